@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "engine/actions/Action.h"
+
+namespace engine {
+
+class Node;
+
+// Steps every running action once per frame. An action belongs to its target: it runs only
+// while the target is running and ends when the target is destroyed. Actions added while the
+// manager steps get their first step in the next frame.
+class ActionManager {
+ public:
+  ActionManager();
+  ~ActionManager();
+
+  // Starts the action on the target now; its first step comes with the next frame.
+  Action* add(Node& target, ActionPtr action);
+  void remove(Action* action);
+  void removeAllFor(const Node& target);
+  void removeByTag(const Node& target, int tag);
+  Action* getByTag(const Node& target, int tag) const;
+  std::size_t countFor(const Node& target) const;
+  std::size_t totalCount() const;
+
+  void update(double dt);
+
+ private:
+  struct Entry;
+  void cancel(Entry& entry);
+  void purge();
+
+  std::vector<std::shared_ptr<Entry>> entries_;
+  bool updating_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,197 @@
+#include "engine/director/Director.h"
+
+#include <cassert>
+
+#include "engine/actions/ActionManager.h"
+#include "engine/base/Engine.h"
+#include "engine/base/MainThreadQueue.h"
+#include "engine/director/TransitionScene.h"
+#include "engine/nodes/Scene.h"
+#include "engine/scheduler/Scheduler.h"
+
+namespace engine {
+
+Director::Director() {
+  updateWinSize();
+}
+
+Director::~Director() {
+  end();
+}
+
+void Director::setFrameSize(Size pixels) {
+  frameSize_ = pixels;
+  updateWinSize();
+}
+
+void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy) {
+  designSize_ = {width, height};
+  updateWinSize();
+}
+
+void Director::updateWinSize() {
+  if (frameSize_.height <= 0 || designSize_.height <= 0) return;
+  contentScale_ = frameSize_.height / designSize_.height;
+  winSize_ = {frameSize_.width / contentScale_, designSize_.height};
+}
+
+Vec2 Director::convertFramePointToDesign(Vec2 pixel) const {
+  return {pixel.x / contentScale_, (frameSize_.height - pixel.y) / contentScale_};
+}
+
+bool Director::isInTransition() const {
+  return dynamic_cast<TransitionScene*>(running_.get()) != nullptr;
+}
+
+void Director::runWithScene(std::shared_ptr<Scene> scene) {
+  assert(scene && "runWithScene: scene is null");
+  assert(!running_ && "runWithScene: a scene is already running; use replaceScene");
+  if (!scene || running_) return;
+  stack_.push_back(scene);
+  enterScene(scene, nullptr, false);
+}
+
+void Director::replaceScene(std::shared_ptr<Scene> scene) {
+  if (!scene) return;
+  if (!running_ && pendingOp_ == Op::None) {
+    runWithScene(std::move(scene));
+    return;
+  }
+  pendingOp_ = Op::Replace;
+  pendingScene_ = std::move(scene);
+}
+
+void Director::pushScene(std::shared_ptr<Scene> scene) {
+  if (!scene) return;
+  pendingOp_ = Op::Push;
+  pendingScene_ = std::move(scene);
+}
+
+void Director::popScene() {
+  pendingOp_ = Op::Pop;
+  pendingScene_.reset();
+}
+
+void Director::enterScene(const std::shared_ptr<Scene>& incoming,
+                          const std::shared_ptr<Scene>& outgoing, bool cleanupOutgoing) {
+  if (auto* transition = dynamic_cast<TransitionScene*>(incoming.get())) {
+    // A transition replacing a running transition ends the old one first.
+    running_ = incoming;
+    transition->onEnter();
+    transition->begin(outgoing);
+    if (outgoing && cleanupOutgoing) {
+      transition->setCleansUpOutgoing(true);
+    }
+    return;
+  }
+  if (outgoing) {
+    outgoing->onExitTransitionDidStart();
+    outgoing->onExit();
+    if (cleanupOutgoing) outgoing->cleanup();
+  }
+  running_ = incoming;
+  if (running_) {
+    running_->onEnter();
+    running_->onEnterTransitionDidFinish();
+  }
+}
+
+void Director::finishTransition(TransitionScene& transition) {
+  if (running_.get() != &transition) return;
+  // Keep the transition alive while it is taken down.
+  std::shared_ptr<Scene> self = running_;
+  const std::shared_ptr<Scene>& out = transition.outgoing();
+  if (out && out->isRunning()) {
+    out->onExit();
+    if (transition.cleansUpOutgoing()) out->cleanup();
+  }
+  transition.onExit();
+  transition.cleanup();
+  running_ = transition.incoming();
+  if (running_) running_->onEnterTransitionDidFinish();
+}
+
+void Director::applyPending() {
+  const Op op = pendingOp_;
+  std::shared_ptr<Scene> scene = std::move(pendingScene_);
+  pendingOp_ = Op::None;
+  if (op == Op::None) return;
+
+  // A change asked for during a transition lands after it: finish it at once.
+  if (auto* transition = dynamic_cast<TransitionScene*>(running_.get())) {
+    finishTransition(*transition);
+  }
+  std::shared_ptr<Scene> outgoing = running_;
+  auto realScene = [](const std::shared_ptr<Scene>& s) {
+    auto* t = dynamic_cast<TransitionScene*>(s.get());
+    return t ? t->incoming() : s;
+  };
+
+  switch (op) {
+    case Op::Replace:
+      if (stack_.empty()) {
+        stack_.push_back(realScene(scene));
+      } else {
+        stack_.back() = realScene(scene);
+      }
+      enterScene(scene, outgoing, true);
+      break;
+    case Op::Push:
+      stack_.push_back(realScene(scene));
+      enterScene(scene, outgoing, false);
+      break;
+    case Op::Pop:
+      if (stack_.size() <= 1) {
+        // Popping the last scene ends the game's scenes.
+        end();
+        return;
+      }
+      stack_.pop_back();
+      enterScene(stack_.back(), outgoing, true);
+      break;
+    case Op::None:
+      break;
+  }
+}
+
+void Director::mainLoop(double dt) {
+  if (!animating_) return;
+  Engine& engine = Engine::current();
+  engine.mainThreadQueue().drain();
+  if (!paused_) {
+    engine.actionManager().update(dt);
+    engine.scheduler().tick(dt);
+  }
+  if (pendingOp_ != Op::None) applyPending();
+  renderQueue_.clear();
+  if (running_) {
+    running_->visit(renderQueue_, AffineTransform::identity(), Color3B::white(), 255);
+  }
+  ++frames_;
+}
+
+void Director::end() {
+  pendingOp_ = Op::None;
+  pendingScene_.reset();
+  if (auto* transition = dynamic_cast<TransitionScene*>(running_.get())) {
+    finishTransition(*transition);
+  }
+  if (running_) {
+    std::shared_ptr<Scene> last = running_;
+    if (last->isRunning()) {
+      last->onExitTransitionDidStart();
+      last->onExit();
+    }
+    last->cleanup();
+  }
+  running_.reset();
+  // Scenes under the top were exited when they were covered; they only need their cleanup.
+  while (!stack_.empty()) {
+    std::shared_ptr<Scene> s = stack_.back();
+    stack_.pop_back();
+    s->cleanup();
+  }
+  renderQueue_.clear();
+}
+
+}  // namespace engine

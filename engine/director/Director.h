@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/render/RenderQueue.h"
+
+namespace engine {
+
+class Scene;
+class TransitionScene;
+
+enum class ResolutionPolicy {
+  // The design height always fills the window; the design width follows the window's aspect.
+  FixedHeight,
+};
+
+// Runs the frame loop and the stack of scenes, and maps the window onto design units.
+//
+// One frame (`mainLoop(dt)`): work handed over by other threads runs; unless paused, actions
+// step and then the scheduler ticks; a scene change asked for during the frame takes effect;
+// the running scene is visited into the frame's draw list. While the loop is stopped (the
+// application is in the background) a frame does nothing at all.
+class Director {
+ public:
+  static constexpr double kDefaultAnimationInterval = 1.0 / 60.0;
+
+  Director();
+  ~Director();
+  Director(const Director&) = delete;
+  Director& operator=(const Director&) = delete;
+
+  // The drawable's size in pixels.
+  void setFrameSize(Size pixels);
+  Size getFrameSize() const { return frameSize_; }
+  void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+  Size getDesignResolutionSize() const { return designSize_; }
+  // The window in design units.
+  Size getWinSize() const { return winSize_; }
+  // Pixels per design unit.
+  float getContentScale() const { return contentScale_; }
+  // A window pixel (origin top-left, y down) in design units (origin bottom-left, y up).
+  Vec2 convertFramePointToDesign(Vec2 pixel) const;
+
+  void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
+  double getAnimationInterval() const { return animationInterval_; }
+  void setDisplayStats(bool on) { displayStats_ = on; }
+  bool isDisplayStats() const { return displayStats_; }
+
+  // The first scene; it starts running at once.
+  void runWithScene(std::shared_ptr<Scene> scene);
+  // These take effect at the end of the current frame, so a scene may replace itself from
+  // inside its own handlers. A transition scene passed here wraps the real new scene.
+  void replaceScene(std::shared_ptr<Scene> scene);
+  void pushScene(std::shared_ptr<Scene> scene);
+  void popScene();
+  // What is drawn and ticked: a transition while one runs, else the top of the stack.
+  Scene* getRunningScene() const { return running_.get(); }
+  std::size_t getSceneStackDepth() const { return stack_.size(); }
+  bool isInTransition() const;
+
+  void pause() { paused_ = true; }
+  void resume() { paused_ = false; }
+  bool isPaused() const { return paused_; }
+  void stopAnimation() { animating_ = false; }
+  void startAnimation() { animating_ = true; }
+  bool isAnimating() const { return animating_; }
+
+  void mainLoop(double dt);
+  std::uint64_t getTotalFrames() const { return frames_; }
+  const RenderQueue& lastFrame() const { return renderQueue_; }
+
+  // Ends every scene (exit hooks and cleanup); the engine calls it before it goes.
+  void end();
+
+ private:
+  friend class TransitionScene;
+  enum class Op { None, Replace, Push, Pop };
+  void applyPending();
+  void enterScene(const std::shared_ptr<Scene>& incoming, const std::shared_ptr<Scene>& outgoing,
+                  bool cleanupOutgoing);
+  void finishTransition(TransitionScene& transition);
+  void updateWinSize();
+
+  Size frameSize_{639, 852};
+  Size designSize_{852, 1136};
+  Size winSize_{852, 1136};
+  float contentScale_ = 852.0f / 1136.0f;
+  double animationInterval_ = kDefaultAnimationInterval;
+  bool displayStats_ = false;
+
+  std::vector<std::shared_ptr<Scene>> stack_;
+  std::shared_ptr<Scene> running_;
+  Op pendingOp_ = Op::None;
+  std::shared_ptr<Scene> pendingScene_;
+
+  bool paused_ = false;
+  bool animating_ = true;
+  std::uint64_t frames_ = 0;
+  RenderQueue renderQueue_;
+};
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/nodes/Layer.h"
+#include "engine/nodes/MenuItem.h"
+
+namespace engine {
+
+// Holds menu items and turns touches into presses. It registers at the menu priority while it
+// runs, so it is asked before screens that take touches anywhere. A hidden menu, a menu under a
+// hidden parent, a disabled menu or a disabled item takes no touch. A new menu sits at (0, 0)
+// and is window-sized.
+class Menu : public Layer {
+ public:
+  static std::shared_ptr<Menu> create();
+  static std::shared_ptr<Menu> create(std::shared_ptr<MenuItem> item);
+  Menu();
+
+  void setEnabled(bool enabled);
+  bool isEnabled() const { return enabled_; }
+  // The item being pressed, if any.
+  MenuItem* selectedItem() const { return selected_.get(); }
+
+  void onEnter() override;
+  void onExit() override;
+  bool onTouchBegan(const Touch& touch) override;
+  void onTouchMoved(const Touch& touch) override;
+  void onTouchEnded(const Touch& touch) override;
+  void onTouchCancelled(const Touch& touch) override;
+
+ private:
+  std::shared_ptr<MenuItem> itemAt(Vec2 worldPoint) const;
+
+  bool enabled_ = true;
+  std::shared_ptr<MenuItem> selected_;
+  int trackedTouch_ = -1;
+};
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// A picture the renderer can draw: its pixel size and, when decoded, its RGBA pixels
+// (top row first). Renderers keep their own GPU copy keyed by id().
+class Texture2D {
+ public:
+  Texture2D(std::string key, int width, int height, std::vector<std::uint8_t> rgba = {});
+  ~Texture2D();
+  Texture2D(const Texture2D&) = delete;
+  Texture2D& operator=(const Texture2D&) = delete;
+
+  const std::string& key() const { return key_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::uint64_t id() const { return id_; }
+  const std::vector<std::uint8_t>& pixels() const { return rgba_; }
+  bool hasPixels() const { return !rgba_.empty(); }
+
+ private:
+  std::string key_;
+  int width_;
+  int height_;
+  std::vector<std::uint8_t> rgba_;
+  std::uint64_t id_;
+};
+
+using TexturePtr = std::shared_ptr<Texture2D>;
+
+}  // namespace engine
