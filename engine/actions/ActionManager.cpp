@@ -79,7 +79,7 @@ std::size_t ActionManager::totalCount() const {
       std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->stopped; }));
 }
 
-void ActionManager::update(double dt) {
+void ActionManager::update(double dt, const Node* subtree) {
   updating_ = true;
   const std::size_t count = entries_.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -91,7 +91,7 @@ void ActionManager::update(double dt) {
       e->stopped = true;
       continue;
     }
-    if (!target->isRunning()) continue;
+    if (!target->isRunning() || (subtree && !target->isDescendantOf(*subtree))) continue;
     ActionContext ctx(&e->stopped);
     e->action->step(*target, dt, ctx);
     if (!e->stopped && e->action->isDone()) {

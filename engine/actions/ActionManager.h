@@ -27,7 +27,8 @@ class ActionManager {
   std::size_t countFor(const Node& target) const;
   std::size_t totalCount() const;
 
-  void update(double dt);
+  // With `subtree`, only the actions of that node and its descendants step.
+  void update(double dt, const Node* subtree = nullptr);
 
  private:
   struct Entry;

@@ -6,6 +6,7 @@
 #include "engine/base/Engine.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/director/TransitionScene.h"
+#include "engine/nodes/Node.h"
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
 
@@ -154,6 +155,19 @@ void Director::applyPending() {
   }
 }
 
+void Director::setOverlay(std::shared_ptr<Node> overlay) {
+  if (overlay_) {
+    overlay_->onExitTransitionDidStart();
+    overlay_->onExit();
+    overlay_->cleanup();
+  }
+  overlay_ = std::move(overlay);
+  if (overlay_) {
+    overlay_->onEnter();
+    overlay_->onEnterTransitionDidFinish();
+  }
+}
+
 void Director::mainLoop(double dt) {
   if (!animating_) return;
   Engine& engine = Engine::current();
@@ -161,16 +175,22 @@ void Director::mainLoop(double dt) {
   if (!paused_) {
     engine.actionManager().update(dt);
     engine.scheduler().tick(dt);
+  } else if (overlay_) {
+    // The host's dialogs keep moving while the game is paused (a video advert, say).
+    engine.actionManager().update(dt, overlay_.get());
+    engine.scheduler().tick(dt, overlay_.get());
   }
   if (pendingOp_ != Op::None) applyPending();
   renderQueue_.clear();
   if (running_) {
     running_->visit(renderQueue_, AffineTransform::identity(), Color3B::white(), 255);
   }
+  if (overlay_) overlay_->visit(renderQueue_, AffineTransform::identity(), Color3B::white(), 255);
   ++frames_;
 }
 
 void Director::end() {
+  setOverlay(nullptr);
   pendingOp_ = Op::None;
   pendingScene_.reset();
   if (auto* transition = dynamic_cast<TransitionScene*>(running_.get())) {

@@ -9,6 +9,7 @@
 
 namespace engine {
 
+class Node;
 class Scene;
 class TransitionScene;
 
@@ -61,6 +62,11 @@ class Director {
   std::size_t getSceneStackDepth() const { return stack_.size(); }
   bool isInTransition() const;
 
+  // A node drawn above every scene and running for the director's whole life: the host's own
+  // dialogs on the desktop. Its actions and timers run even while the director is paused.
+  void setOverlay(std::shared_ptr<Node> overlay);
+  Node* getOverlay() const { return overlay_.get(); }
+
   void pause() { paused_ = true; }
   void resume() { paused_ = false; }
   bool isPaused() const { return paused_; }
@@ -93,6 +99,7 @@ class Director {
 
   std::vector<std::shared_ptr<Scene>> stack_;
   std::shared_ptr<Scene> running_;
+  std::shared_ptr<Node> overlay_;
   Op pendingOp_ = Op::None;
   std::shared_ptr<Scene> pendingScene_;
 

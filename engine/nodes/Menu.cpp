@@ -14,9 +14,14 @@ std::shared_ptr<Menu> Menu::create(std::shared_ptr<MenuItem> item) {
   return menu;
 }
 
-Menu::Menu() {
+Menu::Menu() : priority_(TouchPriority::kMenu) {
   setCascadeColorEnabled(true);
   setCascadeOpacityEnabled(true);
+}
+
+void Menu::setHandlerPriority(int priority) {
+  priority_ = priority;
+  if (isRunning()) registerTouchHandler(priority_, true);
 }
 
 void Menu::setEnabled(bool enabled) {
@@ -30,7 +35,7 @@ void Menu::setEnabled(bool enabled) {
 
 void Menu::onEnter() {
   Layer::onEnter();
-  registerTouchHandler(TouchPriority::kMenu, true);
+  registerTouchHandler(priority_, true);
 }
 
 void Menu::onExit() {

@@ -17,6 +17,9 @@ class Menu : public Layer {
   static std::shared_ptr<Menu> create(std::shared_ptr<MenuItem> item);
   Menu();
 
+  // Menus of the host's own dialogs sit above the game's (TouchPriority::kHostOverlay).
+  void setHandlerPriority(int priority);
+  int getHandlerPriority() const { return priority_; }
   void setEnabled(bool enabled);
   bool isEnabled() const { return enabled_; }
   // The item being pressed, if any.
@@ -33,6 +36,7 @@ class Menu : public Layer {
   std::shared_ptr<MenuItem> itemAt(Vec2 worldPoint) const;
 
   bool enabled_ = true;
+  int priority_;
   std::shared_ptr<MenuItem> selected_;
   int trackedTouch_ = -1;
 };

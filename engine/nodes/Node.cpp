@@ -162,6 +162,13 @@ Node* Node::getRoot() {
   return n;
 }
 
+bool Node::isDescendantOf(const Node& ancestor) const {
+  for (const Node* n = this; n; n = n->parent_) {
+    if (n == &ancestor) return true;
+  }
+  return false;
+}
+
 // --- lifecycle ---
 
 void Node::onEnter() {

@@ -101,6 +101,8 @@ class Node : public std::enable_shared_from_this<Node> {
   std::size_t getChildrenCount() const { return children_.size(); }
   // The root of the tree this node is in (the scene, while it is running).
   Node* getRoot();
+  // True for the node itself and everything under it.
+  bool isDescendantOf(const Node& ancestor) const;
 
   // Lifecycle hooks; overrides must call the base.
   virtual void onEnter();

@@ -119,7 +119,7 @@ void Scheduler::unscheduleGlobal(std::string_view key) {
   }
 }
 
-void Scheduler::tick(double dt) {
+void Scheduler::tick(double dt, const Node* subtree) {
   ticking_ = true;
   const std::size_t count = entries_.size();
   // Two passes: every per-frame update first, then every timer.
@@ -128,6 +128,7 @@ void Scheduler::tick(double dt) {
       Entry* e = entries_[i].get();
       if (e->cancelled || e->isUpdate != (pass == 0)) continue;
       std::shared_ptr<Node> owner;
+      if (subtree && e->global) continue;
       if (!e->global) {
         owner = e->owner.lock();
         if (!owner) {
@@ -135,7 +136,7 @@ void Scheduler::tick(double dt) {
           needsPurge_ = true;
           continue;
         }
-        if (!owner->isRunning()) continue;
+        if (!owner->isRunning() || (subtree && !owner->isDescendantOf(*subtree))) continue;
       }
       if (e->isUpdate) {
         owner->update(static_cast<float>(dt));

@@ -40,7 +40,8 @@ class Scheduler {
   void scheduleOnceGlobal(std::string key, std::function<void()> fn, float delay);
   void unscheduleGlobal(std::string_view key);
 
-  void tick(double dt);
+  // With `subtree`, only the entries of that node and its descendants run.
+  void tick(double dt, const Node* subtree = nullptr);
   std::size_t entryCount() const { return entries_.size(); }
 
  private:

@@ -13,6 +13,10 @@ class Node;
 
 // Priorities of targeted touch handlers: lower values are asked first.
 namespace TouchPriority {
+// The host's own dialogs drawn over the game (alerts, the name input, adverts): asked first.
+inline constexpr int kHostOverlay = -1000;
+// Menus inside those dialogs.
+inline constexpr int kHostOverlayMenu = -1001;
 // Menus are asked before everything a scene or popup registers at -1 or above.
 inline constexpr int kMenu = -128;
 // What screens that take taps or drags anywhere register at.

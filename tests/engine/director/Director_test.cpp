@@ -8,6 +8,7 @@
 #include "engine/base/MainThreadQueue.h"
 #include "engine/director/TransitionScene.h"
 #include "engine/nodes/Layer.h"
+#include "engine/nodes/LayerColor.h"
 #include "tests/support/GameHarness.h"
 
 using namespace engine;
@@ -191,4 +192,29 @@ TEST(Director, WorkFromOtherThreadsRunsOnTheMainThreadDuringAFrame) {
   h.director().startAnimation();
   h.advanceFrames(1);
   EXPECT_TRUE(ran);
+}
+
+TEST(Director, TheOverlayDrawsAboveTheSceneAndMovesWhileTheGameIsPaused) {
+  GameHarness h;
+  auto scene = Scene::create();
+  auto mover = Layer::create();
+  scene->addChild(mover);
+  scene->addChild(LayerColor::create({0, 0, 255, 255}));
+  h.runScene(scene);
+  auto overlay = Layer::create();
+  auto dialog = LayerColor::create({255, 0, 0, 255}, 100, 100);
+  overlay->addChild(dialog);
+  h.director().setOverlay(overlay);
+
+  mover->runAction(moveTo(1.0, {60, 0}));
+  dialog->runAction(moveTo(1.0, {60, 0}));
+  h.director().pause();
+  h.advanceFrames(30);
+  EXPECT_EQ(mover->getPosition(), Vec2(0, 0));
+  EXPECT_NEAR(dialog->getPosition().x, 30, 1e-3);
+  const auto& cmds = h.director().lastFrame().commands();
+  ASSERT_EQ(cmds.size(), 2u);
+  EXPECT_EQ(cmds.back().color, (Color4B{255, 0, 0, 255}));
+  h.director().setOverlay(nullptr);
+  EXPECT_FALSE(overlay->isRunning());
 }

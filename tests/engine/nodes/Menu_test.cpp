@@ -162,3 +162,23 @@ TEST_F(MenuTest, ScaledItemsAreHitOnTheirScaledArea) {
   h.tap(at + Vec2{14, 14});
   EXPECT_EQ(popup->pressed.size(), 1u);
 }
+
+TEST_F(MenuTest, AHostDialogOverTheGameTakesEveryTouchButItsOwnButtonsWork) {
+  auto modal = std::make_shared<Screen>();
+  scene->addChild(modal);
+  modal->registerTouchHandler(TouchPriority::kHostOverlay, true);
+  auto frame = h.addSpriteFrame("ok.png", 80, 40);
+  int ok = 0;
+  auto button = MenuItem::create(Sprite::createWithSpriteFrame(frame), Sprite::create(),
+                                 [&](MenuItem&) { ++ok; });
+  button->setPosition(100, 100);
+  auto dialogMenu = Menu::create(button);
+  dialogMenu->setHandlerPriority(TouchPriority::kHostOverlayMenu);
+  modal->addChild(dialogMenu);
+
+  h.tap(at);  // the game's button under the dialog
+  EXPECT_TRUE(popup->pressed.empty());
+  EXPECT_EQ(modal->began, 1);
+  h.tap({100, 100});
+  EXPECT_EQ(ok, 1);
+}
