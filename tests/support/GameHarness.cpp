@@ -1,6 +1,9 @@
 #include "tests/support/GameHarness.h"
 
+#include <cstdlib>
 #include <deque>
+
+#include "engine/storage/UserSettings.h"
 
 #include "engine/textures/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
@@ -8,7 +11,19 @@
 
 namespace testing_support {
 
-GameHarness::GameHarness() : engine_(std::make_unique<engine::Engine>()) {
+namespace {
+std::filesystem::path makeSaveFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "lumetide-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return std::filesystem::temp_directory_path();
+  return pattern;
+}
+}  // namespace
+
+GameHarness::GameHarness()
+    : saveFolder_(makeSaveFolder()),
+      previousSettings_(
+          engine::installUserSettings(std::make_unique<engine::SettingsStore>(saveFolder_))),
+      engine_(std::make_unique<engine::Engine>()) {
   auto clock = std::make_unique<engine::ManualClock>(kStartTime);
   clock_ = clock.get();
   engine_->setClock(std::move(clock));
@@ -26,6 +41,18 @@ GameHarness::~GameHarness() {
   recorder_.reset();
   backend_.reset();
   engine_.reset();
+  engine::installUserSettings(std::move(previousSettings_));
+  std::error_code ec;
+  std::filesystem::remove_all(saveFolder_, ec);
+}
+
+engine::SettingsStore& GameHarness::settings() {
+  return engine::userSettings();
+}
+
+void GameHarness::reopenSettings() {
+  engine::installUserSettings(nullptr);
+  engine::installUserSettings(std::make_unique<engine::SettingsStore>(saveFolder_));
 }
 
 void GameHarness::runScene(std::shared_ptr<engine::Scene> scene) {

@@ -13,13 +13,16 @@
 #include "engine/director/Director.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Scene.h"
+#include "engine/storage/SettingsStore.h"
 #include "engine/textures/SpriteFrame.h"
 #include "tests/support/NotificationRecorder.h"
 
 namespace testing_support {
 
 // A headless engine for one test: its own director, scheduler and touch dispatcher, a wall
-// clock that moves only when told, scripted dice, and a record of every notification posted.
+// clock that moves only when told, scripted dice, a settings store of its own in a temporary
+// save folder (the process-wide store while the harness lives), and a record of every
+// notification posted.
 // Frames are 1/60 s. Points are design units (852 x 1136 at the default window).
 class GameHarness {
  public:
@@ -35,6 +38,10 @@ class GameHarness {
   engine::HeadlessBackend& backend() { return *backend_; }
   NotificationRecorder& posted() { return *recorder_; }
   engine::ScriptedRandom& dice() { return *dice_; }
+  engine::SettingsStore& settings();
+  const std::filesystem::path& saveFolder() const { return saveFolder_; }
+  // Closes and reopens the store from its file, as a new start of the game would.
+  void reopenSettings();
 
   // Runs a scene (the first, or in place of the current one at once, without a transition).
   void runScene(std::shared_ptr<engine::Scene> scene);
@@ -74,6 +81,8 @@ class GameHarness {
  private:
   engine::Director& director() const { return engine_->director(); }
 
+  std::filesystem::path saveFolder_;
+  std::unique_ptr<engine::SettingsStore> previousSettings_;
   std::unique_ptr<engine::Engine> engine_;
   engine::ManualClock* clock_ = nullptr;
   engine::ScriptedRandom* dice_ = nullptr;

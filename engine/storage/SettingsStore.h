@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+// The game's saved state: a typed key-value store kept in one SQLite file per installation.
+//
+// A write changes the value in memory at once (reads see it) and reaches the disk only at
+// `flush`, which commits every pending write in one durable transaction (WAL journal,
+// synchronous=FULL). A kill at any moment keeps every flushed write and never corrupts the file.
+// A file that is not a store is renamed aside and a fresh store starts. While the disk refuses
+// writes (read-only, full, missing folder), values stay in memory and each flush tries again.
+//
+// Main thread only.
+class SettingsStore {
+ public:
+  static constexpr std::string_view kFileName = "settings.sqlite3";
+  static constexpr const char* kSaveDirVariable = "LUMETIDE_SAVE_DIR";
+  // Written into the file header so a foreign SQLite file is never taken for ours ("LMTD").
+  static constexpr std::int32_t kApplicationId = 0x4C4D5444;
+  static constexpr std::int32_t kSchemaVersion = 1;
+
+  // $LUMETIDE_SAVE_DIR, else $XDG_DATA_HOME/lumetide, else ~/.local/share/lumetide.
+  static std::filesystem::path defaultSaveFolder();
+
+  // Opens the store in the default save folder.
+  SettingsStore();
+  // Opens the store in `saveFolder`, creating the folder when it is missing.
+  explicit SettingsStore(std::filesystem::path saveFolder);
+  // Writes not yet flushed are dropped (with a warning): only `flush` writes to disk.
+  ~SettingsStore();
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  // Absent keys read as `defaultValue`. A number stored under another numeric type converts;
+  // a text read as a number is parsed whole, else `defaultValue`; a number read as text gives
+  // `defaultValue`.
+  bool getBool(std::string_view key, bool defaultValue = false) const;
+  int getInt(std::string_view key, int defaultValue = 0) const;
+  float getFloat(std::string_view key, float defaultValue = 0.0f) const;
+  double getDouble(std::string_view key, double defaultValue = 0.0) const;
+  std::string getString(std::string_view key, std::string_view defaultValue = {}) const;
+  bool contains(std::string_view key) const;
+
+  void setBool(std::string_view key, bool value);
+  void setInt(std::string_view key, int value);
+  void setFloat(std::string_view key, float value);
+  void setDouble(std::string_view key, double value);
+  void setString(std::string_view key, std::string_view value);
+
+  // Commits every pending write in one transaction and waits until it is on disk. On failure
+  // the reason is logged, the values stay pending and the next flush tries again.
+  [[nodiscard]] bool flush();
+
+  std::size_t pendingWriteCount() const { return pending_.size(); }
+  // False while the file could not be opened; values then live in memory only.
+  bool isOpen() const { return db_ != nullptr; }
+  const std::filesystem::path& filePath() const { return filePath_; }
+
+ private:
+  using Value = std::variant<std::int64_t, double, std::string>;
+
+  void set(std::string_view key, Value value);
+  const Value* find(std::string_view key) const;
+  bool open();
+  void close();
+  enum class OpenOutcome { Ready, NotAStore, Failed };
+  OpenOutcome openConnection(std::string& reason);
+  bool loadValues(std::string& reason);
+  bool moveAside(std::string_view reason);
+  bool commitPending(std::string& reason);
+  void rollback();
+
+  std::filesystem::path folder_;
+  std::filesystem::path filePath_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  std::map<std::string, Value, std::less<>> values_;
+  std::set<std::string, std::less<>> pending_;
+};
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#include "engine/storage/UserSettings.h"
+
+namespace engine {
+namespace {
+std::unique_ptr<SettingsStore>& slot() {
+  static std::unique_ptr<SettingsStore> store;
+  return store;
+}
+}  // namespace
+
+SettingsStore& userSettings() {
+  auto& s = slot();
+  if (!s) s = std::make_unique<SettingsStore>();
+  return *s;
+}
+
+std::unique_ptr<SettingsStore> installUserSettings(std::unique_ptr<SettingsStore> store) {
+  std::unique_ptr<SettingsStore> previous = std::move(slot());
+  slot() = std::move(store);
+  return previous;
+}
+
+}  // namespace engine

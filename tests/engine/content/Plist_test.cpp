@@ -1,0 +1,288 @@
+#include "engine/content/Plist.h"
+
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/storage/TestHelpers.h"
+
+namespace engine {
+namespace {
+
+using testing::LogCapture;
+using testing::ScratchFolder;
+using Dict = PlistValue::Dict;
+using Array = PlistValue::Array;
+
+PlistValue s(std::string text) {
+  return PlistValue(std::move(text));
+}
+
+// Exactly what Python's plistlib.dumps writes.
+constexpr std::string_view kPlistlibOutput = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>1</key>
+	<dict>
+		<key>Blob</key>
+		<data>
+		AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKiss
+		LS4vMDEyMzQ1Njc4OTo7
+		</data>
+		<key>Character</key>
+		<integer>1</integer>
+		<key>Exp</key>
+		<integer>120</integer>
+		<key>Flag</key>
+		<true/>
+		<key>Items</key>
+		<array>
+			<dict>
+				<key>Item</key>
+				<integer>3</integer>
+				<key>Param</key>
+				<integer>0</integer>
+				<key>Tap</key>
+				<integer>2</integer>
+			</dict>
+		</array>
+		<key>Off</key>
+		<false/>
+		<key>Small</key>
+		<real>1.5</real>
+		<key>Sym</key>
+		<string>&lt;&amp;&gt;"'</string>
+		<key>Title</key>
+		<string>[name]のたまご
+二行目</string>
+		<key>When</key>
+		<date>2024-05-06T07:08:09Z</date>
+	</dict>
+	<key>Empty</key>
+	<string></string>
+	<key>List</key>
+	<array/>
+</dict>
+</plist>
+)";
+
+TEST(PlistTest, ReadsWhatPythonsPlistlibWrites) {
+  LogCapture logs;
+  const PlistValue root = parsePlist(kPlistlibOutput, "plistlib.plist");
+  const PlistValue expected(Dict{
+      {"1",
+       Dict{
+           {"Blob", s("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1"
+                      "Njc4OTo7")},
+           {"Character", s("1")},
+           {"Exp", s("120")},
+           {"Flag", s("true")},
+           {"Items", Array{Dict{{"Item", s("3")}, {"Param", s("0")}, {"Tap", s("2")}}}},
+           {"Off", s("false")},
+           {"Small", s("1.5")},
+           {"Sym", s("<&>\"'")},
+           {"Title", s("[name]のたまご\n二行目")},
+           {"When", s("2024-05-06T07:08:09Z")},
+       }},
+      {"Empty", s("")},
+      {"List", Array{}},
+  });
+  EXPECT_EQ(root, expected);
+  EXPECT_TRUE(logs.lines().empty()) << logs.text();
+}
+
+// What other writers do: a DOCTYPE with an internal subset, comments anywhere, CDATA, character
+// references, CR LF line ends, blank-only strings, a byte-order mark.
+TEST(PlistTest, ReadsTheOtherShapesToolsWrite) {
+  const std::string xml =
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<!DOCTYPE plist [ <!ENTITY unused \"never expanded\"> ]>\r\n"
+      "<!-- written by hand -->\r\n"
+      "<plist version=\"1.0\">\r\n"
+      "<dict>\r\n"
+      "  <!-- a comment between entries -->\r\n"
+      "  <key>Cdata</key><string>a<![CDATA[<b>&amp;</b>]]>c</string>\r\n"
+      "  <key>Refs</key><string>&#x65E5;&#26412;&amp;&apos;&quot;</string>\r\n"
+      "  <key>Crlf</key><string>line one\r\nline two</string>\r\n"
+      "  <key>Blank</key><string>   </string>\r\n"
+      "  <key>Split</key><string>be<!-- inside -->fore</string>\r\n"
+      "  <key>Self</key><string/>\r\n"
+      "  <key>Spaced</key><integer> 12 </integer>\r\n"
+      "  <key>ＴＡＢＬＥ</key><dict/>\r\n"
+      "</dict>\r\n"
+      "</plist>\r\n";
+  LogCapture logs;
+  const PlistValue root = parsePlist(xml, "hand.plist");
+  const PlistValue expected(Dict{
+      {"Cdata", s("a<b>&amp;</b>c")},
+      {"Refs", s("日本&'\"")},
+      {"Crlf", s("line one\nline two")},
+      {"Blank", s("   ")},
+      {"Split", s("before")},
+      {"Self", s("")},
+      {"Spaced", s("12")},
+      {"ＴＡＢＬＥ", Dict{}},
+  });
+  EXPECT_EQ(root, expected);
+  EXPECT_TRUE(logs.lines().empty()) << logs.text();
+}
+
+TEST(PlistTest, EveryScalarBecomesItsText) {
+  struct Case {
+    const char* element;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"<integer>42</integer>", "42"},
+      {"<integer>-7</integer>", "-7"},
+      {"<real>1.50</real>", "1.50"},
+      {"<real>3e2</real>", "3e2"},
+      {"<true/>", "true"},
+      {"<false/>", "false"},
+      {"<date>2024-05-06T07:08:09Z</date>", "2024-05-06T07:08:09Z"},
+      {"<data>\n\tAAEC\n\tAw==\n</data>", "AAECAw=="},
+      {"<string>42</string>", "42"},
+  };
+  for (const Case& c : cases) {
+    const std::string xml =
+        std::string("<plist><dict><key>v</key>") + c.element + "</dict></plist>";
+    const PlistValue root = parsePlist(xml, "scalar.plist");
+    const PlistValue* v = root.find("v");
+    ASSERT_NE(v, nullptr) << c.element;
+    EXPECT_TRUE(v->isString()) << c.element;
+    EXPECT_EQ(v->asString(), c.text) << c.element;
+  }
+}
+
+TEST(PlistTest, RootsOtherThanADictAreKept) {
+  EXPECT_EQ(parsePlist("<plist><array><string>a</string><integer>1</integer></array></plist>", "a"),
+            PlistValue(Array{s("a"), s("1")}));
+  EXPECT_EQ(parsePlist("<dict><key>k</key><string>v</string></dict>", "bare"),
+            PlistValue(Dict{{"k", s("v")}}));
+}
+
+TEST(PlistTest, AMalformedDocumentIsLoggedByNameAndGivesAnEmptyDict) {
+  std::string deep = "<plist>";
+  for (int n = 0; n < 300; ++n) deep += "<array>";
+  for (int n = 0; n < 300; ++n) deep += "</array>";
+  deep += "</plist>";
+  struct Case {
+    const char* name;
+    std::string xml;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"empty", "", "No document element"},
+      {"not xml", "Character = 1", "No document element"},
+      {"unclosed", "<plist><dict><key>a</key><string>b</string>", "line 1"},
+      {"key without value", "<plist><dict>\n<key>Exp</key>\n</dict></plist>",
+       "<key>Exp</key> has no value at line 2"},
+      {"value without key", "<plist><dict><string>x</string></dict></plist>",
+       "where a <key> belongs"},
+      {"unknown element", "<plist><dict><key>a</key>\n\n<uid>1</uid></dict></plist>",
+       "unknown element <uid> at line 3"},
+      {"empty plist", "<plist version=\"1.0\"></plist>", "<plist> is empty"},
+      {"two roots", "<plist><dict/><dict/></plist>", "more than one value"},
+      {"too deep", deep, "nesting is deeper than"},
+      {"binary", std::string("bplist00\xd1\x01\x02", 11), "binary property list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture logs;
+    const PlistValue root = parsePlist(c.xml, "Lists/Broken.plist");
+    EXPECT_TRUE(root.isDict());
+    EXPECT_TRUE(root.asDict().empty());
+    EXPECT_TRUE(
+        logs.has(LogLevel::Error, {"'Lists/Broken.plist' is not a valid property list", c.why}))
+        << logs.text();
+  }
+}
+
+TEST(PlistTest, DoctypeEntitiesAreNeverExpanded) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n<!ENTITY a \"aaaaaaaaaa\">\n";
+  char previous = 'a';
+  for (char e = 'b'; e <= 'j'; ++e) {
+    xml += std::string("<!ENTITY ") + e + " \"";
+    for (int n = 0; n < 10; ++n) xml += std::string("&") + previous + ";";
+    xml += "\">\n";
+    previous = e;
+  }
+  xml += "]>\n<plist><dict><key>k</key><string>&j;</string></dict></plist>";
+  const PlistValue root = parsePlist(xml, "laughs.plist");
+  ASSERT_NE(root.find("k"), nullptr);
+  EXPECT_EQ(root.find("k")->asString(), "&j;");
+}
+
+TEST(PlistTest, ALaterDuplicateKeyWinsWithAWarning) {
+  LogCapture logs;
+  const PlistValue root = parsePlist(
+      "<plist><dict><key>Exp</key><integer>1</integer>\n<key>Exp</key><integer>2</integer></dict></"
+      "plist>",
+      "dup.plist");
+  EXPECT_EQ(root, PlistValue(Dict{{"Exp", s("2")}}));
+  EXPECT_TRUE(logs.has(LogLevel::Warning, {"duplicate key 'Exp' at line 2"}));
+}
+
+TEST(PlistTest, LoadsFilesAndLogsAMissingOneByPath) {
+  ScratchFolder folder;
+  const auto file = folder / "Storys.plist";
+  std::ofstream(file, std::ios::binary) << kPlistlibOutput;
+  EXPECT_EQ(loadPlistFile(file), parsePlist(kPlistlibOutput, "same"));
+
+  LogCapture logs;
+  const auto missing = folder / "Lists" / "Words.plist";
+  const PlistValue root = loadPlistFile(missing);
+  EXPECT_TRUE(root.isDict() && root.asDict().empty());
+  EXPECT_TRUE(logs.has(LogLevel::Error, {missing.string(), "No such file"})) << logs.text();
+  EXPECT_TRUE(loadPlistFile(folder.path()).asDict().empty());  // a folder is not a plist
+}
+
+TEST(PlistTest, LookupsAndReadsOfTheWrongKindGiveEmptyValues) {
+  LogCapture logs;
+  const PlistValue root = parsePlist(
+      "<plist><dict><key>Items</key><array/><key>Bgm</key><string>a.mp3</string></dict></plist>",
+      "k.plist");
+  EXPECT_EQ(root.find("Nope"), nullptr);
+  ASSERT_NE(root.find("Items"), nullptr);
+  EXPECT_EQ(root.find("Items")->find("x"), nullptr);
+  EXPECT_EQ(root.find("Bgm")->find("x"), nullptr);
+  EXPECT_EQ(root.asString(), "");
+  EXPECT_TRUE(root.find("Bgm")->asArray().empty());
+  EXPECT_TRUE(root.find("Items")->asDict().empty());
+  EXPECT_EQ(logs.count(LogLevel::Warning), 3u);
+}
+
+TEST(PlistTest, NumbersAreReadFromTheTextLikeAtoiAndAtof) {
+  struct Case {
+    const char* text;
+    int asInt;
+    double asDouble;
+  };
+  const Case cases[] = {
+      {"42", 42, 42.0},
+      {" 7", 7, 7.0},
+      {"-3", -3, -3.0},
+      {"+5", 5, 5.0},
+      {"12.9", 12, 12.9},
+      {"3e2", 3, 300.0},
+      {"1.5x", 1, 1.5},
+      {"abc", 0, 0.0},
+      {"", 0, 0.0},
+      {"--1", 0, 0.0},
+      {"0.25", 0, 0.25},
+      {"99999999999", std::numeric_limits<int>::max(), 99999999999.0},
+      {"-99999999999", std::numeric_limits<int>::min(), -99999999999.0},
+  };
+  for (const Case& c : cases) {
+    const PlistValue v(std::string(c.text));
+    EXPECT_EQ(v.asInt(), c.asInt) << c.text;
+    EXPECT_DOUBLE_EQ(v.asDouble(), c.asDouble) << c.text;
+    EXPECT_FLOAT_EQ(v.asFloat(), static_cast<float>(c.asDouble)) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace engine
