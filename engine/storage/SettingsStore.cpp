@@ -1,5 +1,7 @@
 #include "engine/storage/SettingsStore.h"
 
+#include <chrono>
+
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -238,6 +240,7 @@ void SettingsStore::set(std::string_view key, Value value) {
     it->second = std::move(value);
   }
   if (pending_.find(key) == pending_.end()) pending_.emplace(key);
+  ++stats_.writes;
 }
 
 void SettingsStore::setBool(std::string_view key, bool value) {
@@ -268,8 +271,14 @@ bool SettingsStore::flush() {
     return false;
   }
   std::string reason;
+  const auto started = std::chrono::steady_clock::now();
   if (commitPending(reason)) {
     pending_.clear();
+    ++stats_.commits;
+    stats_.commitNanoseconds += static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                             started)
+            .count());
     return true;
   }
   log(LogLevel::Error, kTag,

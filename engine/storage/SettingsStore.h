@@ -64,6 +64,14 @@ class SettingsStore {
   [[nodiscard]] bool flush();
 
   std::size_t pendingWriteCount() const { return pending_.size(); }
+  // Counters for benchmarks: values set, flushes that committed something, and the time those
+  // commits took.
+  struct Stats {
+    std::uint64_t writes = 0;
+    std::uint64_t commits = 0;
+    std::uint64_t commitNanoseconds = 0;
+  };
+  const Stats& stats() const { return stats_; }
   // False while the file could not be opened; values then live in memory only.
   bool isOpen() const { return db_ != nullptr; }
   const std::filesystem::path& filePath() const { return filePath_; }
@@ -88,6 +96,7 @@ class SettingsStore {
   sqlite3_stmt* upsert_ = nullptr;
   std::map<std::string, Value, std::less<>> values_;
   std::set<std::string, std::less<>> pending_;
+  Stats stats_;
 };
 
 }  // namespace engine

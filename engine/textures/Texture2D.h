@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ class Texture2D {
   std::uint64_t id() const { return id_; }
   const std::vector<std::uint8_t>& pixels() const { return rgba_; }
   bool hasPixels() const { return !rgba_.empty(); }
+
+  // Renderers holding a GPU copy hear here when a texture is gone, so they can free the copy.
+  // A listener runs on whichever thread drops the last reference, under a lock: it must be quick
+  // and must not add or remove listeners.
+  using DestroyListener = std::function<void(std::uint64_t id)>;
+  static std::uint64_t addDestroyListener(DestroyListener listener);
+  static void removeDestroyListener(std::uint64_t handle);
 
  private:
   std::string key_;

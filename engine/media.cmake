@@ -1,0 +1,39 @@
+# Text, pictures and sound on SDL2's libraries. Each library is added to
+# LUMETIDE_ENGINE_SERVICE_LIBS, so the game and its tests link them through lumetide_engine.
+find_package(SDL2 REQUIRED CONFIG)
+find_package(SDL2_image REQUIRED CONFIG)
+find_package(SDL2_ttf REQUIRED CONFIG)
+find_package(SDL2_mixer REQUIRED CONFIG)
+
+# Labels: SDL2_ttf fonts, our own line breaking, text rendered to textures.
+add_library(lumetide_engine_text STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/text/Utf8.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text/Font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text/FontLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text/TextLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text/Label.cpp)
+target_link_libraries(lumetide_engine_text
+  PUBLIC lumetide_engine_core lumetide_engine_content
+  PRIVATE SDL2::SDL2 SDL2_ttf::SDL2_ttf)
+list(APPEND LUMETIDE_ENGINE_SERVICE_LIBS lumetide_engine_text)
+
+# Pictures (PNG, JPEG), sprite sheets and the audio engine.
+add_library(lumetide_engine_media STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/media/ImageDecoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/media/SpriteSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/media/AudioEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/media/RecordingAudioEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/media/SdlMixerAudioEngine.cpp)
+target_link_libraries(lumetide_engine_media
+  PUBLIC lumetide_engine_core lumetide_engine_content
+  PRIVATE SDL2::SDL2 SDL2_image::SDL2_image SDL2_mixer::SDL2_mixer)
+list(APPEND LUMETIDE_ENGINE_SERVICE_LIBS lumetide_engine_media)
+
+# The window backend: SDL2 renderer, input, frame pacing.
+file(GLOB LUMETIDE_SDL_BACKEND_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/backends/sdl/*.cpp)
+if(LUMETIDE_SDL_BACKEND_SOURCES)
+  add_library(lumetide_engine_sdl STATIC ${LUMETIDE_SDL_BACKEND_SOURCES})
+  target_link_libraries(lumetide_engine_sdl
+    PUBLIC lumetide_engine_core lumetide_engine_media lumetide_engine_text SDL2::SDL2
+    PRIVATE SDL2_image::SDL2_image)
+endif()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "engine/content/ResourcePaths.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureCache.h"
+
+namespace engine {
+
+// A PNG or JPEG file's bytes decoded to an RGBA texture named `key`; null, with a log line
+// naming `key`, when they are not a picture SDL_image can read.
+TexturePtr decodeImage(std::span<const std::uint8_t> bytes, const std::string& key);
+// A picture file decoded; null (logged) when missing or unreadable.
+TexturePtr loadImageFile(const std::filesystem::path& file, const std::string& key);
+
+// Makes the texture cache decode the pictures it is asked for, found through `paths`.
+void installImageLoader(TextureCache& cache, ResourcePaths paths);
+
+}  // namespace engine

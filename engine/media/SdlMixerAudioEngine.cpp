@@ -1,0 +1,201 @@
+#include "engine/media/SdlMixerAudioEngine.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+
+namespace engine {
+namespace {
+
+constexpr std::string_view kTag = "audio";
+constexpr int kChunkBytes = 2048;
+
+}  // namespace
+
+SdlMixerAudioEngine::SdlMixerAudioEngine(ResourcePaths paths, bool openDevice)
+    : paths_(std::move(paths)) {
+  if (!openDevice) {
+    log(LogLevel::Info, kTag, "sound is off; running silent");
+    return;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log(LogLevel::Warning, kTag,
+        std::string("no audio device (") + SDL_GetError() + "); running silent");
+    return;
+  }
+  if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
+    log(LogLevel::Warning, kTag, std::string("SDL_mixer cannot decode MP3: ") + Mix_GetError());
+  }
+  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, kChunkBytes) != 0) {
+    log(LogLevel::Warning, kTag,
+        std::string("no audio device (") + Mix_GetError() + "); running silent");
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  device_ = true;
+  const int channels = Mix_AllocateChannels(kFirstChannels);
+  channelEffect_.assign(static_cast<std::size_t>(channels), 0);
+  channelChunk_.assign(static_cast<std::size_t>(channels), nullptr);
+}
+
+SdlMixerAudioEngine::~SdlMixerAudioEngine() {
+  if (!device_) return;
+  Mix_HaltChannel(-1);
+  Mix_HaltMusic();
+  freeMusic();
+  for (auto& [file, chunk] : chunks_) Mix_FreeChunk(chunk);
+  chunks_.clear();
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlMixerAudioEngine::freeMusic() {
+  if (music_) Mix_FreeMusic(music_);
+  music_ = nullptr;
+  musicFile_.clear();
+}
+
+void SdlMixerAudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
+  if (!device_) {
+    silent_.playBackgroundMusic(file, loop);
+    return;
+  }
+  if (!music_ || musicFile_ != file) {
+    Mix_HaltMusic();
+    freeMusic();
+    const auto path = paths_.fullPath(file);
+    if (path.empty()) return;
+    music_ = Mix_LoadMUS(path.c_str());
+    if (!music_) {
+      log(LogLevel::Error, kTag, "cannot load music '" + file + "': " + Mix_GetError());
+      return;
+    }
+    musicFile_ = file;
+  }
+  if (Mix_PlayMusic(music_, loop ? -1 : 1) != 0) {
+    log(LogLevel::Error, kTag, "cannot play music '" + file + "': " + Mix_GetError());
+  }
+}
+
+void SdlMixerAudioEngine::pauseBackgroundMusic() {
+  if (!device_) {
+    silent_.pauseBackgroundMusic();
+    return;
+  }
+  if (Mix_PlayingMusic()) Mix_PauseMusic();
+}
+
+void SdlMixerAudioEngine::resumeBackgroundMusic() {
+  if (!device_) {
+    silent_.resumeBackgroundMusic();
+    return;
+  }
+  if (Mix_PlayingMusic() && Mix_PausedMusic()) Mix_ResumeMusic();
+}
+
+void SdlMixerAudioEngine::stopBackgroundMusic() {
+  if (!device_) {
+    silent_.stopBackgroundMusic();
+    return;
+  }
+  // The track stays loaded; Mix_PlayingMusic turns false, so a resume does not restart it.
+  Mix_HaltMusic();
+}
+
+bool SdlMixerAudioEngine::isBackgroundMusicPlaying() const {
+  if (!device_) return silent_.isBackgroundMusicPlaying();
+  return Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
+}
+
+bool SdlMixerAudioEngine::isBackgroundMusicPaused() const {
+  if (!device_) return silent_.isBackgroundMusicPaused();
+  return Mix_PlayingMusic() != 0 && Mix_PausedMusic() != 0;
+}
+
+Mix_Chunk* SdlMixerAudioEngine::chunkFor(const std::string& file) {
+  if (auto it = chunks_.find(file); it != chunks_.end()) return it->second;
+  const auto path = paths_.fullPath(file);
+  if (path.empty()) return nullptr;
+  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+  if (!chunk) {
+    log(LogLevel::Error, kTag, "cannot load effect '" + file + "': " + Mix_GetError());
+    return nullptr;
+  }
+  chunks_.emplace(file, chunk);
+  return chunk;
+}
+
+int SdlMixerAudioEngine::playOnFreeChannel(Mix_Chunk* chunk) {
+  for (;;) {
+    const int channel = Mix_PlayChannel(-1, chunk, 0);
+    if (channel >= 0) return channel;
+    // Every channel is busy: quick taps overlap, so make room rather than drop the sound.
+    const int now = static_cast<int>(channelEffect_.size());
+    if (now >= kMostChannels) {
+      logOnce("audio-channels", LogLevel::Warning, kTag,
+              "every effect channel is busy; an effect was dropped");
+      return -1;
+    }
+    const int grown = Mix_AllocateChannels(std::min(kMostChannels, now * 2));
+    channelEffect_.resize(static_cast<std::size_t>(grown), 0);
+    channelChunk_.resize(static_cast<std::size_t>(grown), nullptr);
+  }
+}
+
+unsigned int SdlMixerAudioEngine::playEffect(const std::string& file) {
+  if (!device_) return silent_.playEffect(file);
+  Mix_Chunk* chunk = chunkFor(file);
+  if (!chunk) return 0;
+  const int channel = playOnFreeChannel(chunk);
+  if (channel < 0) return 0;
+  const unsigned int id = nextEffectId_++;
+  if (nextEffectId_ == 0) nextEffectId_ = 1;
+  channelEffect_[static_cast<std::size_t>(channel)] = id;
+  channelChunk_[static_cast<std::size_t>(channel)] = chunk;
+  return id;
+}
+
+void SdlMixerAudioEngine::stopEffect(unsigned int id) {
+  if (!device_) {
+    silent_.stopEffect(id);
+    return;
+  }
+  for (std::size_t ch = 0; ch < channelEffect_.size(); ++ch) {
+    if (channelEffect_[ch] == id && Mix_Playing(static_cast<int>(ch))) {
+      Mix_HaltChannel(static_cast<int>(ch));
+    }
+  }
+}
+
+void SdlMixerAudioEngine::stopAllEffects() {
+  if (!device_) {
+    silent_.stopAllEffects();
+    return;
+  }
+  Mix_HaltChannel(-1);
+}
+
+void SdlMixerAudioEngine::unloadEffect(const std::string& file) {
+  if (!device_) {
+    silent_.unloadEffect(file);
+    return;
+  }
+  auto it = chunks_.find(file);
+  if (it == chunks_.end()) return;
+  for (std::size_t ch = 0; ch < channelChunk_.size(); ++ch) {
+    if (channelChunk_[ch] != it->second) continue;
+    // Halting first: a chunk may not be freed while a channel still reads it.
+    Mix_HaltChannel(static_cast<int>(ch));
+    channelChunk_[ch] = nullptr;
+    channelEffect_[ch] = 0;
+  }
+  Mix_FreeChunk(it->second);
+  chunks_.erase(it);
+}
+
+}  // namespace engine

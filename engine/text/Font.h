@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct _TTF_Font;
+
+namespace engine {
+
+// A TrueType font opened at one pixel size. Measuring and rendering go through whole lines:
+// SDL_ttf's own glyph cache is small, so character advances are cached here instead.
+// Main thread only.
+class Font {
+ public:
+  // Null, with a log line, when the file cannot be opened as a font.
+  static std::shared_ptr<Font> open(const std::filesystem::path& file, int pixelSize);
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  const std::filesystem::path& file() const { return file_; }
+  int pixelSize() const { return pixelSize_; }
+  // The distance from one baseline to the next.
+  int lineSkip() const { return lineSkip_; }
+  // The height of one rendered line.
+  int lineHeight() const { return lineHeight_; }
+
+  // How far one character moves the pen.
+  int advance(char32_t codepoint);
+  // The width of a line of text as it renders (kerning and shaping included).
+  int measure(std::string_view utf8);
+
+  // One line rendered as glyph coverage (0..255), `width` x `height`, top row first.
+  struct LineImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> coverage;
+  };
+  LineImage renderLine(std::string_view utf8);
+
+ private:
+  Font(std::filesystem::path file, int pixelSize, _TTF_Font* handle);
+
+  std::filesystem::path file_;
+  int pixelSize_;
+  _TTF_Font* handle_;
+  int lineSkip_ = 0;
+  int lineHeight_ = 0;
+  std::unordered_map<char32_t, int> advances_;
+};
+
+using FontPtr = std::shared_ptr<Font>;
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/nodes/Node.h"
+#include "engine/text/Font.h"
+#include "engine/text/TextAlignment.h"
+#include "engine/text/TextLayout.h"
+#include "engine/textures/Texture2D.h"
+
+namespace engine {
+
+// A text in one font and size, optionally inside a box. Anchored at its centre.
+//
+// Box (dimensions): a width above zero wraps the text to it; a height of zero means "as tall as
+// the text needs". The content size is the box where it is given and the text's own extent
+// where it is not, and it is up to date as soon as a setter returns, so a caller can size a
+// label and read its height at once. The text is rendered to a picture only when it is next
+// drawn after a change of text, font, size or box; never every frame. The node's colour tints
+// the white text.
+class Label : public Node {
+ public:
+  static std::shared_ptr<Label> create(const std::string& text, const std::string& fontName,
+                                       float fontSize);
+  static std::shared_ptr<Label> create(const std::string& text, const std::string& fontName,
+                                       float fontSize, Size dimensions,
+                                       TextHAlignment hAlignment = TextHAlignment::Left,
+                                       TextVAlignment vAlignment = TextVAlignment::Top);
+  Label();
+
+  void setString(const std::string& text);
+  const std::string& getString() const { return text_; }
+  void setFontName(const std::string& fontName);
+  const std::string& getFontName() const { return fontName_; }
+  void setFontSize(float size);
+  float getFontSize() const { return fontSize_; }
+  void setDimensions(Size dimensions);
+  void setDimensions(float width, float height) { setDimensions(Size{width, height}); }
+  Size getDimensions() const { return dimensions_; }
+  void setHorizontalAlignment(TextHAlignment alignment);
+  TextHAlignment getHorizontalAlignment() const { return hAlignment_; }
+  void setVerticalAlignment(TextVAlignment alignment);
+  TextVAlignment getVerticalAlignment() const { return vAlignment_; }
+
+  // The lines as laid out now.
+  const TextLayout& getLayout() const { return layout_; }
+  std::size_t getLineCount() const { return layout_.lines.size(); }
+  // The picture of the text (rendered now if a change is pending); null when there is nothing
+  // to show.
+  const TexturePtr& getTexture();
+  // How many times the text has been rendered to a picture.
+  std::uint64_t getRenderCount() const { return renderCount_; }
+
+ protected:
+  void draw(RenderQueue& queue, const AffineTransform& nodeToWorld, Color3B color,
+            std::uint8_t opacity) override;
+
+ private:
+  void relayout();
+  void render();
+
+  std::string text_;
+  std::string fontName_;
+  float fontSize_ = 12;
+  Size dimensions_;
+  TextHAlignment hAlignment_ = TextHAlignment::Left;
+  TextVAlignment vAlignment_ = TextVAlignment::Top;
+
+  FontPtr font_;
+  TextLayout layout_;
+  TexturePtr texture_;
+  bool pictureDirty_ = true;
+  std::uint64_t renderCount_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#include "engine/text/TextLayout.h"
+
+#include <algorithm>
+
+#include "engine/text/Utf8.h"
+
+namespace engine {
+namespace {
+
+std::string withoutCarriageReturns(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r') out.push_back(c);
+  }
+  return out;
+}
+
+void wrapParagraph(Font& font, std::string_view paragraph, float maxWidth,
+                   std::vector<TextLine>& lines) {
+  if (maxWidth <= 0 || paragraph.empty()) {
+    lines.push_back({std::string(paragraph), font.measure(paragraph)});
+    return;
+  }
+  const std::vector<Utf8Char> chars = decodeUtf8(paragraph);
+  auto slice = [&](std::size_t from, std::size_t to) {
+    const std::size_t begin = chars[from].offset;
+    const std::size_t end = to < chars.size() ? chars[to].offset : paragraph.size();
+    return paragraph.substr(begin, end - begin);
+  };
+  std::size_t start = 0;
+  while (start < chars.size()) {
+    // Fill by cached advances, then check against the shaped width and give back characters
+    // while the line is too wide (kerning can make the sum of advances an underestimate).
+    std::size_t end = start;
+    float pen = 0;
+    while (end < chars.size()) {
+      const int advance = font.advance(chars[end].codepoint);
+      if (end > start && pen + static_cast<float>(advance) > maxWidth) break;
+      pen += static_cast<float>(advance);
+      ++end;
+    }
+    int width = font.measure(slice(start, end));
+    while (end - start > 1 && static_cast<float>(width) > maxWidth) {
+      --end;
+      width = font.measure(slice(start, end));
+    }
+    lines.push_back({std::string(slice(start, end)), width});
+    start = end;
+  }
+}
+
+}  // namespace
+
+TextLayout layoutText(Font& font, std::string_view text, float maxWidth) {
+  TextLayout layout;
+  layout.lineSkip = font.lineSkip();
+  layout.lineHeight = font.lineHeight();
+  if (text.empty()) return layout;
+  const std::string clean = withoutCarriageReturns(text);
+  std::string_view rest(clean);
+  for (;;) {
+    const std::size_t brk = rest.find('\n');
+    wrapParagraph(font, rest.substr(0, brk), maxWidth, layout.lines);
+    if (brk == std::string_view::npos) break;
+    rest.remove_prefix(brk + 1);
+  }
+  for (const TextLine& line : layout.lines) layout.width = std::max(layout.width, line.width);
+  return layout;
+}
+
+std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, int width,
+                                        int height, TextHAlignment hAlign, TextVAlignment vAlign) {
+  if (width <= 0 || height <= 0) return {};
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
+
+  int top = 0;
+  if (vAlign == TextVAlignment::Center) top = (height - layout.height()) / 2;
+  if (vAlign == TextVAlignment::Bottom) top = height - layout.height();
+
+  for (std::size_t n = 0; n < layout.lines.size(); ++n) {
+    const TextLine& line = layout.lines[n];
+    const int y0 = top + static_cast<int>(n) * layout.lineSkip;
+    if (line.text.empty() || y0 >= height || y0 + layout.lineHeight <= 0) continue;
+    const Font::LineImage image = font.renderLine(line.text);
+    int x0 = 0;
+    if (hAlign == TextHAlignment::Center) x0 = (width - image.width) / 2;
+    if (hAlign == TextHAlignment::Right) x0 = width - image.width;
+    for (int y = std::max(0, -y0); y < image.height && y0 + y < height; ++y) {
+      const std::uint8_t* src = image.coverage.data() + static_cast<std::size_t>(y) * image.width;
+      std::uint8_t* dst = rgba.data() + (static_cast<std::size_t>(y0 + y) * width) * 4;
+      for (int x = std::max(0, -x0); x < image.width && x0 + x < width; ++x) {
+        // Lines may overlap by a pixel or two (tall glyphs): keep the stronger coverage.
+        std::uint8_t& alpha = dst[static_cast<std::size_t>(x0 + x) * 4 + 3];
+        alpha = std::max(alpha, src[x]);
+      }
+    }
+  }
+  return rgba;
+}
+
+}  // namespace engine

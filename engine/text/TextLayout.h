@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/text/Font.h"
+#include "engine/text/TextAlignment.h"
+
+namespace engine {
+
+struct TextLine {
+  std::string text;
+  int width = 0;  // as rendered, in pixels
+};
+
+// A text broken into lines for one font.
+struct TextLayout {
+  std::vector<TextLine> lines;
+  int lineSkip = 0;
+  int lineHeight = 0;
+  int width = 0;  // the widest line
+
+  int height() const { return static_cast<int>(lines.size()) * lineSkip; }
+};
+
+// Breaks `text` at each line break in it ("\n"; "\r" is dropped) and, when `maxWidth` is above
+// zero, wherever the next character would pass that width: Japanese text may break between any
+// two characters. A character wider than the width on its own still gets a line.
+TextLayout layoutText(Font& font, std::string_view text, float maxWidth);
+
+// The layout drawn into a `width` x `height` canvas as white RGBA with the glyph coverage as
+// alpha (top row first); lines outside the canvas are cut off. White lets the node's colour tint
+// the text, so a colour change needs no new picture.
+std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, int width,
+                                        int height, TextHAlignment hAlign, TextVAlignment vAlign);
+
+}  // namespace engine

@@ -1,0 +1,264 @@
+#include "tools/content/ContentValidator.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/content/ContentFixture.h"
+
+namespace content {
+namespace {
+
+using testing::ContentFixture;
+using testing::Node;
+
+std::string listing(const Report& r) {
+  std::string out;
+  for (const auto& p : r.problems()) out += "  " + describe(p) + "\n";
+  return out.empty() ? "  (none)\n" : out;
+}
+
+bool has(const Report& r, const std::string& file, const std::string& key,
+         const std::string& words) {
+  for (const auto& p : r.problems()) {
+    if (p.file == file && p.key == key && p.message.find(words) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(ContentValidator, ASoundPackHasNoProblems) {
+  ContentFixture pack;
+  const auto report = ContentValidator(pack.write()).run();
+  EXPECT_TRUE(report.empty()) << listing(report);
+}
+
+// Sends stage 3 to a question whose answers both lead to stage 5, so nothing leads to stage 4.
+void questionSkippingStage4(ContentFixture& pack) {
+  pack.stage(3)["Next"] = Node::integer(2);
+  auto select = Node::dict();
+  select["Icon"] = Node::str("");
+  select["Texts"] = Node::array({Node::str("どうする？")});
+  pack.lists["Selects.plist"]["3"] = select;
+  auto answer = Node::dict();
+  answer["Answer"] = Node::str("海へ");
+  answer["Story"] = Node::str("5");
+  auto q = Node::dict();
+  q["Question"] = Node::str("どこへ行く？");
+  q["Answers"]["1"] = answer;
+  q["Answers"]["2"] = answer;
+  pack.lists["Questions.plist"]["3"] = q;
+}
+
+// Adds food 1 as a branch food with the given param to a stage.
+void addBranchFood(ContentFixture& pack, int stage, long param) {
+  auto i = Node::dict();
+  i["Item"] = Node::integer(1);
+  i["Param"] = Node::integer(param);
+  i["Tap"] = Node::integer(1);
+  pack.stage(stage)["Items"].items.push_back(i);
+}
+
+struct Breakage {
+  const char* name;
+  std::function<void(ContentFixture&)> breakIt;
+  const char* file;
+  const char* key;
+  const char* words;
+};
+
+void PrintTo(const Breakage& b, std::ostream* os) {
+  *os << b.name;
+}
+
+class ContentValidatorFinds : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(ContentValidatorFinds, TheBrokenItemWithItsFileAndKey) {
+  ContentFixture pack;
+  GetParam().breakIt(pack);
+  const auto report = ContentValidator(pack.write()).run();
+  EXPECT_TRUE(has(report, GetParam().file, GetParam().key, GetParam().words))
+      << "wanted " << GetParam().file << ": " << GetParam().key << ": …" << GetParam().words
+      << "…\ngot:\n"
+      << listing(report);
+}
+
+const Breakage kBreakages[] = {
+    {"MissingEatingPicture", [](auto& p) { p.files.erase("character/tap_05_01_1.png"); },
+     "Lists/Storys.plist", "5/Items/0/Tap", "picture character/tap_05_01_1.png is missing"},
+    {"MissingCharacterFrame", [](auto& p) { p.files.erase("character/character_07_3.png"); },
+     "Lists/Storys.plist", "7/Character", "character/character_07_3.png is missing"},
+    {"MissingFoodFrame", [](auto& p) { p.files.erase("item/item_01_2.png"); }, "Lists/Storys.plist",
+     "1/Items/0/Item", "item/item_01_2.png is missing"},
+    {"EveryVariantIsNeeded",
+     [](auto& p) { p.stage(2)["Items"].items[0]["Tap"] = Node::integer(2); }, "Lists/Storys.plist",
+     "2/Items/0/Tap", "character/tap_02_01_2.png is missing"},
+    {"UnreachableStage", questionSkippingStage4, "Lists/Storys.plist", "4",
+     "stage 4 cannot be reached from stage 1"},
+    {"AnswerWithLeadingZero",
+     [](auto& p) {
+       questionSkippingStage4(p);
+       p.lists["Questions.plist"]["3"]["Answers"]["1"]["Story"] = Node::str("04");
+     },
+     "Lists/Questions.plist", "3/Answers/1/Story", "plain digits"},
+    {"QuestionStageWithoutQuestion", [](auto& p) { p.stage(6)["Next"] = Node::integer(2); },
+     "Lists/Selects.plist", "", "is missing"},
+    {"ZeroVariants", [](auto& p) { p.stage(2)["Items"].items[0]["Tap"] = Node::integer(0); },
+     "Lists/Storys.plist", "2/Items/0/Tap", "whole number from 1"},
+    {"TextWhereANumberBelongs", [](auto& p) { p.stage(8)["Exp"] = Node::str("lots"); },
+     "Lists/Storys.plist", "8/Exp", "whole number"},
+    {"ZeroExp", [](auto& p) { p.stage(8)["Exp"] = Node::integer(0); }, "Lists/Storys.plist",
+     "8/Exp", "whole number from 1"},
+    {"FoodIdOutOfRange", [](auto& p) { p.stage(4)["Items"].items[0]["Item"] = Node::integer(256); },
+     "Lists/Storys.plist", "4/Items/0/Item", "from 1 to 255"},
+    {"OnlyBranchFood", [](auto& p) { p.stage(6)["Items"].items[0]["Param"] = Node::integer(1); },
+     "Lists/Storys.plist", "6/Items", "at least one ordinary food"},
+    {"BranchPastTheLastStage", [](auto& p) { addBranchFood(p, 11, 3); }, "Lists/Storys.plist",
+     "11/Items/1/Param", "leads to stage 14"},
+    {"MissingStageKey", [](auto& p) { p.stage(9).entries.erase("EvolutionTitle"); },
+     "Lists/Storys.plist", "9/EvolutionTitle", "is missing"},
+    {"MissingBonusRecord", [](auto& p) { p.lists["Storys.plist"].entries.erase("Bonus"); },
+     "Lists/Storys.plist", "Bonus", "is missing"},
+    {"ItemsNotAnArray", [](auto& p) { p.stage(3)["Items"] = Node::str("rice"); },
+     "Lists/Storys.plist", "3/Items", "must be an array"},
+    {"BackgroundOfAnotherSize",
+     [](auto& p) {
+       p.stage(7)["Background"] = Node::str("wide.jpg");
+       p.files["background/wide.jpg"] = testing::jpegBytes(1136, 852);
+     },
+     "Lists/Storys.plist", "7/Background", "must be the size of background/haikei1.jpg"},
+    {"MissingMusic", [](auto& p) { p.files.erase("Sounds/bgm/stage.mp3"); }, "Lists/Storys.plist",
+     "1/Bgm", "sound Sounds/bgm/stage.mp3 is missing"},
+    {"SoundThatIsNotMp3", [](auto& p) { p.files["Sounds/se/bite.mp3"] = "RIFF....WAVE"; },
+     "Lists/Storys.plist", "1/Se", "is not an MP3"},
+    {"MissingIcon", [](auto& p) { p.stage(5)["Icon"] = Node::str("icon_who.png"); },
+     "Lists/Storys.plist", "5/Icon", "picture icon/icon_who.png is missing"},
+    {"IconTooWide",
+     [](auto& p) {
+       p.stage(5)["Icon"] = Node::str("icon_big.png");
+       p.files["icon/icon_big.png"] = testing::pngBytes(160, 160);
+     },
+     "Lists/Storys.plist", "5/Icon", "runs into the text"},
+    {"IconPageRunsUnderTheButton",
+     [](auto& p) {
+       p.stage(5)["Icon"] = Node::str("icon_ok.png");
+       p.files["icon/icon_ok.png"] = testing::pngBytes(112, 112);
+       p.lists["News.plist"]["5"]["Texts"].items[1] =
+           Node::str("ながいながい\nさいごのぎょうが、ボタンの下へ");
+     },
+     "Lists/News.plist", "5/Texts/1", "runs under the button"},
+    {"PageWithTooManyLines",
+     [](auto& p) {
+       p.lists["News.plist"]["2"]["Texts"].items[0] = Node::str("一\n二\n三\n四\n五\n六");
+     },
+     "Lists/News.plist", "2/Texts/0", "has 6 lines; 5 fit"},
+    {"StoryWithoutPages", [](auto& p) { p.lists["News.plist"]["10"]["Texts"] = Node::array({}); },
+     "Lists/News.plist", "10/Texts", "at least one page"},
+    {"MissingListFile", [](auto& p) { p.lists.erase("News.plist"); }, "Lists/News.plist", "",
+     "is missing"},
+    {"BrokenListFile",
+     [](auto& p) {
+       p.lists.erase("Words.plist");
+       p.files["Lists/Words.plist"] = "<plist><dict><key>DefName</key>";
+     },
+     "Lists/Words.plist", "", "cannot be read"},
+    {"NameInComeBackReminder",
+     [](auto& p) {
+       p.lists["Words.plist"]["Push3s"] = Node::array({Node::str("[name]がまってるよ")});
+     },
+     "Lists/Words.plist", "Push3s/0", "must not contain [name]"},
+    {"NameInSharedText",
+     [](auto& p) { p.lists["Words.plist"]["Twitter"] = Node::str("[name]です"); },
+     "Lists/Words.plist", "Twitter", "post it unreplaced"},
+    {"NoComeBackReminder", [](auto& p) { p.lists["Words.plist"]["Push3s"] = Node::array({}); },
+     "Lists/Words.plist", "Push3s", "at least one"},
+    {"MissingEnding", [](auto& p) { p.lists["Endings.plist"].entries.erase("12-2"); },
+     "Lists/Endings.plist", "12-2", "is missing"},
+    {"EndingOfAnotherStage",
+     [](auto& p) {
+       p.stage(12)["Next"] = Node::integer(4);
+       p.stage(9)["Next"] = Node::integer(4);
+     },
+     "Lists/Endings.plist", "9", "is missing"},
+    {"MissingEndingPicture", [](auto& p) { p.files.erase("ending_scene/end.png"); },
+     "Lists/Endings.plist", "12-1/Background1", "ending_scene/end.png is missing"},
+    {"MissingIntermission", [](auto& p) { p.lists["Narrations.plist"].entries.erase("Evolute_6"); },
+     "Lists/Narrations.plist", "Evolute_6", "is missing"},
+    {"ShortOpening",
+     [](auto& p) { p.lists["Narrations.plist"]["Opening"]["Text"] = Node::str("みじかい"); },
+     "Lists/Narrations.plist", "Opening/Text", "at least 20"},
+    {"MissingNarrationMusic", [](auto& p) { p.files.erase("Sounds/bgm/story.mp3"); },
+     "Lists/Narrations.plist", "Opening/Bgm", "Sounds/bgm/story.mp3 is missing"},
+    {"MissingSheetFrame", [](auto& p) { p.sheetFrames.erase("skip.png"); }, "image.plist",
+     "frames/skip.png", "frame is missing"},
+    {"PopupFrameOfTheWrongSize",
+     [](auto& p) {
+       p.sheetFrames["popup_s.png"] = {560, 300};
+     },
+     "image.plist", "frames/popup_s.png", "needs 580 x 300"},
+    {"PressedButtonOfAnotherSize",
+     [](auto& p) {
+       p.sheetFrames["btn_l_off.png"] = {41, 40};
+     },
+     "image.plist", "frames/btn_l_off.png", "must be the size of btn_l_on.png"},
+    {"TooSmallFadeSprite",
+     [](auto& p) {
+       p.sheetFrames["fadein.png"] = {64, 64};
+     },
+     "image.plist", "frames/fadein.png", "cover"},
+    {"SheetTextureOfAnotherSize", [](auto& p) { p.files["image.png"] = testing::pngBytes(64, 64); },
+     "image.plist", "metadata/size", "is not the texture's size"},
+    {"MissingHelpPage", [](auto& p) { p.files.erase("help/help_3.png"); }, "help/help_3.png", "",
+     "is missing"},
+    {"MissingPostcard", [](auto& p) { p.files.erase("sns/sns_11.jpg"); }, "sns/sns_11.jpg", "",
+     "is missing"},
+    {"MissingSharePicture", [](auto& p) { p.files.erase("share/pb_line.png"); },
+     "share/pb_line.png", "", "is missing"},
+    {"MissingLimitedShopPicture", [](auto& p) { p.files.erase("hiddenshop/close_button.png"); },
+     "hiddenshop/close_button.png", "", "is missing"},
+    {"LockPictureOfAnotherSize",
+     [](auto& p) {
+       p.files["hiddenshop/hidden_shop_button_locked.png"] = testing::pngBytes(500, 120);
+     },
+     "hiddenshop/hidden_shop_button_locked.png", "", "size of the button"},
+    {"MissingFixedEffect", [](auto& p) { p.files.erase("Sounds/se/evolution_end.mp3"); },
+     "Sounds/se/evolution_end.mp3", "", "is missing"},
+    {"MissingBonusFood", [](auto& p) { p.files.erase("item/item_bonus.png"); },
+     "Lists/Storys.plist", "Bonus", "item/item_bonus.png is missing"},
+    {"MissingTitleBackground", [](auto& p) { p.files.erase("background/title.jpg"); },
+     "background/title.jpg", "", "is missing"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Breakages, ContentValidatorFinds, ::testing::ValuesIn(kBreakages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ContentValidator, ABranchStageReachesEveryBranch) {
+  // Stage 2 branches to 3, 4 or 5 by food; 3 and 4 then skip ahead to 6, so only the branch
+  // foods lead to 4 and 5.
+  ContentFixture pack;
+  pack.stage(2)["Next"] = Node::integer(1);
+  addBranchFood(pack, 2, 2);
+  addBranchFood(pack, 2, 3);
+  questionSkippingStage4(pack);  // 3 -> 5 only
+  pack.lists["Questions.plist"]["3"]["Answers"]["1"]["Story"] = Node::str("6");
+  const auto report = ContentValidator(pack.write()).run();
+  EXPECT_TRUE(report.empty()) << listing(report);
+}
+
+TEST(ContentValidator, ReportsEveryProblemNotJustTheFirst) {
+  ContentFixture pack;
+  pack.files.erase("character/tap_03_01_1.png");
+  pack.files.erase("character/tap_04_01_1.png");
+  pack.sheetFrames.erase("pb_close.png");
+  const auto report = ContentValidator(pack.write()).run();
+  EXPECT_EQ(report.problems().size(), 3u) << listing(report);
+}
+
+TEST(ContentValidator, AMissingFolderIsOneProblem) {
+  const auto report = ContentValidator("/nonexistent/lumetide/Images").run();
+  ASSERT_EQ(report.problems().size(), 1u);
+  EXPECT_EQ(report.problems()[0].message, "is not a folder");
+}
+
+}  // namespace
+}  // namespace content

@@ -1,0 +1,10 @@
+# The shipped content pack is checked by the validator, and the validator by its own tests.
+include(${PROJECT_SOURCE_DIR}/tools/content/validator.cmake)
+
+add_test(NAME content_pack COMMAND validate_content ${PROJECT_SOURCE_DIR}/data/Images)
+
+lumetide_add_test_suite(content_tests
+  ${CMAKE_CURRENT_LIST_DIR}/ContentValidator_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextFit_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContentFixture.cpp)
+target_link_libraries(content_tests PRIVATE lumetide_content_validator)

@@ -1,0 +1,48 @@
+# Text, pictures, sprite sheets and sound.
+file(GLOB_RECURSE LUMETIDE_ENGINE_MEDIA_TESTS CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/text/*_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/media/*_test.cpp)
+lumetide_add_test_suite(engine_media_tests ${LUMETIDE_ENGINE_MEDIA_TESTS}
+  ${CMAKE_CURRENT_LIST_DIR}/media/MediaTestSupport.cpp)
+# The tests write their own PNG, JPEG and WAV files to read back.
+target_link_libraries(engine_media_tests PRIVATE lumetide_engine_text lumetide_engine_media
+  SDL2::SDL2 SDL2_image::SDL2_image)
+
+# The SDL window backend: rendering offscreen, input mapping, lifecycle hooks.
+if(TARGET lumetide_engine_sdl)
+  file(GLOB LUMETIDE_ENGINE_SDL_TESTS CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_LIST_DIR}/backends/sdl/*_test.cpp)
+  lumetide_add_test_suite(engine_sdl_tests ${LUMETIDE_ENGINE_SDL_TESTS}
+    ${CMAKE_CURRENT_LIST_DIR}/media/MediaTestSupport.cpp)
+  target_link_libraries(engine_sdl_tests PRIVATE lumetide_engine_sdl SDL2::SDL2
+    SDL2_image::SDL2_image ${CMAKE_DL_LIBS})
+endif()
+
+# The desktop shell `lumetide`: its flags, and the real program run as CI runs it.
+# lumetide_desktop is defined later, under hosts/, whenever the SDL backend exists.
+if(TARGET lumetide_engine_sdl)
+  file(GLOB LUMETIDE_DESKTOP_TESTS CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_LIST_DIR}/../hosts/desktop/*_test.cpp)
+  lumetide_add_test_suite(desktop_shell_tests ${LUMETIDE_DESKTOP_TESTS}
+    ${CMAKE_CURRENT_LIST_DIR}/media/MediaTestSupport.cpp)
+  target_link_libraries(desktop_shell_tests PRIVATE lumetide_desktop SDL2::SDL2
+    SDL2_image::SDL2_image)
+  target_compile_definitions(desktop_shell_tests PRIVATE
+    LUMETIDE_EXECUTABLE="$<TARGET_FILE:lumetide>")
+  add_dependencies(desktop_shell_tests lumetide)
+endif()
+
+# On a real X server: the windowed game runs for three seconds and exits cleanly, and a click
+# made by the server arrives as a touch. Skipped where xvfb-run is missing.
+find_program(LUMETIDE_XVFB_RUN xvfb-run)
+if(LUMETIDE_XVFB_RUN AND TARGET engine_sdl_tests)
+  add_test(NAME lumetide_window_under_xvfb
+    COMMAND ${LUMETIDE_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+      env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $<TARGET_FILE:lumetide> --frames 180 --mute)
+  add_test(NAME sdl_click_under_xvfb
+    COMMAND ${LUMETIDE_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+      env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $<TARGET_FILE:engine_sdl_tests>
+      --gtest_filter=SdlWindowUnderX11.*)
+  set_tests_properties(lumetide_window_under_xvfb sdl_click_under_xvfb PROPERTIES TIMEOUT 60
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()

@@ -1,0 +1,221 @@
+#include "engine/text/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/nodes/Scene.h"
+#include "engine/render/RenderQueue.h"
+#include "engine/text/FontLibrary.h"
+#include "tests/engine/media/MediaTestSupport.h"
+#include "tests/support/GameHarness.h"
+
+using namespace engine;
+using media_testing::LogCapture;
+using media_testing::ScratchFolder;
+using testing_support::GameHarness;
+
+namespace {
+
+constexpr const char* kFont = "fonts/HanaMinA.ttf";
+const std::string kStory =
+    "むかしむかし、ある森のはずれに小さな生き物が住んでいました。\n"
+    "[name]はまだ何も知りません。";
+
+const DrawCommand* onlyQuad(const RenderQueue& queue) {
+  const DrawCommand* found = nullptr;
+  for (const auto& cmd : queue.commands()) {
+    if (cmd.kind != DrawCommand::Kind::TexturedQuad) continue;
+    if (found) return nullptr;
+    found = &cmd;
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST(Label, ContentSizeFollowsTheBoxOrTheText) {
+  GameHarness h;
+  auto label = Label::create(kStory, kFont, 28);
+  const TextLayout& natural = label->getLayout();
+  ASSERT_EQ(natural.lines.size(), 2u);
+  EXPECT_EQ(label->getContentSize(),
+            Size(static_cast<float>(natural.width), static_cast<float>(natural.height())));
+
+  // A width wraps; height 0 grows with the text.
+  label->setDimensions(300, 0);
+  const std::size_t lines = label->getLineCount();
+  EXPECT_GT(lines, 2u);
+  EXPECT_EQ(label->getContentSize(),
+            Size(300, static_cast<float>(lines * static_cast<std::size_t>(natural.lineSkip))));
+
+  // A full box is the content size, however much text it holds.
+  label->setDimensions(300, 50);
+  EXPECT_EQ(label->getContentSize(), Size(300, 50));
+  EXPECT_EQ(label->getLineCount(), lines);
+}
+
+TEST(Label, SizingToTheTextThroughATallBoxGivesTheTextHeight) {
+  GameHarness h;
+  const float width = 0.8f * 852;
+  auto label = Label::create("テキストテキスト", kFont, 30, Size(width, 0), TextHAlignment::Left,
+                             TextVAlignment::Top);
+  std::string longText;
+  for (int i = 0; i < 12; ++i) longText += "長い長い物語の一行です。\n";
+  label->setDimensions(width, 2000);
+  label->setString(longText);
+  label->setDimensions(width, 0);
+  const float textHeight = label->getContentSize().height;
+  label->setDimensions(width, textHeight);
+  EXPECT_EQ(label->getContentSize(), Size(width, textHeight));
+  EXPECT_EQ(textHeight,
+            static_cast<float>(label->getLineCount() * static_cast<std::size_t>(
+                                                           label->getLayout().lineSkip)));
+  EXPECT_EQ(label->getLineCount(), 13u);  // twelve lines and the empty one after the last break
+}
+
+TEST(Label, RendersOncePerChangeNotPerFrame) {
+  GameHarness h;
+  auto scene = Scene::create();
+  auto label = Label::create("1000/1000", kFont, 22);
+  scene->addChild(label);
+  h.runScene(scene);
+
+  h.advanceFrames(10);
+  EXPECT_EQ(label->getRenderCount(), 1u);
+  const DrawCommand* cmd = onlyQuad(h.director().lastFrame());
+  ASSERT_TRUE(cmd);
+  const std::uint64_t firstId = cmd->texture->id();
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool rerenders;
+  };
+  const Step steps[] = {
+      {"same text", [&] { label->setString("1000/1000"); }, false},
+      {"colour", [&] { label->setColor({255, 255, 0}); }, false},
+      {"opacity", [&] { label->setOpacity(128); }, false},
+      {"position", [&] { label->setPosition(100, 100); }, false},
+      {"new text", [&] { label->setString("999/1000"); }, true},
+      {"font size", [&] { label->setFontSize(30); }, true},
+      {"box", [&] { label->setDimensions(200, 60); }, true},
+      {"alignment", [&] { label->setHorizontalAlignment(TextHAlignment::Right); }, true},
+  };
+  std::uint64_t renders = label->getRenderCount();
+  std::uint64_t lastId = firstId;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    h.advanceFrames(3);
+    const DrawCommand* now = onlyQuad(h.director().lastFrame());
+    ASSERT_TRUE(now);
+    if (step.rerenders) {
+      EXPECT_EQ(label->getRenderCount(), renders + 1);
+      EXPECT_NE(now->texture->id(), lastId);
+    } else {
+      EXPECT_EQ(label->getRenderCount(), renders);
+      EXPECT_EQ(now->texture->id(), lastId);
+    }
+    renders = label->getRenderCount();
+    lastId = now->texture->id();
+  }
+}
+
+TEST(Label, HiddenLabelsRenderNothingUntilShown) {
+  GameHarness h;
+  auto scene = Scene::create();
+  auto label = Label::create("", kFont, 23);
+  label->setVisible(false);
+  scene->addChild(label);
+  h.runScene(scene);
+  for (int i = 0; i < 5; ++i) {
+    label->setString("回復まで59:5" + std::to_string(i));
+    h.advanceFrames(1);
+  }
+  EXPECT_EQ(label->getRenderCount(), 0u);
+  label->setVisible(true);
+  h.advanceFrames(2);
+  EXPECT_EQ(label->getRenderCount(), 1u);
+}
+
+TEST(Label, DrawsItsPictureCentredOnItsPositionTinted) {
+  GameHarness h;
+  auto scene = Scene::create();
+  auto label = Label::create("ボーナス", kFont, 30, Size(200, 50), TextHAlignment::Center,
+                             TextVAlignment::Center);
+  label->setPosition(426, 568);
+  label->setColor({255, 255, 0});
+  label->setOpacity(200);
+  scene->addChild(label);
+  h.runScene(scene);
+  h.advanceFrames(1);
+  const DrawCommand* cmd = onlyQuad(h.director().lastFrame());
+  ASSERT_TRUE(cmd);
+  EXPECT_EQ(cmd->size, Size(200, 50));
+  EXPECT_EQ(cmd->transform.apply(Vec2{0, 0}), Vec2(326, 543));
+  EXPECT_EQ((Color4B{cmd->color.r, cmd->color.g, cmd->color.b, cmd->color.a}),
+            (Color4B{255, 255, 0, 200}));
+  EXPECT_EQ(cmd->texture->width(), 200);
+  EXPECT_EQ(cmd->texture->height(), 50);
+  EXPECT_TRUE(cmd->texture->hasPixels());
+}
+
+TEST(Label, EmptyTextDrawsNothingButKeepsItsBox) {
+  GameHarness h;
+  auto scene = Scene::create();
+  auto label = Label::create("", kFont, 15, Size(120, 50));
+  scene->addChild(label);
+  h.runScene(scene);
+  h.advanceFrames(1);
+  EXPECT_EQ(label->getContentSize(), Size(120, 50));
+  EXPECT_EQ(onlyQuad(h.director().lastFrame()), nullptr);
+  EXPECT_EQ(Label::create("", kFont, 15)->getContentSize(), Size(0, 0));
+}
+
+TEST(Label, AMissingFontGivesAnEmptyLabelAndOneLogLine) {
+  GameHarness h;
+  FontLibrary& fonts = FontLibrary::shared();
+  const auto savedFallback = fonts.fallbackFontFile();
+  fonts.setFallbackFontFile("/nonexistent/font.ttf");
+  {
+    LogCapture log;
+    auto scene = Scene::create();
+    auto a = Label::create("テキスト", "fonts/Missing.ttf", 20);
+    auto b = Label::create("テキスト", "fonts/Missing.ttf", 24, Size(100, 0));
+    scene->addChild(a);
+    scene->addChild(b);
+    h.runScene(scene);
+    h.advanceFrames(2);
+    EXPECT_EQ(a->getContentSize(), Size(0, 0));
+    EXPECT_EQ(b->getContentSize(), Size(100, 0));
+    EXPECT_TRUE(h.director().lastFrame().commands().empty());
+    EXPECT_EQ(log.count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log.mentions("fonts/Missing.ttf"));
+  }
+  fonts.setFallbackFontFile(savedFallback);
+}
+
+TEST(FontLibrary, ResolvesTheFontThroughTheResourcePathsFirst) {
+  ScratchFolder data;
+  std::filesystem::create_directories(data / "Images/fonts");
+  std::filesystem::create_symlink(FontLibrary::kSystemFontFile, data / "Images/fonts/HanaMinA.ttf");
+  ResourcePaths paths(data.path());
+  paths.setSearchPaths({"Images"});
+
+  FontLibrary fonts;
+  fonts.setFallbackFontFile("/nonexistent/font.ttf");
+  EXPECT_EQ(fonts.resolve(kFont), std::filesystem::path());
+  fonts.setResourcePaths(paths);
+  EXPECT_EQ(fonts.resolve(kFont), data / "Images/fonts/HanaMinA.ttf");
+  ASSERT_TRUE(fonts.font(kFont, 20));
+  EXPECT_EQ(fonts.font(kFont, 20), fonts.font(kFont, 20));
+  EXPECT_NE(fonts.font(kFont, 20), fonts.font(kFont, 21));
+  // An absolute name is taken as it is.
+  fonts.clearResourcePaths();
+  EXPECT_EQ(fonts.resolve(FontLibrary::kSystemFontFile),
+            std::filesystem::path(FontLibrary::kSystemFontFile));
+  // Fonts nobody holds are closed.
+  fonts.clear();
+  EXPECT_EQ(fonts.openFontCount(), 0u);
+}

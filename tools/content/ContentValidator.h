@@ -1,0 +1,91 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/content/Plist.h"
+#include "tools/content/MediaFile.h"
+#include "tools/content/Report.h"
+#include "tools/content/TextFit.h"
+
+namespace content {
+
+// Checks a content pack, the folder the game resolves its files under ("Images"): every list
+// loads with the engine's own plist loader and holds the keys and values the game reads, every
+// stage can be reached from stage 1, and every picture, sheet frame and sound the game can
+// derive from the lists exists. All problems are collected, each with its file and key.
+class ContentValidator {
+ public:
+  explicit ContentValidator(std::filesystem::path images);
+
+  Report run();
+
+ private:
+  struct Stage {
+    int character = 0;
+    int next = 0;
+    std::string icon;
+    std::set<int> branchParams;
+  };
+
+  // Loading and typed reading. Each reader reports a missing or malformed value under
+  // `file` and `path` and gives nothing back.
+  const engine::PlistValue* loadList(const std::string& file);
+  const engine::PlistValue* child(const std::string& file, const engine::PlistValue& dict,
+                                  const std::string& path, std::string_view key);
+  const engine::PlistValue::Dict* dictAt(const std::string& file, const engine::PlistValue& dict,
+                                         const std::string& path, std::string_view key);
+  const engine::PlistValue::Array* arrayAt(const std::string& file, const engine::PlistValue& dict,
+                                           const std::string& path, std::string_view key);
+  const std::string* stringAt(const std::string& file, const engine::PlistValue& dict,
+                              const std::string& path, std::string_view key, bool nonEmpty);
+  std::optional<long> intAt(const std::string& file, const engine::PlistValue& dict,
+                            const std::string& path, std::string_view key, long min, long max);
+  std::optional<double> realAt(const std::string& file, const engine::PlistValue& dict,
+                               const std::string& path, std::string_view key);
+
+  // Files the content names. `name` is relative to the Images folder.
+  bool requireFile(const std::string& file, const std::string& path, const std::string& name,
+                   std::string_view what);
+  std::optional<PixelSize> requirePicture(const std::string& file, const std::string& path,
+                                          const std::string& name);
+  void requireSound(const std::string& file, const std::string& path, const std::string& name);
+  void requireIcon(const std::string& file, const std::string& path, const std::string& name);
+  // A file the game names by a fixed name; `user` says which screen uses it.
+  std::optional<PixelSize> requireFixedPicture(const std::string& name, std::string_view user);
+  void sizeProblem(const std::string& name, const std::string& message);
+  void requireFit(const std::string& file, const std::string& path, const std::string& text,
+                  const TextBox& box);
+
+  void checkStages();
+  void checkStage(int n, const engine::PlistValue& record);
+  void checkBonus(const engine::PlistValue& record);
+  void checkBackgroundSizes();
+  void checkReachability();
+  void checkWords();
+  void checkNews();
+  void checkQuestions();
+  void checkEndings();
+  void checkNarrations();
+  void checkSheet();
+  void checkFixedFiles();
+
+  std::filesystem::path images_;
+  Report report_;
+  std::map<std::string, engine::PlistValue, std::less<>> lists_;
+  std::map<int, Stage> stages_;
+  std::map<int, std::vector<int>> answers_;
+  std::vector<std::string> endingKeys_;
+  // Background pictures and where they were named, for the same-size rule.
+  std::vector<std::pair<std::string, PixelSize>> backgroundSizes_;
+};
+
+// The sheet frames the scenes and popups name, each from the sprite-frame cache.
+const std::vector<std::string>& fixedFrameNames();
+
+}  // namespace content

@@ -1,0 +1,372 @@
+"""The music loops and the sound effects.
+
+Each loop is sixteen bars: a hand-written melody over a chord progression, with accompaniment
+patterns chosen per mood. Loops are rendered with their reverb tail folded onto the start and
+levelled to one loudness, effects to another, so nothing jumps out when the game switches.
+"""
+
+import re
+
+import numpy as np
+
+from . import synth as s
+
+NOTE = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
+QUALITY = {"": (0, 4, 7), "m": (0, 3, 7), "7": (0, 4, 7, 10), "m7": (0, 3, 7, 10), "M7": (0, 4, 7, 11)}
+
+
+def note_midi(name):
+    m = re.fullmatch(r"([A-G])([#b]?)(-?\d)", name)
+    pc = NOTE[m.group(1)] + (1 if m.group(2) == "#" else -1 if m.group(2) == "b" else 0)
+    return 12 * (int(m.group(3)) + 1) + pc
+
+
+def chord_notes(sym, octave=3):
+    m = re.fullmatch(r"([A-G])([#b]?)(m7|M7|m|7)?", sym)
+    pc = NOTE[m.group(1)] + (1 if m.group(2) == "#" else -1 if m.group(2) == "b" else 0)
+    root = 12 * (octave + 1) + pc
+    return [root + i for i in QUALITY[m.group(3) or ""]]
+
+
+def melody(text):
+    """"E5:2 G5:1 | D5:2 r:2" -> [(beat, beats, midi)], four beats a bar."""
+    out = []
+    for bar, chunk in enumerate(text.split("|")):
+        beat = bar * 4.0
+        for tok in chunk.split():
+            name, dur = tok.split(":")
+            dur = float(dur)
+            if name != "r":
+                out.append((beat, dur, note_midi(name)))
+            beat += dur
+    return out
+
+
+SONGS = {
+    "bgm_beach.mp3": dict(
+        bpm=96, seed=1, lead="pluck", lead_gain=0.9, arp="arp8", bass="half", drums="light", pad=0.7,
+        waves=True,
+        chords="F Dm Bb C F Dm Bb C Bb C Am Dm Bb C F F",
+        tune="""A4:1 C5:1 D5:.5 C5:.5 A4:1 | F4:1 A4:1 G4:2 | F4:1 G4:.5 A4:.5 D5:1 C5:1 | A4:1 G4:1 C5:2 |
+        A4:1 C5:1 F5:1 E5:.5 D5:.5 | C5:1 A4:1 D5:2 | D5:1 C5:1 A4:.5 G4:.5 C5:1 | A4:3 r:1 |
+        D5:1 F5:1 D5:.5 C5:.5 Bb4:1 | C5:1 E5:1 D5:1 C5:1 | C5:1 A4:1 E5:1 C5:1 | D5:1.5 C5:.5 A4:2 |
+        Bb4:1 D5:1 F5:1 D5:1 | C5:1 E5:.5 D5:.5 C5:1 G4:1 | A4:1 C5:1 A4:1 G4:1 | F4:2 r:2"""),
+    "bgm_sea.mp3": dict(
+        bpm=84, seed=2, lead="bell", lead_gain=1.0, arp="arp4", bass="half", drums="none", pad=1.0,
+        bubbles=True,
+        chords="D G Bm A D G Em A G A F#m Bm G A D D",
+        tune="""F#5:2 A5:1 F#5:1 | G5:1 F#5:1 D5:2 | B4:1 D5:1 F#5:2 | E5:3 r:1 |
+        F#5:1 A5:1 B5:1 A5:1 | G5:2 D5:2 | E5:1 G5:1 B5:1 G5:1 | A5:2 E5:2 |
+        D5:1 G5:1 B5:2 | A5:1 G5:1 E5:2 | F#5:1 E5:1 C#5:2 | D5:1 F#5:1 B4:2 |
+        B4:1 D5:1 G5:1 F#5:1 | E5:2 A4:2 | D5:3 r:1 | A4:2 F#5:2"""),
+    "bgm_meadow.mp3": dict(
+        bpm=112, seed=3, lead="flute", lead_gain=0.9, arp="off", bass="bounce", drums="pop", pad=0.5,
+        chords="G C D G Em C D D G C D Em C D G G",
+        tune="""B4:.5 D5:.5 G5:1 F#5:.5 E5:.5 D5:1 | E5:1 C5:1 G4:2 | A4:.5 B4:.5 C5:.5 D5:.5 F#5:1 E5:1 | D5:3 r:1 |
+        E5:.5 G5:.5 B5:1 A5:.5 G5:.5 E5:1 | G5:1 E5:1 C5:2 | D5:.5 E5:.5 F#5:.5 A5:.5 G5:1 F#5:1 | A5:3 r:1 |
+        G5:1 D5:1 B4:1 D5:1 | E5:1 G5:1 E5:1 C5:1 | F#5:1 A5:1 F#5:1 D5:1 | G5:1.5 F#5:.5 E5:2 |
+        C5:.5 D5:.5 E5:.5 G5:.5 E5:1 C5:1 | D5:.5 E5:.5 F#5:.5 A5:.5 F#5:1 D5:1 | B4:1 D5:1 G5:2 | r:4"""),
+    "bgm_warm.mp3": dict(
+        bpm=100, seed=4, lead="marimba", lead_gain=1.0, arp="strum", bass="walk", drums="soft", pad=0.6,
+        chords="C Am Dm G C Am F G F G Em Am Dm G C C",
+        tune="""E5:1 G5:1 E5:.5 D5:.5 C5:1 | A4:1 C5:1 E5:2 | F5:1 E5:.5 D5:.5 A4:2 | B4:1 D5:1 G4:2 |
+        E5:1 G5:1 C6:1 G5:1 | A5:1 G5:.5 E5:.5 C5:2 | A4:1 C5:1 F5:1 E5:1 | D5:3 r:1 |
+        C5:1 F5:1 A5:1 F5:1 | G5:1 D5:1 B4:2 | E5:1 G5:1 B4:1 E5:1 | C5:1 E5:1 A4:2 |
+        D5:1 F5:1 A5:1 F5:1 | G5:1 F5:.5 D5:.5 B4:2 | C5:1 E5:1 G5:1 E5:1 | C5:2 r:2"""),
+    "bgm_sky.mp3": dict(
+        bpm=90, seed=5, lead="flute", lead_gain=0.85, double="bell", arp="arp8", bass="half", drums="none",
+        pad=1.0, wind=True,
+        chords="Eb Cm Ab Bb Eb Gm Ab Bb Cm Ab Eb Bb Ab Bb Eb Eb",
+        tune="""G5:2 Bb5:1 G5:1 | Eb5:1 G5:1 C5:2 | C5:1 Eb5:1 Ab5:1 G5:1 | F5:3 r:1 |
+        G5:1 Bb5:1 Eb6:1 Bb5:1 | D5:1 G5:1 Bb5:2 | Ab5:1 G5:1 Eb5:1 C5:1 | D5:2 F5:2 |
+        G5:1 Eb5:1 C5:2 | Ab5:1 F5:1 C5:2 | G5:1 Bb5:1 G5:1 Eb5:1 | F5:2 D5:2 |
+        C5:1 Eb5:1 Ab5:2 | Bb5:1 Ab5:1 F5:2 | Eb5:3 r:1 | r:4"""),
+    "bgm_moon.mp3": dict(
+        bpm=76, seed=6, lead="bell", lead_gain=0.9, double="flute", arp="arp8", bass="whole", drums="none",
+        pad=1.1,
+        chords="Am F C G Am F G E F G C Am F G Am Am",
+        tune="""E5:2 A5:1 G5:1 | F5:1 E5:1 C5:2 | E5:1 G5:1 C6:1 B5:1 | D5:3 r:1 |
+        A4:1 C5:1 E5:1 A5:1 | G5:1 F5:1 E5:1 C5:1 | D5:1 E5:1 G5:1 B4:1 | G#4:2 B4:2 |
+        A4:1 C5:1 F5:2 | G5:1 F5:1 D5:2 | E5:1 G5:1 C5:2 | A4:1 B4:1 C5:1 E5:1 |
+        F5:2 A5:2 | G5:1 F5:1 D5:1 B4:1 | C5:1 B4:1 A4:2 | r:4"""),
+    "bgm_bonus.mp3": dict(
+        bpm=140, seed=7, lead="marimba", lead_gain=1.0, arp="strum", bass="oct8", drums="dance", pad=0.4,
+        chords="C F G C C F G G Am F G C Am F G C",
+        tune="""C5:.5 E5:.5 G5:.5 E5:.5 C6:1 G5:1 | A5:.5 G5:.5 F5:.5 A5:.5 C6:2 | B5:.5 A5:.5 G5:.5 D5:.5 G5:1 B5:1 | C6:1 G5:1 E5:1 r:1 |
+        E5:.5 G5:.5 C6:.5 G5:.5 E5:.5 G5:.5 C6:1 | F5:.5 A5:.5 C6:.5 A5:.5 F5:1 A5:1 | G5:.5 B5:.5 D6:.5 B5:.5 G5:1 D5:1 | G5:1 A5:1 B5:1 D6:1 |
+        C6:1 A5:1 E5:1 A5:1 | A5:.5 G5:.5 F5:.5 G5:.5 A5:2 | B5:.5 A5:.5 G5:.5 A5:.5 B5:1 D6:1 | C6:2 G5:2 |
+        E5:.5 A5:.5 C6:.5 A5:.5 E5:1 C5:1 | F5:.5 A5:.5 C6:.5 A5:.5 F5:1 C5:1 | D5:.5 G5:.5 B5:.5 D6:.5 B5:1 G5:1 | C6:2 r:2"""),
+    "bgm_opening.mp3": dict(
+        bpm=72, seed=8, lead="bell", lead_gain=1.0, arp="arp4", bass="whole", drums="none", pad=0.8,
+        chords="F Bb C F Dm Bb C C F Am Bb F Gm C F F",
+        tune="""C5:1 F5:1 A5:1 G5:1 | F5:1 D5:1 Bb4:2 | C5:1 E5:1 G5:1 E5:1 | F5:3 r:1 |
+        D5:1 F5:1 A5:1 F5:1 | D5:1 Bb4:1 F5:2 | E5:1 G5:1 C6:1 Bb5:1 | A5:2 G5:2 |
+        A5:1 C6:1 A5:1 F5:1 | E5:1 A5:1 C5:2 | D5:1 F5:1 Bb5:1 A5:1 | A5:2 F5:2 |
+        G5:1 Bb5:1 D5:1 G5:1 | E5:1 G5:1 Bb4:1 E5:1 | F5:2 C5:2 | F4:2 r:2"""),
+    "bgm_intermission.mp3": dict(
+        bpm=80, seed=9, lead="bell", lead_gain=0.9, arp="arp16", bass="whole", drums="none", pad=1.0,
+        chords="Bb Gm Eb F Bb Gm Eb F Eb F Dm Gm Eb F Bb Bb",
+        tune="""D5:2 F5:2 | G5:2 D5:2 | Eb5:1 G5:1 Bb5:2 | A5:2 F5:2 |
+        F5:1 Bb5:1 D6:2 | Bb5:1 G5:1 D5:2 | G5:1 Bb5:1 Eb6:2 | C6:2 A5:2 |
+        G5:2 Eb5:2 | F5:2 C5:2 | D5:1 F5:1 A5:2 | Bb5:2 G5:2 |
+        G5:1 Eb5:1 Bb4:2 | C5:1 F5:1 A5:2 | Bb5:3 r:1 | r:4"""),
+    "bgm_ending.mp3": dict(
+        bpm=70, seed=10, lead="flute", lead_gain=0.9, double="bell", arp="arp8", bass="half", drums="none",
+        pad=1.0,
+        chords="C G Am Em F C Dm G C G Am F F G C C",
+        tune="""E5:2 G5:1 E5:1 | D5:2 B4:2 | C5:1 E5:1 A5:2 | G5:3 r:1 |
+        A5:1 G5:1 F5:1 E5:1 | E5:2 C5:2 | D5:1 F5:1 A5:1 F5:1 | G5:3 r:1 |
+        E5:1 G5:1 C6:2 | B5:1 A5:1 G5:2 | A5:1 G5:1 E5:2 | F5:1 E5:1 C5:2 |
+        A4:1 C5:1 F5:2 | G5:1 F5:1 D5:2 | C5:3 r:1 | r:4"""),
+}
+
+
+def _lead(kind, freq, dur, rng):
+    if kind == "pluck":
+        return s.pluck(freq, dur, bright=0.7)
+    if kind == "bell":
+        return s.bell(freq, dur, decay=1.6)
+    if kind == "marimba":
+        return s.marimba(freq, dur)
+    return s.flute(freq, dur, rng)
+
+
+def render_song(name) -> np.ndarray:
+    spec = SONGS[name]
+    bars = spec["chords"].split()
+    tr = s.Track(spec["bpm"], len(bars) * 4, spec["seed"])
+    rng = tr.rng
+    for bar, sym in enumerate(bars):
+        b0 = bar * 4
+        notes = chord_notes(sym, 3)
+        # pad
+        if spec["pad"]:
+            tr.add(s.pad([s.midi_hz(n + 12) for n in notes], tr.dur(4), rng, cutoff=1600), b0, 0.9 * spec["pad"], 0)
+        # bass
+        root = notes[0] - 12
+        pattern = {"half": [(0, 2, root), (2, 2, root)], "whole": [(0, 4, root)],
+                   "bounce": [(0, 1, root), (1.5, 0.5, root + 7), (2, 1, root), (3, 1, root + 12)],
+                   "walk": [(0, 1, root), (1, 1, root + 4 if notes[1] - notes[0] == 4 else root + 3), (2, 1, root + 7), (3, 1, root + 9)],
+                   "oct8": [(k * 0.5, 0.45, root + (12 if k % 2 else 0)) for k in range(8)]}[spec["bass"]]
+        for (b, d, m) in pattern:
+            tr.add(s.bass(s.midi_hz(m), tr.dur(d) * 0.95), b0 + b, 0.8, 0)
+        # accompaniment
+        arp = spec["arp"]
+        tones = [notes[0] + 12, notes[1] + 12, notes[2] + 12, notes[0] + 24, notes[2] + 12, notes[1] + 12]
+        if arp in ("arp8", "arp4", "arp16"):
+            step = {"arp8": 0.5, "arp4": 1.0, "arp16": 0.25}[arp]
+            k = 0
+            b = 0.0
+            while b < 4 - 1e-6:
+                m = tones[k % len(tones)] + (12 if arp == "arp16" and (k // 6) % 2 else 0)
+                tr.add(s.pluck(s.midi_hz(m), tr.dur(step), bright=0.4), b0 + b, 0.32 if arp != "arp16" else 0.22,
+                       -0.35 if k % 2 else 0.35)
+                b += step
+                k += 1
+        elif arp == "off":
+            for b in (1, 3):
+                for j, m in enumerate(notes):
+                    tr.add(s.marimba(s.midi_hz(m + 12), tr.dur(0.5)), b0 + b, 0.22, -0.3 + j * 0.3)
+        elif arp == "strum":
+            for b in (0.5, 1.5, 2.5, 3.5):
+                for j, m in enumerate(notes):
+                    tr.add(s.pluck(s.midi_hz(m + 12), tr.dur(0.4), bright=0.6), b0 + b + j * 0.02, 0.18, -0.3 + j * 0.3)
+        # drums
+        drums = spec["drums"]
+        if drums in ("light", "pop", "soft", "dance"):
+            for k in range(8):
+                tr.add(s.shaker(rng), b0 + k * 0.5, 0.5 if k % 2 else 0.3, 0.4)
+        if drums in ("pop", "soft"):
+            for b in (0, 2):
+                tr.add(s.kick(), b0 + b, 0.55 if drums == "pop" else 0.4)
+            for b in (1, 3):
+                tr.add(s.snare(rng), b0 + b, 0.25 if drums == "pop" else 0.15, -0.1)
+        if drums == "dance":
+            for b in range(4):
+                tr.add(s.kick(), b0 + b, 0.6)
+            for b in (1, 3):
+                tr.add(s.snare(rng), b0 + b, 0.4, -0.1)
+    # melody
+    for (b, d, m) in melody(spec["tune"]):
+        f = s.midi_hz(m)
+        tr.add(_lead(spec["lead"], f, tr.dur(d) * 0.95, rng), b, spec["lead_gain"], 0.1)
+        if spec.get("double"):
+            tr.add(_lead(spec["double"], f * (2 if spec["double"] == "bell" else 1), tr.dur(d) * 0.95, rng), b, 0.35, -0.2)
+    if spec.get("waves"):
+        n = tr.length
+        t = np.arange(n) / s.SR
+        noise = s.lowpass(rng.standard_normal(n), 700)
+        period = tr.dur(8)
+        swell = (0.5 - 0.5 * np.cos(2 * np.pi * t / period)) ** 2
+        tr.add(noise * swell * 0.18, 0, 1.0, -0.5)
+        tr.add(np.roll(noise, 5000) * np.roll(swell, n // 2) * 0.18, 0, 1.0, 0.5)
+    if spec.get("wind"):
+        n = tr.length
+        t = np.arange(n) / s.SR
+        noise = s.lowpass(s.highpass(rng.standard_normal(n), 300), 1500)
+        swell = 0.5 - 0.5 * np.cos(2 * np.pi * t / tr.dur(16))
+        tr.add(noise * swell * 0.06, 0, 1.0, 0.3)
+    if spec.get("bubbles"):
+        for k in range(24):
+            b = rng.uniform(0, len(bars) * 4)
+            tr.add(_bubble(rng.uniform(500, 1100)), b, 0.12, rng.uniform(-0.7, 0.7))
+    out = tr.render(reverb=0.35, room=1.8)
+    out = s.normalize(out, -17.0, -1.0)
+    return s.fade_edges(out, 3)
+
+
+def _bubble(f0):
+    t = np.arange(int(0.09 * s.SR)) / s.SR
+    f = f0 * (1 + 2.5 * t / 0.09)
+    ph = 2 * np.pi * np.cumsum(f) / s.SR
+    return np.sin(ph) * np.exp(-t * 40) * np.minimum(1, t / 0.003)
+
+
+# ---------------------------------------------------------------- effects
+
+
+def _pad_to(x, dur):
+    n = int(dur * s.SR)
+    out = np.zeros(n)
+    out[: min(n, len(x))] += x[:n]
+    return out
+
+
+def _place(buf, sig, at, gain=1.0):
+    i = int(at * s.SR)
+    n = min(len(sig), len(buf) - i)
+    if n > 0:
+        buf[i:i + n] += sig[:n] * gain
+
+
+def _chomp(rng, f0=420, dur=0.12, noise=0.5):
+    t = np.arange(int(dur * s.SR)) / s.SR
+    f = f0 * np.exp(-t * 10)
+    ph = 2 * np.pi * np.cumsum(f) / s.SR
+    x = np.sin(ph) * np.exp(-t * 30)
+    x += s.lowpass(rng.standard_normal(len(t)), 2500) * np.exp(-t * 45) * noise
+    return x * np.minimum(1, t / 0.002)
+
+
+def se_btn(rng):
+    buf = np.zeros(int(0.16 * s.SR))
+    t = np.arange(len(buf)) / s.SR
+    f = 700 + 900 * (1 - np.exp(-t * 60))
+    ph = 2 * np.pi * np.cumsum(f) / s.SR
+    buf += np.sin(ph) * np.exp(-t * 38) * np.minimum(1, t / 0.002)
+    _place(buf, s.bell(1760, 0.05, decay=30), 0.01, 0.3)
+    return buf
+
+
+def se_paku(rng):
+    buf = np.zeros(int(0.32 * s.SR))
+    _place(buf, _chomp(rng, 520, 0.1, 0.35), 0.0)
+    _place(buf, _chomp(rng, 380, 0.12, 0.45), 0.11, 0.9)
+    return buf
+
+
+def se_puku(rng):
+    buf = np.zeros(int(0.34 * s.SR))
+    _place(buf, _chomp(rng, 360, 0.1, 0.3), 0.0, 0.7)
+    _place(buf, _bubble(600), 0.08, 1.0)
+    _place(buf, _bubble(850), 0.17, 0.8)
+    return buf
+
+
+def se_mogu(rng):
+    buf = np.zeros(int(0.4 * s.SR))
+    for k, at in enumerate((0.0, 0.13, 0.24)):
+        _place(buf, _chomp(rng, 300 - k * 30, 0.11, 0.8), at, 1.0 - k * 0.15)
+    return buf
+
+
+def se_gabu(rng):
+    buf = np.zeros(int(0.42 * s.SR))
+    _place(buf, _chomp(rng, 220, 0.2, 0.9), 0.0, 1.0)
+    _place(buf, s.kick(0.25), 0.0, 0.6)
+    _place(buf, _chomp(rng, 260, 0.12, 0.6), 0.2, 0.7)
+    return buf
+
+
+def se_kira(rng):
+    buf = np.zeros(int(0.7 * s.SR))
+    _place(buf, _chomp(rng, 440, 0.12, 0.4), 0.0, 0.9)
+    for k, m in enumerate((84, 88, 91, 96)):
+        _place(buf, s.bell(s.midi_hz(m), 0.2, decay=7), 0.08 + k * 0.05, 0.5)
+    return buf
+
+
+def se_bonus(rng):
+    buf = np.zeros(int(0.55 * s.SR))
+    _place(buf, _chomp(rng, 480, 0.1, 0.4), 0.0, 0.8)
+    _place(buf, s.bell(s.midi_hz(88), 0.1, ratio=2.0, index=1.0, decay=8), 0.05, 0.7)
+    _place(buf, s.bell(s.midi_hz(95), 0.2, ratio=2.0, index=1.0, decay=6), 0.12, 0.7)
+    return buf
+
+
+def se_exp(rng):
+    buf = np.zeros(int(0.75 * s.SR))
+    for k, m in enumerate((72, 76, 79, 84, 88)):
+        _place(buf, s.marimba(s.midi_hz(m), 0.1), k * 0.06, 0.7)
+    t = np.arange(int(0.5 * s.SR)) / s.SR
+    sweep = s.highpass(rng.standard_normal(len(t)), 3000) * np.sin(np.pi * t / 0.5) * 0.15
+    _place(buf, sweep, 0.05)
+    _place(buf, s.bell(s.midi_hz(96), 0.3, decay=6), 0.3, 0.5)
+    return buf
+
+
+def se_evolution(rng):
+    dur = 5.0
+    buf = np.zeros(int(dur * s.SR))
+    t = np.arange(len(buf)) / s.SR
+    # a swelling chord
+    for m in (60, 64, 67, 71):
+        f = s.midi_hz(m)
+        buf += np.sin(2 * np.pi * f * t * (1 + 0.002 * np.sin(2 * np.pi * 4 * t))) * (t / dur) ** 1.5 * 0.12
+    # rising shimmer
+    noise = s.highpass(rng.standard_normal(len(buf)), 2500)
+    buf += noise * (t / dur) ** 2 * 0.08
+    for k in range(28):
+        at = 0.15 + k * 0.16
+        m = 72 + (k * 5) % 24
+        _place(buf, s.bell(s.midi_hz(m), 0.2, decay=5), at, 0.25 + 0.3 * k / 28)
+    fade = np.minimum(1, (dur - t) / 0.3)
+    return buf * fade
+
+
+def se_evolution_end(rng):
+    dur = 2.8
+    buf = np.zeros(int(dur * s.SR))
+    for m in (72, 76, 79, 84):
+        _place(buf, s.bell(s.midi_hz(m), 1.5, ratio=2.0, index=1.2, decay=1.3), 0.0, 0.4)
+    for m in (60, 64, 67):
+        _place(buf, s.pad([s.midi_hz(m)], 1.6, rng, cutoff=2500, attack=0.02, release=1.0), 0.0, 2.0)
+    for k in range(8):
+        _place(buf, s.bell(s.midi_hz(96 + (k % 3) * 3), 0.1, decay=9), 0.1 + k * 0.09, 0.3)
+    return buf
+
+
+EFFECTS = {
+    "btn.mp3": se_btn,
+    "evolution.mp3": se_evolution,
+    "evolution_end.mp3": se_evolution_end,
+    "se_exp_l_A.mp3": se_exp,
+    "se_paku.mp3": se_paku,
+    "se_puku.mp3": se_puku,
+    "se_mogu.mp3": se_mogu,
+    "se_gabu.mp3": se_gabu,
+    "se_kira.mp3": se_kira,
+    "se_bonus.mp3": se_bonus,
+}
+
+
+def render_effect(name) -> np.ndarray:
+    rng = np.random.default_rng(sum(name.encode()))
+    x = EFFECTS[name](rng)
+    # a little room so the effects sit with the music
+    tail = int(0.25 * s.SR)
+    x = np.concatenate([x, np.zeros(tail)])
+    wet = s.reverb_ir(np.stack([x, x], axis=1), 0.6, rng)[:, 0]
+    x = x + wet * 0.15
+    x = s.normalize(x, -14.0, -1.0)
+    return s.fade_edges(x, 2)

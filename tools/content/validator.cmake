@@ -1,0 +1,13 @@
+# The content validator: a library (so tests can run it on fixtures) and the command-line tool
+# that checks data/Images.
+add_library(lumetide_content_validator STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ContentValidator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContentValidatorLists.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContentValidatorSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MediaFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextFit.cpp)
+target_include_directories(lumetide_content_validator PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(lumetide_content_validator PUBLIC lumetide_engine)
+
+add_executable(validate_content ${CMAKE_CURRENT_LIST_DIR}/validate_content.cpp)
+target_link_libraries(validate_content PRIVATE lumetide_content_validator)
