@@ -21,8 +21,12 @@ void SoundManager::resumeMusic(const std::string& name) {
   }
 }
 
-void SoundManager::pauseMusic() { engine::AudioEngine::shared().pauseBackgroundMusic(); }
-void SoundManager::stopMusic() { engine::AudioEngine::shared().stopBackgroundMusic(); }
+void SoundManager::pauseMusic() {
+  engine::AudioEngine::shared().pauseBackgroundMusic();
+}
+void SoundManager::stopMusic() {
+  engine::AudioEngine::shared().stopBackgroundMusic();
+}
 
 unsigned int SoundManager::playEffect(const std::string& name) {
   return engine::AudioEngine::shared().playEffect(kEffectFolder + name);

@@ -275,10 +275,10 @@ bool SettingsStore::flush() {
   if (commitPending(reason)) {
     pending_.clear();
     ++stats_.commits;
-    stats_.commitNanoseconds += static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                             started)
-            .count());
+    stats_.commitNanoseconds +=
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - started)
+                                       .count());
     return true;
   }
   log(LogLevel::Error, kTag,
