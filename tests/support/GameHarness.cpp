@@ -1,5 +1,6 @@
 #include "tests/support/GameHarness.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 
@@ -33,11 +34,13 @@ GameHarness::GameHarness()
   backend_ = std::make_unique<engine::HeadlessBackend>(*engine_);
   engine_->director().setDesignResolutionSize(852, 1136, engine::ResolutionPolicy::FixedHeight);
   recorder_ = std::make_unique<NotificationRecorder>(engine_->notificationCenter());
+  host_ = std::make_unique<ScriptedHostFixture>();
 }
 
 GameHarness::~GameHarness() {
   // Scenes go first, while every service they unregister from still exists.
   engine_->director().end();
+  host_.reset();
   recorder_.reset();
   backend_.reset();
   engine_.reset();

@@ -16,13 +16,14 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/textures/SpriteFrame.h"
 #include "tests/support/NotificationRecorder.h"
+#include "tests/support/ScriptedHostFixture.h"
 
 namespace testing_support {
 
 // A headless engine for one test: its own director, scheduler and touch dispatcher, a wall
 // clock that moves only when told, scripted dice, a settings store of its own in a temporary
-// save folder (the process-wide store while the harness lives), and a record of every
-// notification posted.
+// save folder (the process-wide store while the harness lives), a scripted host behind the
+// native bridge, and a record of every notification posted.
 // Frames are 1/60 s. Points are design units (852 x 1136 at the default window).
 class GameHarness {
  public:
@@ -38,6 +39,8 @@ class GameHarness {
   engine::HeadlessBackend& backend() { return *backend_; }
   NotificationRecorder& posted() { return *recorder_; }
   engine::ScriptedRandom& dice() { return *dice_; }
+  // The host the native bridge talks to; its "later" answers arrive before the next frame.
+  AppBase::ScriptedHost& host() { return host_->host(); }
   engine::SettingsStore& settings();
   const std::filesystem::path& saveFolder() const { return saveFolder_; }
   // Closes and reopens the store from its file, as a new start of the game would.
@@ -88,6 +91,8 @@ class GameHarness {
   engine::ScriptedRandom* dice_ = nullptr;
   std::unique_ptr<engine::HeadlessBackend> backend_;
   std::unique_ptr<NotificationRecorder> recorder_;
+  // After the engine: answers still waiting in the bridge's slots may hold the game's nodes.
+  std::unique_ptr<ScriptedHostFixture> host_;
 };
 
 }  // namespace testing_support

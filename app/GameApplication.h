@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/base/Application.h"
+
+// The one application object: sets the game up on launch and keeps the music and the host in
+// step with the application's visibility.
+class GameApplication : public engine::Application {
+ public:
+  static constexpr float kDesignWidth = 852;
+  static constexpr float kDesignHeight = 1136;
+
+  bool applicationDidFinishLaunching() override;
+  void applicationDidEnterBackground() override;
+  void applicationWillEnterForeground() override;
+
+  // What the title scene does before anything reads the saved state: the first-run and update
+  // passes, the flush, and the picture sheet. Public until the title scene runs it itself.
+  static void prepareGameStart();
+};

@@ -1,0 +1,200 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "bridge/Host.h"
+
+namespace AppBase {
+
+// The host of the tests: records every call with its arguments and answers as the test says.
+//
+// Asynchronous operations (alerts, name input, browser view, store, adverts, promotions,
+// videos, shares) answer by a policy per host method: at once from inside the call, later (on
+// the next frame, see `pump`), or never (the test answers when it likes with `answer`,
+// `answerText` or `reportPurchase`). Every method starts with "never". Queries answer fixed
+// values the test may change. A method can be taken away, as a phone host may lack one.
+//
+// Install it with AppBase::installHost (tests/support/ScriptedHostFixture does that and resets
+// the bridge so that its device texts come from here). Main thread only.
+class ScriptedHost : public Host {
+ public:
+  using Value =
+      std::variant<std::monostate, std::string, int, bool, std::vector<std::string>, StringMap>;
+
+  // One host call: the host method's name and its arguments in order (null texts as monostate).
+  struct Call {
+    std::string method;
+    std::vector<Value> args;
+
+    bool isNull(std::size_t i) const;
+    // The argument as a text; "" for null.
+    const std::string& text(std::size_t i) const;
+    int integer(std::size_t i) const;
+    bool flag(std::size_t i) const;
+    const std::vector<std::string>& list(std::size_t i) const;
+    const StringMap& map(std::size_t i) const;
+  };
+
+  // A purchase or verification report: the code and the host's map (none: no map).
+  struct Report {
+    int code = 0;
+    std::optional<StringMap> map;
+  };
+
+  enum class When { Now, Later, Never };
+
+  struct Answer {
+    When when = When::Never;
+    // The number for alerts, adverts, promotions, shares, the product query and the video.
+    int result = 1;
+    // The text for the name input and the browser view; none answers null.
+    std::optional<std::string> text;
+    // The name input answers with the pre-filled text it was given.
+    bool echoDefaultText = false;
+    // Purchases, restores and verifications: the reports to send, in order, made from the call.
+    std::function<std::vector<Report>(const Call&)> reports;
+
+    static Answer now(int result) { return {When::Now, result, {}, false, {}}; }
+    static Answer later(int result) { return {When::Later, result, {}, false, {}}; }
+    static Answer never() { return {}; }
+    static Answer nowText(std::optional<std::string> text) {
+      return {When::Now, 1, std::move(text), false, {}};
+    }
+    static Answer laterText(std::optional<std::string> text) {
+      return {When::Later, 1, std::move(text), false, {}};
+    }
+    static Answer reporting(When when, std::function<std::vector<Report>(const Call&)> reports) {
+      return {when, 1, {}, false, std::move(reports)};
+    }
+  };
+
+  ScriptedHost();
+  ~ScriptedHost() override;
+  ScriptedHost(const ScriptedHost&) = delete;
+  ScriptedHost& operator=(const ScriptedHost&) = delete;
+
+  // --- policies
+  void setAnswer(std::string_view method, Answer answer);
+  // Every asynchronous method answers later as a willing player would: alerts and shares with
+  // 1, the name input with its pre-filled text, the browser view with null, a purchase with a
+  // finished purchase of the product (code 0), a restore with "restore finished" (code 4),
+  // videos watched to the end.
+  void answerEverythingLater();
+  // A finished purchase report for a beginPurchase call (code 0, the product and sequence id
+  // of the call, a transaction, receipt and signature of their own, no error).
+  static std::vector<Report> purchaseFinished(const Call& beginPurchase);
+
+  // --- answering by hand (the entry point of the method's answer, called now)
+  void answer(std::string_view method, int result);
+  void answerText(std::string_view method, const char* text);
+  void reportPurchase(int code, std::optional<StringMap> map);
+  void reportVerification(int code, std::optional<StringMap> map);
+
+  // Runs the answers queued as "later" before this call. The game harness calls it once per
+  // frame; without it they run on the next frame of a running frame loop.
+  void pump();
+  std::size_t laterAnswersWaiting() const { return later_.size(); }
+
+  // --- what queries answer
+  void setText(std::string_view getter, std::optional<std::string> text);
+  void setFlag(std::string_view query, bool value);
+  void setMovieReady(int value) { movieReady_ = value; }
+  void setActivity(void* activity) { activity_ = activity; }
+  void setProduct(const std::string& productId, std::optional<StringMap> map);
+  void setPurchase(const std::string& productId, std::optional<StringMap> map);
+  // The host lacks the method from now on (or has it again).
+  void removeMethod(std::string_view method);
+  void restoreMethod(std::string_view method);
+
+  // --- what was asked
+  const std::vector<Call>& calls() const { return calls_; }
+  std::vector<const Call*> callsTo(std::string_view method) const;
+  const Call* lastCall(std::string_view method) const;
+  std::size_t count(std::string_view method) const;
+  std::vector<std::string> methodNames() const;
+  void clearCalls() { calls_.clear(); }
+
+  // --- Host
+  bool provides(std::string_view method) const override;
+  std::optional<std::string> getAppVersion() override;
+  std::optional<std::string> getOsVersion() override;
+  std::optional<std::string> getDeviceType() override;
+  std::optional<std::string> getDeviceIdentifire() override;
+  std::optional<std::string> getAdvertisingId() override;
+  std::optional<std::string> getDeviceLocale() override;
+  std::optional<std::string> getCurrentDate() override;
+  std::optional<std::string> getEncBaseDate() override;
+  std::optional<std::string> getEncryptDate(const char* text) override;
+  void* getActivity() override;
+  std::optional<std::string> createSHA1String(const char* text) override;
+  void showBusyIndicator(const char* title, const char* message) override;
+  void hideBusyIndicator() override;
+  void showBrowserView(const char* url, int mode) override;
+  void showNameInput(const char* defaultText, const char* prompt) override;
+  void showConfirmAlert(const char* title, const char* message) override;
+  void showNotifyAlert(const char* title, const char* message) override;
+  std::optional<StringMap> getProduct(const char* productId) override;
+  void queryProducts(const std::vector<std::string>& productIds) override;
+  void verifyProduct(const char* text) override;
+  void beginPurchase(const char* productId, const char* seqId) override;
+  void beginRestore() override;
+  bool canMakePurchase() override;
+  void completePurchase(const char* receipt, const char* signature) override;
+  std::optional<StringMap> getPurchase(const char* productId) override;
+  void trackLog(const char* event, const StringMap& params) override;
+  void initAds() override;
+  void showBannerAd(bool show) override;
+  void showRectangleAd(bool show) override;
+  void showNativeAd(bool show) override;
+  void showInterstitial() override;
+  void showAppPromotion() override;
+  void showCrossPromotion() override;
+  void showMovie() override;
+  void checkMovieReady() override;
+  int isMovieReady() override;
+  void openUrl(const char* url) override;
+  void postToTwitter(const char* text, int stageNo, bool withBonus) override;
+  void postToFacebook(const char* text, int stageNo, bool withBonus) override;
+  void postToLine(const char* text, int stageNo, bool withBonus) override;
+  bool isLineEnabled() override;
+  bool isTwitterEnabled() override;
+  bool isFacebookEnabled() override;
+  void appEnterBackground() override;
+  void appEnterForeground() override;
+  void showLocalNotification(const char* text, int seconds, int id) override;
+  void cancelLocalNotification(int id) override;
+
+ private:
+  const Call& record(std::string method, std::vector<Value> args);
+  // Answers the call just recorded by the method's policy.
+  void respond(const Call& call);
+  void deliver(const Call& call, const Answer& answer);
+  void queueLater(std::function<void()> task);
+  std::optional<std::string> textOf(std::string_view getter) const;
+  bool flagOf(std::string_view query) const;
+
+  std::vector<Call> calls_;
+  std::map<std::string, Answer, std::less<>> answers_;
+  std::map<std::string, std::optional<std::string>, std::less<>> texts_;
+  std::map<std::string, bool, std::less<>> flags_;
+  std::map<std::string, std::optional<StringMap>> products_;
+  std::map<std::string, std::optional<StringMap>> purchases_;
+  std::set<std::string, std::less<>> removed_;
+  int movieReady_ = 1;
+  void* activity_ = nullptr;
+  int transactions_ = 0;
+  std::vector<std::function<void()>> later_;
+  // Lets a frame task posted to the engine find out whether this host still exists.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace AppBase

@@ -1,0 +1,568 @@
+#include "hosts/desktop/host/DesktopHost.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "bridge/HostCallbacks.h"
+#include "bridge/NativeBridge.h"
+#include "bridge/Sha1.h"
+#include "engine/base/Engine.h"
+#include "engine/base/Log.h"
+#include "engine/base/MainThreadQueue.h"
+#include "engine/director/Director.h"
+#include "hosts/desktop/host/AdvertAreas.h"
+#include "hosts/desktop/host/AdvertView.h"
+#include "hosts/desktop/host/BusyIndicatorView.h"
+#include "hosts/desktop/host/HostPanel.h"
+#include "hosts/desktop/host/NameInputView.h"
+#include "hosts/desktop/host/SdlTextInput.h"
+
+namespace desktop {
+namespace {
+
+constexpr std::string_view kTag = "DesktopHost";
+constexpr const char* kCancel = "キャンセル";
+constexpr const char* kOk = "OK";
+constexpr int kAdvertsZ = 10;
+constexpr float kNotificationCheckInterval = 1;
+constexpr const char* kCancelledError = "USER_CANCELED";
+constexpr const char* kUnavailableError = "ITEM_UNAVAILABLE";
+
+std::optional<std::string> optionalText(const char* text) {
+  return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+void logInfo(const std::string& line) {
+  engine::log(engine::LogLevel::Info, kTag, line);
+}
+
+}  // namespace
+
+DesktopHost::DesktopHost(engine::Engine& engine) : DesktopHost(engine, Options{}) {}
+
+DesktopHost::DesktopHost(engine::Engine& engine, Options options)
+    : engine_(engine), options_(std::move(options)) {
+  timeTexts_.currentDate = [this] { return localTimeText(); };
+  timeTexts_.encBaseDate = [this] { return localTimeText() + " 0"; };
+  overlay_ = engine::Node::create();
+  overlay_->setContentSize(engine_.director().getWinSize());
+  adverts_ = AdvertAreas::create();
+  overlay_->addChild(adverts_, kAdvertsZ);
+}
+
+DesktopHost::~DesktopHost() {
+  detach();
+}
+
+void DesktopHost::attach() {
+  if (attached_) return;
+  attached_ = true;
+  previousHost_ = AppBase::installHost(this);
+  engine_.director().setOverlay(overlay_);
+  // Taking the overlay down drops its timers, so this one starts with every attachment.
+  overlay_->schedule([this](float) { checkLocalNotifications(); }, kNotificationCheckInterval,
+                     "local-notifications");
+  previousMessageBox_ = engine::setMessageBoxHandler(
+      [this](std::string_view message, std::string_view title) { showMessageBox(message, title); });
+}
+
+void DesktopHost::detach() {
+  if (!attached_) return;
+  attached_ = false;
+  setTextInput(false);
+  engine::setMessageBoxHandler(std::move(previousMessageBox_));
+  if (engine_.director().getOverlay() == overlay_.get()) engine_.director().setOverlay(nullptr);
+  if (AppBase::installedHost() == this) AppBase::installHost(previousHost_);
+}
+
+void DesktopHost::setTimeTexts(TimeTexts texts) {
+  timeTexts_ = std::move(texts);
+}
+
+engine::Node& DesktopHost::overlay() const {
+  return *overlay_;
+}
+
+AdvertAreas& DesktopHost::adverts() const {
+  return *adverts_;
+}
+
+engine::Node* DesktopHost::topDialog() const {
+  engine::Node* top = nullptr;
+  for (const auto& [kind, weak] : dialogs_) {
+    auto dialog = weak.lock();
+    if (dialog && dialog->getParent() &&
+        (!top || dialog->getLocalZOrder() > top->getLocalZOrder())) {
+      top = dialog.get();
+    }
+  }
+  return top;
+}
+
+std::size_t DesktopHost::dialogCount() const {
+  std::size_t count = 0;
+  for (const auto& [kind, weak] : dialogs_) {
+    auto dialog = weak.lock();
+    if (dialog && dialog->getParent()) ++count;
+  }
+  return count;
+}
+
+NameInputView* DesktopHost::nameInput() const {
+  auto it = dialogs_.find(Dialog::NameInput);
+  if (it == dialogs_.end()) return nullptr;
+  auto dialog = it->second.lock();
+  return dialog && dialog->getParent() ? static_cast<NameInputView*>(dialog.get()) : nullptr;
+}
+
+void DesktopHost::present(Dialog kind, std::shared_ptr<engine::Node> dialog) {
+  dismiss(kind);
+  dialogs_[kind] = dialog;
+  overlay_->addChild(std::move(dialog), nextDialogZ_++);
+}
+
+void DesktopHost::dismiss(Dialog kind) {
+  auto it = dialogs_.find(kind);
+  if (it == dialogs_.end()) return;
+  if (auto dialog = it->second.lock()) dialog->removeFromParent();
+  dialogs_.erase(it);
+  if (kind == Dialog::NameInput) setTextInput(false);
+}
+
+void DesktopHost::answerLater(std::function<void()> answer) {
+  engine_.mainThreadQueue().post(std::move(answer));
+}
+
+std::string DesktopHost::localTimeText() const {
+  const std::time_t now = static_cast<std::time_t>(engine::wallClockSeconds());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  std::snprintf(text, sizeof text, "%4d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+// --- device data
+
+std::optional<std::string> DesktopHost::getAppVersion() {
+  return kAppVersion;
+}
+std::optional<std::string> DesktopHost::getOsVersion() {
+  return kOsVersion;
+}
+std::optional<std::string> DesktopHost::getDeviceType() {
+  return kDeviceType;
+}
+std::optional<std::string> DesktopHost::getDeviceIdentifire() {
+  return kDeviceIdentifier;
+}
+std::optional<std::string> DesktopHost::getAdvertisingId() {
+  return kAdvertisingId;
+}
+std::optional<std::string> DesktopHost::getDeviceLocale() {
+  return kDeviceLocale;
+}
+std::optional<std::string> DesktopHost::getCurrentDate() {
+  return timeTexts_.currentDate ? timeTexts_.currentDate() : std::nullopt;
+}
+std::optional<std::string> DesktopHost::getEncBaseDate() {
+  return timeTexts_.encBaseDate ? timeTexts_.encBaseDate() : std::nullopt;
+}
+std::optional<std::string> DesktopHost::getEncryptDate(const char* text) {
+  return timeTexts_.encryptDate ? timeTexts_.encryptDate(text) : std::nullopt;
+}
+void* DesktopHost::getActivity() {
+  return nullptr;
+}
+std::optional<std::string> DesktopHost::createSHA1String(const char* text) {
+  return AppBase::sha1Hex(text ? text : "");
+}
+
+// --- dialogs
+
+void DesktopHost::showBusyIndicator(const char* title, const char* message) {
+  present(Dialog::Busy, BusyIndicatorView::create(optionalText(title), optionalText(message)));
+}
+
+void DesktopHost::hideBusyIndicator() {
+  dismiss(Dialog::Busy);
+}
+
+void DesktopHost::showConfirmAlert(const char* title, const char* message) {
+  present(Dialog::Alert,
+          HostPanel::create(optionalText(title), optionalText(message),
+                            {{kCancel,
+                              [this] {
+                                dismiss(Dialog::Alert);
+                                answerLater([] { AppBase::HostCallbacks::onAlertResult(0); });
+                              }},
+                             {kOk,
+                              [this] {
+                                dismiss(Dialog::Alert);
+                                answerLater([] { AppBase::HostCallbacks::onAlertResult(1); });
+                              },
+                              true}}));
+}
+
+void DesktopHost::showNotifyAlert(const char* title, const char* message) {
+  present(Dialog::Alert,
+          HostPanel::create(optionalText(title), optionalText(message),
+                            {{kOk,
+                              [this] {
+                                dismiss(Dialog::Alert);
+                                answerLater([] { AppBase::HostCallbacks::onAlertResult(1); });
+                              },
+                              true}}));
+}
+
+void DesktopHost::showNameInput(const char* defaultText, const char* prompt) {
+  auto view = NameInputView::create(defaultText, prompt, [this](std::optional<std::string> text) {
+    dismiss(Dialog::NameInput);
+    answerLater([text = std::move(text)] {
+      AppBase::HostCallbacks::onInputResult(text ? text->c_str() : nullptr);
+    });
+  });
+  present(Dialog::NameInput, view);
+  setTextInput(true);
+}
+
+void DesktopHost::showBrowserView(const char* url, int mode) {
+  const std::string address = url ? url : "";
+  std::vector<HostPanel::Button> buttons;
+  if (isOpenableUrl(address)) {
+    buttons.push_back({"ブラウザで開く", [this, address] { openInBrowser(address); }});
+  }
+  buttons.push_back({"閉じる",
+                     [this] {
+                       dismiss(Dialog::Browser);
+                       answerLater([] { AppBase::HostCallbacks::onWebViewResult(nullptr); });
+                     },
+                     true});
+  const std::string shown = address.empty() ? "（アドレスがありません）" : address;
+  present(Dialog::Browser, HostPanel::create("ブラウザ（表示モード " + std::to_string(mode) + "）",
+                                             shown, std::move(buttons)));
+}
+
+void DesktopHost::openInBrowser(const std::string& url) {
+  if (!isOpenableUrl(url)) {
+    engine::log(engine::LogLevel::Warning, kTag, "Not opened: only http and https addresses are");
+    return;
+  }
+  if (!options_.launcher || !options_.launcher({"xdg-open", url})) {
+    engine::log(engine::LogLevel::Warning, kTag, "The system browser could not be started");
+  }
+}
+
+void DesktopHost::showMessageBox(std::string_view message, std::string_view title) {
+  if (message == "EXIT" && title == "command") {
+    present(Dialog::MessageBox,
+            HostPanel::create(std::nullopt, "ゲームを終了しますか？",
+                              {{kCancel, [this] { dismiss(Dialog::MessageBox); }},
+                               {"終了する",
+                                [this] {
+                                  dismiss(Dialog::MessageBox);
+                                  answerLater([] { AppBase::HostCallbacks::nativeAppFinished(); });
+                                },
+                                true}}));
+    return;
+  }
+  present(Dialog::MessageBox,
+          HostPanel::create(title.empty() ? std::nullopt : std::optional<std::string>(title),
+                            std::string(message),
+                            {{kOk, [this] { dismiss(Dialog::MessageBox); }, true}}));
+}
+
+// --- store
+
+std::optional<AppBase::Host::StringMap> DesktopHost::getProduct(const char* productId) {
+  return store_.productRecord(productId ? productId : "");
+}
+
+void DesktopHost::queryProducts(const std::vector<std::string>&) {
+  answerLater([] { AppBase::HostCallbacks::onProductsResult(1); });
+}
+
+void DesktopHost::verifyProduct(const char*) {
+  answerLater(
+      [] { AppBase::HostCallbacks::onVerifyResult(0, static_cast<const StringMap*>(nullptr)); });
+}
+
+void DesktopHost::beginPurchase(const char* productId, const char* seqId) {
+  const std::string id = productId ? productId : "";
+  const std::string seq = seqId ? seqId : "";
+  const StoreCatalog::Product* product = store_.find(id);
+  if (!product) {
+    answerLater([id, seq] {
+      const StringMap report = {{"ProductId", id}, {"SeqId", seq}, {"Error", kUnavailableError}};
+      AppBase::HostCallbacks::onPurchaseResult(2, &report);
+    });
+    return;
+  }
+  const StoreCatalog::Product chosen = *product;
+  const std::string message = "「" + chosen.name + "」を " + StoreCatalog::priceText(chosen.yen) +
+                              " で購入しますか？\n（デスクトップ版のため無料です）";
+  present(Dialog::Store,
+          HostPanel::create("購入の確認", message,
+                            {{kCancel,
+                              [this, id, seq] {
+                                dismiss(Dialog::Store);
+                                answerLater([id, seq] {
+                                  const StringMap report = {{"ProductId", id},
+                                                            {"SeqId", seq},
+                                                            {"Error", kCancelledError}};
+                                  AppBase::HostCallbacks::onPurchaseResult(1, &report);
+                                });
+                              }},
+                             {"購入する",
+                              [this, chosen, seq] {
+                                dismiss(Dialog::Store);
+                                StringMap report = store_.charge(chosen, seq, localTimeText());
+                                answerLater([report = std::move(report)] {
+                                  AppBase::HostCallbacks::onPurchaseResult(0, &report);
+                                });
+                              },
+                              true}}));
+}
+
+void DesktopHost::beginRestore() {
+  const std::vector<StringMap> found = store_.uncompletedPurchases();
+  answerLater([found] {
+    for (StringMap record : found) {
+      // The map's own "Result" wins over the report code: it must say "restored".
+      record.insert_or_assign("Result", std::string("3"));
+      AppBase::HostCallbacks::onPurchaseResult(3, &record);
+    }
+    AppBase::HostCallbacks::onPurchaseResult(4, static_cast<const StringMap*>(nullptr));
+  });
+}
+
+bool DesktopHost::canMakePurchase() {
+  return true;
+}
+
+void DesktopHost::completePurchase(const char* receipt, const char*) {
+  if (receipt && store_.complete(receipt)) logInfo("A purchase was completed");
+}
+
+std::optional<AppBase::Host::StringMap> DesktopHost::getPurchase(const char* productId) {
+  return store_.uncompletedPurchase(productId ? productId : "");
+}
+
+void DesktopHost::trackLog(const char* event, const StringMap& params) {
+  // The event and its keys only: values carry identifiers and server bodies.
+  std::string keys;
+  for (const auto& entry : params) keys += (keys.empty() ? "" : ", ") + entry.first;
+  engine::log(engine::LogLevel::Debug, kTag,
+              "trackLog " + std::string(event ? event : "") + " [" + keys + "]");
+}
+
+// --- adverts
+
+void DesktopHost::initAds() {}
+
+void DesktopHost::showBannerAd(bool show) {
+  adverts_->showBanner(show);
+}
+void DesktopHost::showRectangleAd(bool show) {
+  adverts_->showRectangle(show);
+}
+void DesktopHost::showNativeAd(bool show) {
+  adverts_->showNative(show);
+}
+
+void DesktopHost::showAdvert(int kind, const std::string& title, std::function<void(bool)> closed) {
+  const auto advertKind = static_cast<AdvertView::Kind>(kind);
+  const double seconds =
+      advertKind == AdvertView::Kind::Video ? options_.videoSeconds : options_.interstitialSeconds;
+  present(Dialog::Advert, AdvertView::create(advertKind, title, seconds,
+                                             [this, closed = std::move(closed)](bool completed) {
+                                               dismiss(Dialog::Advert);
+                                               closed(completed);
+                                             }));
+}
+
+void DesktopHost::showInterstitial() {
+  showAdvert(static_cast<int>(AdvertView::Kind::Interstitial), "広告", [this](bool) {
+    answerLater([] { AppBase::HostCallbacks::onInterstistilClosed(1); });
+  });
+}
+
+void DesktopHost::showAppPromotion() {
+  showAdvert(static_cast<int>(AdvertView::Kind::Promotion), "おすすめアプリ", [this](bool) {
+    answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); });
+  });
+}
+
+void DesktopHost::showCrossPromotion() {
+  showAdvert(static_cast<int>(AdvertView::Kind::Promotion), "おすすめアプリ", [this](bool) {
+    answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); });
+  });
+}
+
+void DesktopHost::showMovie() {
+  // The bridge stopped the frame loop for the video, as a phone's host shows its own view.
+  // Here the video is drawn in the game's window, so the loop runs on; the scenes stay paused.
+  engine_.director().startAnimation();
+  showAdvert(static_cast<int>(AdvertView::Kind::Video), "動画広告", [this](bool completed) {
+    answerLater([completed] { AppBase::HostCallbacks::onMovieAdClosed(completed ? 1 : 0); });
+  });
+}
+
+void DesktopHost::checkMovieReady() {
+  answerLater([] { AppBase::HostCallbacks::onMovieAdEnable(1); });
+}
+
+int DesktopHost::isMovieReady() {
+  return 1;
+}
+
+void DesktopHost::openUrl(const char* url) {
+  openInBrowser(url ? url : "");
+}
+
+// --- shares
+
+void DesktopHost::share(const char* service, const char* text) {
+  present(
+      Dialog::Share,
+      HostPanel::create(std::string(service) + "に投稿", optionalText(text),
+                        {{kCancel,
+                          [this] {
+                            dismiss(Dialog::Share);
+                            answerLater([] { AppBase::HostCallbacks::nativeSocialFinished(0); });
+                          }},
+                         {"投稿する",
+                          [this] {
+                            dismiss(Dialog::Share);
+                            answerLater([] { AppBase::HostCallbacks::nativeSocialFinished(1); });
+                          },
+                          true}}));
+}
+
+void DesktopHost::postToTwitter(const char* text, int, bool) {
+  share("Twitter", text);
+}
+void DesktopHost::postToFacebook(const char* text, int, bool) {
+  share("Facebook", text);
+}
+void DesktopHost::postToLine(const char* text, int, bool) {
+  share("LINE", text);
+}
+bool DesktopHost::isLineEnabled() {
+  return true;
+}
+bool DesktopHost::isTwitterEnabled() {
+  return true;
+}
+bool DesktopHost::isFacebookEnabled() {
+  return true;
+}
+
+void DesktopHost::appEnterBackground() {}
+void DesktopHost::appEnterForeground() {}
+
+// --- local notifications
+
+void DesktopHost::showLocalNotification(const char* text, int seconds, int id) {
+  const std::string words = text ? text : "";
+  notifications_.schedule(id, words, engine::wallClockSeconds() + seconds);
+  logInfo("Local notification " + std::to_string(id) + " in " + std::to_string(seconds) +
+          " s: " + words);
+}
+
+void DesktopHost::cancelLocalNotification(int id) {
+  notifications_.cancel(id);
+}
+
+void DesktopHost::checkLocalNotifications() {
+  for (const LocalNotificationLog::Entry& due :
+       notifications_.takeDue(engine::wallClockSeconds())) {
+    logInfo("Local notification " + std::to_string(due.id) + ": " + due.text);
+    if (!options_.systemNotifications || !options_.launcher) continue;
+    if (options_.hasNotificationService && options_.hasNotificationService()) {
+      options_.launcher({"notify-send", "--app-name=Lumetide", "--", "Lumetide", due.text});
+    }
+  }
+}
+
+// --- text input
+
+void DesktopHost::textInput(std::string_view utf8) {
+  if (NameInputView* view = nameInput()) view->insertText(utf8);
+}
+
+void DesktopHost::textEditing(std::string_view utf8) {
+  if (NameInputView* view = nameInput()) view->setComposition(utf8);
+}
+
+bool DesktopHost::keyPressed(Key key) {
+  if (NameInputView* view = nameInput()) {
+    switch (key) {
+      case Key::Backspace:
+        view->deleteBackward();
+        break;
+      case Key::Return:
+        if (view->composition().empty()) view->confirm();
+        break;
+      case Key::Escape:
+        view->cancel();
+        break;
+    }
+    return true;
+  }
+  // The game's back key stays out while a dialog of the host covers it.
+  return key == Key::Escape && topDialog() != nullptr;
+}
+
+bool DesktopHost::isTextInputActive() const {
+  return textInputActive_;
+}
+
+void DesktopHost::setTextInput(bool active) {
+  if (active == textInputActive_) return;
+  textInputActive_ = active;
+  engine::Rect field;
+  if (NameInputView* view = nameInput()) field = view->fieldRect();
+  if (options_.textInputControl) {
+    options_.textInputControl(active, field);
+  } else {
+    setSdlTextInput(active, field, engine_.director());
+  }
+}
+
+// --- demo
+
+bool DesktopHost::showDemo(std::string_view which) {
+  AppBase::NativeBridge& bridge = *AppBase::NativeBridge::sharedInstance();
+  if (which == "alert") {
+    bridge.ShowNotifyAlert("お知らせ",
+                           "通信に失敗しました。\n電波の良いところで再度お試しください。", {});
+  } else if (which == "confirm") {
+    bridge.ShowConfirmAlert("コイン100枚", "購入しますか？", {});
+  } else if (which == "name") {
+    bridge.ShowNameInputView("ルミ", "名前を入力してください", {});
+  } else if (which == "busy") {
+    bridge.ShowBusyIndicator("処理中",
+                             "状況により数分かかる場合があります。\n大切な処理をしておりますので\n"
+                             "このまましばらくお待ち下さい。");
+  } else if (which == "browser") {
+    bridge.ShowBrowserView("https://example.com/apps/fernhollow/r100/inquiry/index.php", 2, {});
+  } else if (which == "store") {
+    bridge.BeginPurchase("com.quorvane.lumetide.basicpack", "demo");
+  } else if (which == "share") {
+    bridge.ShareToLine("ルミが大きくなったよ！ #Lumetide", 3, false);
+  } else if (which == "video") {
+    bridge.ShowMovie();
+  } else if (which == "interstitial") {
+    bridge.ShowInterstitial({});
+  } else if (which == "banner") {
+    bridge.ShowBanner(true);
+    bridge.ShowNative(true);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace desktop

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/Host.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/MessageBox.h"
+#include "hosts/desktop/host/LocalNotificationLog.h"
+#include "hosts/desktop/host/ProcessLauncher.h"
+#include "hosts/desktop/host/StoreCatalog.h"
+
+union SDL_Event;
+
+namespace engine {
+class Engine;
+class Node;
+}  // namespace engine
+
+namespace desktop {
+
+class AdvertAreas;
+class NameInputView;
+
+// The host of the desktop game: what the phone's host activity does, drawn in the game's
+// window above the scenes (the director's overlay) with engine nodes. Alerts, the busy
+// indicator, the name input, the browser view, the advert areas, full-window adverts, the
+// store and the shares are dialogs that take every touch while shown; their answers reach the
+// game on the main thread on the next frame, through the bridge's entry points. Device data
+// are fixed texts. Main thread only.
+class DesktopHost : public AppBase::Host {
+ public:
+  struct Options {
+    // How programs (the browser, the notification service) are started: argv, never a shell.
+    ProcessLauncher launcher = spawnDetached;
+    // Whether due local notifications also go to the desktop's notification service, and
+    // whether it is there (notify-send on PATH).
+    bool systemNotifications = true;
+    std::function<bool()> hasNotificationService = [] {
+      return findOnPath("notify-send").has_value();
+    };
+    double interstitialSeconds = 3;
+    double videoSeconds = 5;
+    // Starts (true, the field's rectangle in design units) and stops the platform's text
+    // input; empty: SDL's.
+    std::function<void(bool active, engine::Rect field)> textInputControl;
+  };
+
+  // The time texts of the server's headers (the game's TimeEncrypter answers them).
+  struct TimeTexts {
+    std::function<std::optional<std::string>()> currentDate;
+    std::function<std::optional<std::string>()> encBaseDate;
+    std::function<std::optional<std::string>(const char* text)> encryptDate;
+  };
+
+  enum class Key { Backspace, Return, Escape };
+
+  // The fixed device description of the desktop.
+  static constexpr const char* kAppVersion = "1.0.0";
+  static constexpr const char* kOsVersion = "desktop";
+  static constexpr const char* kDeviceType = "Lumetide Desktop";
+  static constexpr const char* kDeviceIdentifier = "lumetide-desktop-0001";
+  static constexpr const char* kAdvertisingId = "00000000-0000-0000-0000-000000000000";
+  static constexpr const char* kDeviceLocale = "ja_JP";
+
+  explicit DesktopHost(engine::Engine& engine);
+  DesktopHost(engine::Engine& engine, Options options);
+  ~DesktopHost() override;
+  DesktopHost(const DesktopHost&) = delete;
+  DesktopHost& operator=(const DesktopHost&) = delete;
+
+  // Becomes the bridge's host, puts its overlay above the scenes and answers the engine's
+  // message boxes; detach (or destruction) undoes all three.
+  void attach();
+  void detach();
+
+  // Replaces the time texts; by default the two dates are the local time of the engine's clock
+  // and the encrypted date is not offered.
+  void setTimeTexts(TimeTexts texts);
+
+  // Platform input. Text and keys go to the name input while it is shown.
+  void textInput(std::string_view utf8);
+  void textEditing(std::string_view utf8);
+  // True when a dialog of the host used the key (it must not reach the game then).
+  bool keyPressed(Key key);
+  bool isTextInputActive() const;
+  // SDL's text, editing and key events; true when the host consumed the event.
+  bool handleSdlEvent(const SDL_Event& event);
+
+  // Opens one of the host's dialogs through the bridge, to look at it: "alert", "confirm",
+  // "name", "busy", "browser", "store", "share", "video", "interstitial", "banner". False for
+  // an unknown name.
+  static bool showDemo(std::string_view which);
+
+  // What is on screen and what happened, for tests and screenshots.
+  engine::Node& overlay() const;
+  AdvertAreas& adverts() const;
+  // The dialog drawn on top of the others, if any.
+  engine::Node* topDialog() const;
+  std::size_t dialogCount() const;
+  NameInputView* nameInput() const;
+  const LocalNotificationLog& localNotifications() const { return notifications_; }
+  const StoreCatalog& store() const { return store_; }
+
+  // --- AppBase::Host
+  std::optional<std::string> getAppVersion() override;
+  std::optional<std::string> getOsVersion() override;
+  std::optional<std::string> getDeviceType() override;
+  std::optional<std::string> getDeviceIdentifire() override;
+  std::optional<std::string> getAdvertisingId() override;
+  std::optional<std::string> getDeviceLocale() override;
+  std::optional<std::string> getCurrentDate() override;
+  std::optional<std::string> getEncBaseDate() override;
+  std::optional<std::string> getEncryptDate(const char* text) override;
+  void* getActivity() override;
+  std::optional<std::string> createSHA1String(const char* text) override;
+  void showBusyIndicator(const char* title, const char* message) override;
+  void hideBusyIndicator() override;
+  void showBrowserView(const char* url, int mode) override;
+  void showNameInput(const char* defaultText, const char* prompt) override;
+  void showConfirmAlert(const char* title, const char* message) override;
+  void showNotifyAlert(const char* title, const char* message) override;
+  std::optional<StringMap> getProduct(const char* productId) override;
+  void queryProducts(const std::vector<std::string>& productIds) override;
+  void verifyProduct(const char* text) override;
+  void beginPurchase(const char* productId, const char* seqId) override;
+  void beginRestore() override;
+  bool canMakePurchase() override;
+  void completePurchase(const char* receipt, const char* signature) override;
+  std::optional<StringMap> getPurchase(const char* productId) override;
+  void trackLog(const char* event, const StringMap& params) override;
+  void initAds() override;
+  void showBannerAd(bool show) override;
+  void showRectangleAd(bool show) override;
+  void showNativeAd(bool show) override;
+  void showInterstitial() override;
+  void showAppPromotion() override;
+  void showCrossPromotion() override;
+  void showMovie() override;
+  void checkMovieReady() override;
+  int isMovieReady() override;
+  void openUrl(const char* url) override;
+  void postToTwitter(const char* text, int stageNo, bool withBonus) override;
+  void postToFacebook(const char* text, int stageNo, bool withBonus) override;
+  void postToLine(const char* text, int stageNo, bool withBonus) override;
+  bool isLineEnabled() override;
+  bool isTwitterEnabled() override;
+  bool isFacebookEnabled() override;
+  void appEnterBackground() override;
+  void appEnterForeground() override;
+  void showLocalNotification(const char* text, int seconds, int id) override;
+  void cancelLocalNotification(int id) override;
+
+ private:
+  // Each kind of dialog is shown at most once; a new one of a kind replaces the old.
+  enum class Dialog { Alert, Busy, NameInput, Browser, Store, Share, Advert, MessageBox };
+
+  void present(Dialog kind, std::shared_ptr<engine::Node> dialog);
+  void dismiss(Dialog kind);
+  // Runs the answer on the main thread at the next frame.
+  void answerLater(std::function<void()> answer);
+  void share(const char* service, const char* text);
+  void showAdvert(int kind, const std::string& title, std::function<void(bool)> closed);
+  void openInBrowser(const std::string& url);
+  void checkLocalNotifications();
+  void showMessageBox(std::string_view message, std::string_view title);
+  std::string localTimeText() const;
+  void setTextInput(bool active);
+
+  engine::Engine& engine_;
+  Options options_;
+  TimeTexts timeTexts_;
+  std::shared_ptr<engine::Node> overlay_;
+  std::shared_ptr<AdvertAreas> adverts_;
+  std::map<Dialog, std::weak_ptr<engine::Node>> dialogs_;
+  int nextDialogZ_ = 100;
+  LocalNotificationLog notifications_;
+  StoreCatalog store_;
+  bool attached_ = false;
+  bool textInputActive_ = false;
+  AppBase::Host* previousHost_ = nullptr;
+  engine::MessageBoxHandler previousMessageBox_;
+};
+
+}  // namespace desktop

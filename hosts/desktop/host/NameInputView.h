@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hosts/desktop/host/HostPanel.h"
+
+namespace desktop {
+
+// The name input: the prompt, a one-line text field pre-filled with the default text, and
+// "OK" / "キャンセル". Text arrives from the platform's text input (so input methods work):
+// committed text is appended, the text being composed is shown after it until committed.
+// Answers once: OK with the text, キャンセル with none.
+class NameInputView : public HostPanel {
+ public:
+  static constexpr std::size_t kMaxCharacters = 20;
+  static constexpr int kFieldTextTag = 10;
+  using Done = std::function<void(std::optional<std::string> text)>;
+
+  static std::shared_ptr<NameInputView> create(const char* defaultText, const char* prompt,
+                                               Done done);
+
+  void insertText(std::string_view utf8);
+  void setComposition(std::string_view utf8);
+  void deleteBackward();
+  void confirm();
+  void cancel();
+
+  const std::string& text() const { return text_; }
+  const std::string& composition() const { return composition_; }
+  bool isAnswered() const { return answered_; }
+  // The field in window coordinates, where an input method shows its candidates.
+  engine::Rect fieldRect() const;
+
+ private:
+  void refresh();
+  void finish(std::optional<std::string> text);
+
+  std::string text_;
+  std::string composition_;
+  Done done_;
+  bool answered_ = false;
+  engine::Label* fieldText_ = nullptr;
+  engine::Node* field_ = nullptr;
+};
+
+}  // namespace desktop

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/base/Geometry.h"
+
+namespace engine {
+class Director;
+}
+
+namespace desktop {
+
+// Starts or stops SDL's text input (the input method's window goes beside `field`, a rectangle
+// in design units). Does nothing while SDL's video is not running (headless runs).
+void setSdlTextInput(bool active, engine::Rect field, const engine::Director& director);
+
+}  // namespace desktop

@@ -1,0 +1,276 @@
+#include "scene/FoodLayer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/GameManager.h"
+#include "core/SaveKeys.h"
+#include "engine/actions/Actions.h"
+#include "engine/base/Engine.h"
+#include "engine/storage/UserSettings.h"
+#include "engine/textures/SpriteFrameCache.h"
+#include "engine/textures/TextureCache.h"
+
+namespace {
+constexpr int kBonusFoodId = -1;
+constexpr float kFieldBottom = 350;
+constexpr int kFieldTopInset = 370;
+
+engine::Animation walkAnimation(int itemId, unsigned loops) {
+  engine::Animation a;
+  auto& textures = engine::Engine::current().textureCache();
+  for (int frame = 0; frame < 2; ++frame) {
+    a.frames.push_back(
+        engine::SpriteFrame::create(textures.addImage(FoodLayer::getFoodName(itemId, frame))));
+  }
+  a.delayPerFrame = FoodLayer::kFrameSeconds;
+  a.loops = loops;
+  return a;
+}
+}  // namespace
+
+std::shared_ptr<FoodLayer> FoodLayer::create() {
+  return std::make_shared<FoodLayer>();
+}
+
+FoodLayer::FoodLayer() {
+  foodSprite_ = engine::Sprite::create();
+  foodSprite_->setVisible(false);
+  addChild(foodSprite_);
+}
+
+std::string FoodLayer::getFoodName(int itemId, int frame) {
+  const char* suffix = frame == 0 ? "" : "_2";
+  char buf[64];
+  if (itemId == kBonusFoodId) {
+    std::snprintf(buf, sizeof buf, "%sitem_bonus%s.png", "item/", suffix);
+  } else {
+    std::snprintf(buf, sizeof buf, "%sitem_%2.2d%s.png", "item/", itemId, suffix);
+  }
+  return buf;
+}
+
+std::string FoodLayer::respawnKey() const {
+  return SaveKeys::numbered(
+      isBonusSlot_ ? SaveKeys::kBonusFoodRespawnPrefix : SaveKeys::kFoodRespawnPrefix, slotNo_);
+}
+
+void FoodLayer::active(int slot, bool isBonus) {
+  slotNo_ = slot;
+  isBonusSlot_ = isBonus;
+  auto& store = engine::userSettings();
+  auto& gm = GameManager::sharedInstance();
+  gm.foodLastBorn = static_cast<int>(store.getDouble(SaveKeys::kFoodLastBorn, 0.0));
+  gm.lastRespawnAt = static_cast<int>(store.getDouble(SaveKeys::kLatestRespawn, 0.0));
+  respawnAt_ = static_cast<int>(store.getDouble(respawnKey(), 0.0));
+  scheduleUpdate();
+}
+
+void FoodLayer::update(float) {
+  auto& gm = GameManager::sharedInstance();
+  const int now = GameManager::now();
+  bool visible = foodSprite_->isVisible();
+  bool spawn = false;
+
+  // 1. An empty slot whose time has come.
+  if (!visible && !isPreying_) {
+    if (isBonusSlot_) {
+      if (now > respawnAt_) spawn = visible = true;
+    } else if (canSpawn && moveState_ == 0 && shownStage_ > 0 &&
+               ((now > respawnAt_ && now > gm.foodLastBorn + kAppearanceSpacing) ||
+                (nextItem_ > 0 && nextItem_ != itemId_))) {
+      gm.foodLastBorn = now;
+      spawn = visible = true;
+    }
+  }
+
+  // 2. A stage change resets the slot; otherwise the one-minute check of a main-scene food.
+  if (shownStage_ != targetStage) {
+    foodSprite_->stopAllActions();
+    shownStage_ = targetStage;
+    moveState_ = nextItem_ = itemId_ = 0;
+    isPreying_ = false;
+    canSpawn = true;
+    visible = false;
+  } else if (!isBonusSlot_ && visible && !spawn) {
+    if (moveState_ == 0 && itemId_ > 0 && now - bornTime_ > kLifeSeconds) {
+      nextItem_ = gm.BornFood(itemId_);
+      if (nextItem_ == itemId_) {
+        RecordBornTime();
+      } else {
+        WakeOutFood();
+      }
+    }
+  }
+
+  // 3.
+  foodSprite_->setVisible(visible);
+
+  // 4. A new food comes on screen.
+  if (spawn && visible && moveState_ == 0) {
+    const int old = itemId_;
+    int next;
+    if (isBonusSlot_) {
+      next = kBonusFoodId;
+    } else {
+      next = nextItem_ > 0 ? nextItem_ : gm.BornFood(old);
+    }
+    if (next != old && old != 0) {
+      auto& engineRef = engine::Engine::current();
+      for (int frame = 0; frame < 2; ++frame) {
+        const std::string name = getFoodName(old, frame);
+        engineRef.textureCache().removeTextureForKey(name);
+        engineRef.spriteFrameCache().removeSpriteFrameByName(name);
+      }
+    }
+    itemId_ = next;
+    if (itemId_ != 0) {
+      moveState_ = 0;
+      isPreying_ = false;
+      changeFood();
+    } else {
+      // Every food is at its cap: the slot stays empty (and tappable by nobody) until it is
+      // next due.
+      foodSprite_->setVisible(false);
+    }
+  }
+
+  // 5. Idle food wanders now and then.
+  if (moveState_ == 0 && !isPreying_ && foodSprite_->isVisible()) moveFood();
+}
+
+void FoodLayer::RecordBornTime() {
+  const int now = GameManager::now();
+  bornTime_ = now;
+  GameManager::sharedInstance().foodLastBorn = now;
+  auto& store = engine::userSettings();
+  store.setDouble(SaveKeys::kFoodLastBorn, now);
+  (void)store.flush();
+}
+
+void FoodLayer::changeFood() {
+  foodSprite_->stopAllActions();
+  RecordBornTime();
+  foodSprite_->setTexture(getFoodName(itemId_, 0));
+  const engine::Vec2 target = GameManager::randomPoint();
+  const float cx = GameManager::center().x;
+  const float halfScreen = GameManager::width() * 0.5f;
+  const float halfSprite = foodSprite_->getContentSize().width * 0.5f;
+  if (target.x < cx) {
+    foodSprite_->setPosition(cx - halfScreen - halfSprite, target.y);
+    foodSprite_->setFlippedX(true);  // the pictures face left; this one walks right
+  } else {
+    foodSprite_->setPosition(cx + halfScreen + halfSprite, target.y);
+    foodSprite_->setFlippedX(false);
+  }
+  moveState_ = 1;
+  MoveAnimation(target, kWalkLoops);
+}
+
+void FoodLayer::MoveAnimation(engine::Vec2 point, int loops) {
+  using namespace engine;
+  foodSprite_->runAction(
+      sequence(spawn(moveTo(loops * kFrameSeconds * 2, point),
+                     animate(walkAnimation(itemId_, static_cast<unsigned>(loops)))),
+               call([this] { actionMove(); })));
+}
+
+void FoodLayer::actionMove() {
+  if (moveState_ == 2) {
+    foodSprite_->stopAllActions();
+    foodSprite_->setVisible(false);
+    SetAliveTime(kRespawnAfterWalkOff);
+  }
+  moveState_ = 0;
+}
+
+void FoodLayer::moveFood() {
+  const unsigned chance = isBonusSlot_ ? kWanderChanceBonus : kWanderChanceMain;
+  if (engine::random32() % chance != 0) return;
+  engine::Vec2 p = foodSprite_->getPosition();
+  // A picture that failed to load has no size; a step of zero keeps the modulo defined.
+  const auto w = std::max(1u, static_cast<unsigned>(foodSprite_->getContentSize().width));
+  const auto h = std::max(1u, static_cast<unsigned>(foodSprite_->getContentSize().height));
+  const auto dx = static_cast<float>(engine::random32() % w);
+  if (engine::random32() % 10 <= 4) {
+    p.x = std::max(GameManager::marginLeft(), p.x - dx);
+    foodSprite_->setFlippedX(false);
+  } else {
+    p.x = std::min(GameManager::marginRight(), p.x + dx);
+    foodSprite_->setFlippedX(true);
+  }
+  const auto dy = static_cast<float>(engine::random32() % h);
+  const auto top = static_cast<float>(static_cast<int>(GameManager::height()) - kFieldTopInset);
+  if (engine::random32() % 10 <= 4) {
+    p.y = std::max(kFieldBottom, p.y - dy);
+  } else {
+    p.y = std::min(top, p.y + dy);
+  }
+  moveState_ = 1;
+  MoveAnimation(p, kWanderLoops);
+}
+
+void FoodLayer::WakeOutFood() {
+  const engine::Vec2 p = foodSprite_->getPosition();
+  const float cx = GameManager::center().x;
+  const float halfScreen = GameManager::width() * 0.5f;
+  const float halfSprite = foodSprite_->getContentSize().width * 0.5f;
+  engine::Vec2 exit{0, p.y};
+  if (cx > p.x) {
+    exit.x = cx - halfScreen - halfSprite;
+    foodSprite_->setFlippedX(false);
+  } else {
+    exit.x = cx + halfScreen + halfSprite;
+    foodSprite_->setFlippedX(true);
+  }
+  moveState_ = 2;
+  MoveAnimation(exit, kWalkLoops);
+}
+
+bool FoodLayer::isPrey(engine::Vec2 point) const {
+  if (!foodSprite_->isVisible()) return false;
+  return foodSprite_->getWorldBoundingBox().containsPoint(point);
+}
+
+engine::Vec2 FoodLayer::getLowerPoint() const {
+  const engine::Vec2 p = foodSprite_->getPosition();
+  return {p.x, p.y - foodSprite_->getContentSize().height * foodSprite_->getScaleY() * 0.5f};
+}
+
+void FoodLayer::prey(float delay) {
+  moveState_ = 0;
+  isPreying_ = true;
+  foodSprite_->stopAllActions();
+  foodSprite_->setVisible(false);
+  GameManager::sharedInstance().PreyFood(itemId_);
+  scheduleOnce([this] { actionPrey(); }, delay, "FoodLayer.prey");
+}
+
+void FoodLayer::actionPrey() {
+  if (isBonusSlot_) {
+    const int now = GameManager::now();
+    respawnAt_ = now;
+    auto& store = engine::userSettings();
+    store.setDouble(respawnKey(), now);
+    (void)store.flush();
+  } else {
+    SetAliveTime(kRespawnAfterEaten);
+  }
+  moveState_ = 0;
+  isPreying_ = false;
+}
+
+void FoodLayer::SetAliveTime(int seconds) {
+  auto& gm = GameManager::sharedInstance();
+  const int now = GameManager::now();
+  int t = now + seconds;
+  if (now < gm.lastRespawnAt && t < gm.lastRespawnAt + kRespawnSpacing) {
+    t = gm.lastRespawnAt + kRespawnSpacing;
+  }
+  auto& store = engine::userSettings();
+  store.setDouble(respawnKey(), t);
+  if (!isBonusSlot_) respawnAt_ = t;
+  gm.lastRespawnAt = t;
+  store.setDouble(SaveKeys::kLatestRespawn, t);
+  (void)store.flush();
+}

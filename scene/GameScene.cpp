@@ -1,0 +1,618 @@
+#include "scene/GameScene.h"
+
+#include <cstdio>
+
+#include "bridge/NativeBridge.h"
+#include "core/GameManager.h"
+#include "core/SaveKeys.h"
+#include "core/SoundManager.h"
+#include "core/Tables.h"
+#include "engine/actions/Actions.h"
+#include "engine/base/Engine.h"
+#include "engine/base/MessageBox.h"
+#include "engine/director/Director.h"
+#include "engine/storage/UserSettings.h"
+#include "engine/textures/SpriteFrameCache.h"
+#include "engine/touch/Touch.h"
+#include "engine/touch/TouchDispatcher.h"
+
+namespace {
+
+using engine::Vec2;
+
+constexpr int kShareHiddenSeconds = 50;
+constexpr int kShareShownSeconds = 10;
+constexpr int kShareBlockedAfterBonus = 900;
+constexpr float kAwakeAfter = 120;
+constexpr float kAwakeFor = 30;
+constexpr float kAwakeMultiplier = 1.5f;
+constexpr int kRechargeSeconds = 3600;
+constexpr std::uint8_t kExpUpDimmed = 100;
+constexpr engine::Color3B kPressedTint{120, 120, 120};
+constexpr float kFoodMoveTime = 0.1f;
+constexpr float kPreyDelay = 0.1f;
+
+engine::SettingsStore& store() {
+  return engine::userSettings();
+}
+
+std::shared_ptr<engine::Sprite> frameSprite(const std::string& frame) {
+  return engine::Sprite::createWithSpriteFrameName(frame);
+}
+
+std::string printf1(const char* fmt, int v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Scene> GameScene::scene() {
+  auto scene = engine::Scene::create();
+  scene->addChild(create());
+  return scene;
+}
+
+std::shared_ptr<GameScene> GameScene::create() {
+  auto layer = std::make_shared<GameScene>();
+  layer->init();
+  return layer;
+}
+
+GameScene::GameScene() = default;
+
+void GameScene::init() {
+  registerObservers();
+  registerTouchHandler(engine::TouchPriority::kScreen, true);
+  setBackKeyEnabled(true);
+
+  stageNo_ = store().getInt(SaveKeys::kStage);
+  shareSwitchTime_ = GameManager::now() + kShareHiddenSeconds;
+
+  const int builds = store().getInt(SaveKeys::kMainSceneCount) + 1;
+  store().setInt(SaveKeys::kMainSceneCount, builds);
+  (void)store().flush();
+  if (builds > 1) {
+    // The music waits, paused, for the interstitial; the first frame without a popup brings
+    // the stage track in.
+    CtrlBgm(kBgmPause);
+    // TODO(ads): also hold the scene (popupOpen) and show the interstitial 0.1 s after
+    // construction, once the advertising hooks exist.
+  }
+
+  stageTable_ = Tables::loadStageTable();
+  stageTableLoaded_ = true;
+  buildChildren();
+
+  lastPlacementCheck_ = GameManager::now();
+  // TODO(offer wall): RefreshPlacement() once the offer-wall placement exists.
+
+  isEvolutionPending_ = isEvolution();
+  updateExp();
+  updateBackground();
+  CtrlBgm(kBgmApplied);
+  // TODO(reminders): updateNotificationStart(true) once local reminders exist.
+  SetupWhiteout();
+}
+
+std::shared_ptr<engine::Menu> GameScene::makeButton(const std::string& frame, int tag, Vec2 at) {
+  auto pressed = frameSprite(frame);
+  pressed->setColor(kPressedTint);
+  auto item = engine::MenuItem::create(frameSprite(frame), pressed, this, &GameScene::menuCallBack);
+  item->setTag(tag);
+  item->setPosition(at);
+  return engine::Menu::create(item);
+}
+
+void GameScene::buildChildren() {
+  const float W = GameManager::width();
+  const float H = GameManager::height();
+  const Vec2 C = GameManager::center();
+
+  fadeSprite_ = frameSprite("fadein.png");
+  fadeSprite_->setScale(10);
+  fadeSprite_->setOpacity(0);
+  fadeSprite_->setVisible(false);
+  fadeSprite_->setPosition(C);
+  addChild(fadeSprite_, 7);
+
+  background_ = BackgroundLayer::create();
+  addChild(background_, 0);
+
+  foodContainer_ = engine::Layer::create();
+  for (int i = 0; i < FoodLayer::kSlots; ++i) {
+    auto slot = FoodLayer::create();
+    foodContainer_->addChild(slot, 0, kFoodTag + i);
+    slot->active(i, false);
+  }
+  addChild(foodContainer_, 1);
+
+  character_ = CharacterLayer::create();
+  addChild(character_, 2);
+  character_->active(false);
+
+  storyLayer_ = StoryLayer::create();
+  addChild(storyLayer_, kPopupZ);
+  evolutionLayer_ = EvolutionLayer::create();
+  addChild(evolutionLayer_, kPopupZ);
+  selectLayer_ = SelectLayer::create();
+  addChild(selectLayer_, kPopupZ);
+  endingLayer_ = EndingLayer::create();
+  addChild(endingLayer_, kPopupZ);
+  // TODO(popups): the menu, share, review, diary, help, shop and limited-shop popups join here
+  // at z 9, in that order, with the side-screen and shop issues.
+
+  const Vec2 barAt{C.x - 240, H - 90};
+  expBar_ = engine::ProgressTimer::create(frameSprite("main_ui_EXP_2.png"));
+  expBar_->setBarChangeRate({0, 1});
+  expBar_->setMidpoint({0, 0});
+  expBar_->setPosition(barAt);
+  addChild(expBar_, 3);
+  expFrame_ = frameSprite("main_ui_EXP.png");
+  expFrame_->setPosition(barAt);
+  addChild(expFrame_, 4);
+  expFrameAwake_ = frameSprite("main_ui_EXP_3.png");
+  expFrameAwake_->setPosition(barAt);
+  addChild(expFrameAwake_, 4);
+  expLabel_ = engine::Label::create("1000/1000", GameManager::font(), 22);
+  expLabel_->setColor(engine::Color3B::white());
+  expLabel_->setPosition(barAt.x, H - 134);
+  addChild(expLabel_, 5);
+
+  const Vec2 expUpAt{C.x - 240, 200};
+  expUpMenu_ = makeButton("main_ui_EXP_up.png", kExpUp, expUpAt);
+  addChild(expUpMenu_, 6);
+  for (int k = 0; k < SaveKeys::kExpUpCharges; ++k) {
+    auto mark = frameSprite(printf1("main_ui_EXP_up_%d.png", k + 1));
+    mark->setPosition(expUpAt);
+    mark->setVisible(false);
+    addChild(mark, 6, kChargeMarkTag + k);
+  }
+  recoveryLabel_ = engine::Label::create("", GameManager::font(), 23);
+  recoveryLabel_->setColor({255, 255, 0});
+  recoveryLabel_->setPosition(expUpAt.x + 10, 130);
+  addChild(recoveryLabel_, 6);
+
+  menuButton_ = makeButton("main_ui_menu.png", kMenu, {C.x - 80, 200});
+  addChild(menuButton_, 6);
+  shopButton_ = makeButton("main_ui_shop.png", kShop, {C.x + 80, 200});
+  addChild(shopButton_, 6);
+  // TODO(rewarded video): the video button (MovieAdButton, tag 16) with the shop issue.
+  offerWallButton_ = makeButton("btn_trigger.png", kOfferWall, {C.x + 240, H - 105});
+  offerWallButton_->setVisible(false);
+  addChild(offerWallButton_, 6);
+
+  shareGroup_ = engine::Layer::create();
+  shareGroup_->setVisible(false);
+  const Vec2 shareAt{C.x, H - 250};
+  auto pulse = frameSprite("main_ui_share.png");
+  pulse->setPosition(shareAt);
+  using namespace engine;
+  pulse->runAction(repeatForever(sequence(callWithTarget([](Node& n) {
+                                            n.setScale(1.0f);
+                                            n.setOpacity(255);
+                                          }),
+                                          spawn(fadeOut(1.0), scaleTo(1.0, 1.1f)))));
+  shareGroup_->addChild(pulse);
+  shareMenu_ = makeButton("main_ui_share.png", kShare, shareAt);
+  shareGroup_->addChild(shareMenu_);
+  for (int d = 0; d <= 9; ++d) {
+    auto tens = frameSprite(printf1("bonus_count_%d.png", d));
+    tens->setPosition(C.x - 70, shareAt.y + 20);
+    tens->setVisible(false);
+    shareGroup_->addChild(tens, 0, kShareTensTag + d);
+    auto units = frameSprite(printf1("bonus_count_%d.png", d));
+    units->setPosition(C.x - 25, shareAt.y + 20);
+    units->setVisible(false);
+    shareGroup_->addChild(units, 0, kShareUnitsTag + d);
+  }
+  addChild(shareGroup_, 8);
+  (void)W;
+}
+
+void GameScene::registerObservers() {
+  auto on = [this](const char* name, void (GameScene::*handler)()) {
+    observe(name, [this, handler](const engine::NotificationObject&) { (this->*handler)(); });
+  };
+  observe("ENDPREY", [this](const auto&) { isEvolutionPending_ = isEvolution(); });
+  observe("ENDEXPBIG", [this](const auto&) {
+    isEvolutionPending_ = isEvolution();
+    if (!isEvolutionPending_) menuEnabled(true);
+  });
+  observe("ENDEVOLUTION", [this](const auto&) {
+    character_->setVisible(false);
+    for (int i = 0; i < FoodLayer::kSlots; ++i) food(i)->canSpawn = false;
+    switch (nextMode_) {
+      case 0:
+        OpenEvolutionLayer(stageNo_ + 1);
+        break;
+      case 1:
+        OpenEvolutionLayer(stageNo_ + GameManager::sharedInstance().GetMaxPrey());
+        break;
+      case 2:
+        selectLayer_->open();
+        break;
+      default:
+        endingLayer_->open(true);
+        break;
+    }
+  });
+  observe("CLOSESELECT", [this](const auto&) {
+    OpenEvolutionLayer(store().getInt(SaveKeys::kChosenAnswerStage));
+  });
+  on("CLOSEEVOLUTION", &GameScene::observerCloseEvolution);
+  on("CLOSEENDING", &GameScene::observerCloseEvolution);
+  observe("CLOSESTORY", [this](const auto&) {
+    foodContainer_->setVisible(true);
+    character_->setVisible(true);
+    closePopupAndEnable();
+    // TODO(ads): showAdInterWithEvo(); music comes back here only when it shows nothing.
+    CtrlBgm(kBgmApplied);
+  });
+  observe("CLOSEBOOKWITHEVO", [this](const auto&) {
+    closePopupAndEnable();
+    // TODO(ads): showAdInterWithEvo(); music comes back here only when it shows nothing.
+    CtrlBgm(kBgmApplied);
+  });
+  for (const char* counted : {"CLOSEMENU", "CLOSEBOOK", "CLOSEHELP", "CLOSEHIDDENSHOP"}) {
+    observe(counted, [this](const auto&) {
+      ++interstitialCount_;
+      closePopupAndEnable();
+    });
+  }
+  for (const char* plain : {"CLOSESHARE", "CLOSEREVIEW", "CLOSEENDREVIEW", "CLOSESHOP"}) {
+    observe(plain, [this](const auto&) { closePopupAndEnable(); });
+  }
+  // TODO(review): "OPENENDREVIEW" adds an EndReviewPop at z 1000 with the review issue.
+  observe("ENDBONUS", [this](const auto&) {
+    popupOpen_ = false;
+    isEvolutionPending_ = isEvolution();
+    if (!isEvolutionPending_) updateBackground();
+    CtrlBgm(kBgmApplied);
+  });
+  on("CLOSEINTERMISSION", &GameScene::StartStory);
+  on("STARTREBORN", &GameScene::StartWhiteout);
+  observe("ENDSHARE", [this](const auto&) {
+    // The finished share closes the window at once.
+    shareSwitchTime_ = GameManager::now() + kShareHiddenSeconds;
+    shareWindowShown_ = false;
+  });
+  // TODO(offer wall, rewarded video): "REWORDWALLCLOSED", "OBSHOWMOVIEADPOPFROMBUTTON",
+  // "AppBaseMovieAdCompleted" and "OBCLOSEMOVIEADPOP" with the shop and SDK issues.
+}
+
+void GameScene::closePopupAndEnable() {
+  popupOpen_ = false;
+  menuEnabled(true);
+}
+
+void GameScene::observerCloseEvolution() {
+  stageNo_ = store().getInt(SaveKeys::kStage);
+  updateBackground();
+  CtrlBgm(kBgmApplied);
+  foodContainer_->setVisible(true);
+  character_->setVisible(true);
+  closePopupAndEnable();
+}
+
+void GameScene::onEnterTransitionDidFinish() {
+  Layer::onEnterTransitionDidFinish();
+  scheduleUpdate();
+  menuEnabled(true);
+}
+
+FoodLayer* GameScene::food(int slot) const {
+  return foodContainer_->getChildByTag<FoodLayer>(kFoodTag + slot);
+}
+
+void GameScene::menuEnabled(bool enabled) {
+  for (auto* menu : {expUpMenu_.get(), menuButton_.get(), shopButton_.get(), shareMenu_.get(),
+                     offerWallButton_.get()}) {
+    if (menu) menu->setEnabled(enabled);
+  }
+  // TODO(rewarded video): MovieAdButton::setMenuEnabled on child 16.
+  isMenuEnabled_ = enabled;
+}
+
+engine::Vec2 GameScene::buttonPosition(int tag) const {
+  for (auto* menu : {expUpMenu_.get(), menuButton_.get(), shopButton_.get(), shareMenu_.get(),
+                     offerWallButton_.get()}) {
+    if (!menu) continue;
+    if (auto* item = menu->getChildByTag(tag))
+      return item->getWorldBoundingBox().origin + Vec2{item->getWorldBoundingBox().size.width / 2,
+                                                       item->getWorldBoundingBox().size.height / 2};
+  }
+  return {};
+}
+
+// --- per frame ---
+
+void GameScene::update(float dt) {
+  awakeTimer_ += dt;
+  updateAwakening();
+  updateShare();
+  updateExp();
+  // TODO(reminders): updateNotificationStart(false).
+  if (popupOpen_) return;
+
+  const std::string storyKey = SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, stageNo_);
+  if (store().getBool(storyKey)) {
+    auto* bridge = AppBase::NativeBridge::sharedInstance();
+    bridge->ShowBanner(true);
+    bridge->ShowNative(true);
+  }
+
+  if (!store().getBool(storyKey)) {
+    store().setBool(storyKey, true);
+    (void)store().flush();
+    popupOpen_ = true;
+    menuEnabled(false);
+    CtrlBgm(kBgmStop);
+    // Later stages play their intermission first; "CLOSEINTERMISSION" then opens the story.
+    if (stageNo_ == 1) {
+      storyLayer_->open(1);
+    } else {
+      endingLayer_->open(false);
+    }
+  } else if (isEvolutionPending_) {
+    isEvolutionPending_ = false;
+    CtrlBgm(kBgmStop);
+    popupOpen_ = true;
+    menuEnabled(false);
+    foodContainer_->setVisible(false);
+    character_->evolution();
+    auto* bridge = AppBase::NativeBridge::sharedInstance();
+    bridge->ShowBanner(false);
+    bridge->ShowNative(false);
+    if (nextMode_ == 3) {
+      using namespace engine;
+      fadeSprite_->runAction(sequence(fadeOut(0), show(), fadeIn(1.5), delay(5.0), hide()));
+    }
+  }
+  // TODO(bonus, ads): a pending bonus feeding ("OEDS") pushes the bonus scene, and three
+  // counted popup closes show an interstitial, with the bonus-scene and advertising issues.
+
+  CtrlBgm(kBgmKeep);
+  // TODO(offer wall): RefreshPlacement().
+}
+
+// --- EXP and timers ---
+
+int GameScene::getMaxExp() const {
+  return Tables::intOf(Tables::stageRecord(stageTable_, stageNo_), "Exp");
+}
+
+bool GameScene::isEvolution() const {
+  return static_cast<int>(store().getFloat(SaveKeys::kExp)) >= getMaxExp();
+}
+
+void GameScene::updateExp() {
+  expFrame_->setVisible(!isAwake_);
+  expFrameAwake_->setVisible(isAwake_);
+  const int max = getMaxExp();
+  float shown = store().getFloat(SaveKeys::kExp);
+  if (shown > static_cast<float>(max)) shown = static_cast<float>(max);
+  char text[48];
+  std::snprintf(text, sizeof text, "%d/%d", static_cast<int>(shown), max);
+  if (expLabel_->getString() != text) expLabel_->setString(text);
+  expBar_->setPercentage(max > 0 ? shown / static_cast<float>(max) * 100.0f : 0.0f);
+
+  const int now = GameManager::now();
+  int ready = 0;
+  int wait = -1;
+  for (int j = 0; j < SaveKeys::kExpUpCharges; ++j) {
+    const int at =
+        static_cast<int>(store().getDouble(SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, j)));
+    if (at < now) {
+      ++ready;
+    } else if (wait < 0 || at - now < wait) {
+      wait = at - now;
+    }
+  }
+  for (int k = 0; k < SaveKeys::kExpUpCharges; ++k) {
+    if (auto* mark = getChildByTag(kChargeMarkTag + k)) mark->setVisible(k == ready - 1);
+  }
+  isExpUpReady_ = ready > 0;
+  expUpMenu_->setOpacity(ready > 0 ? 255 : kExpUpDimmed);
+  if (wait >= 1) {
+    char countdown[64];
+    std::snprintf(countdown, sizeof countdown, "%s%02d:%02d", "回復まで", wait / 60, wait % 60);
+    if (recoveryLabel_->getString() != countdown) recoveryLabel_->setString(countdown);
+    recoveryLabel_->setVisible(true);
+  } else {
+    recoveryLabel_->setVisible(false);
+  }
+}
+
+void GameScene::updateAwakening() {
+  if (!isAwake_ && awakeTimer_ > kAwakeAfter) {
+    awakeTimer_ = 0;
+    isAwake_ = true;
+  } else if (isAwake_ && awakeTimer_ > kAwakeFor) {
+    awakeTimer_ = 0;
+    isAwake_ = false;
+  }
+}
+
+void GameScene::updateShare() {
+  const int now = GameManager::now();
+  if (shareWindowShown_) {
+    if (shareSwitchTime_ <= now) {
+      shareSwitchTime_ = now + kShareHiddenSeconds;
+      shareWindowShown_ = false;
+    } else {
+      const int remaining = shareSwitchTime_ - now;
+      for (int d = 0; d <= 9; ++d) {
+        shareGroup_->getChildByTag(kShareTensTag + d)->setVisible(d == remaining / 10);
+        shareGroup_->getChildByTag(kShareUnitsTag + d)->setVisible(d == remaining % 10);
+      }
+    }
+  }
+  if (!shareWindowShown_ && shareSwitchTime_ <= now) {
+    shareSwitchTime_ = now + kShareShownSeconds;
+    shareWindowShown_ = true;
+  }
+  const int bonusStart = static_cast<int>(store().getDouble(SaveKeys::kBonusStartTime));
+  shareGroup_->setVisible(shareWindowShown_ && bonusStart + kShareBlockedAfterBonus < now);
+}
+
+void GameScene::useExpUp() {
+  if (!isExpUpReady_) return;
+  menuEnabled(false);
+  const int now = GameManager::now();
+  const int last = static_cast<int>(store().getDouble(SaveKeys::kExpUpLatest));
+  const int next = (now >= last ? now : last) + kRechargeSeconds;
+  int remaining = 0;
+  bool used = false;
+  for (int j = 0; j < SaveKeys::kExpUpCharges; ++j) {
+    const std::string key = SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, j);
+    if (static_cast<int>(store().getDouble(key)) >= now) continue;
+    if (!used) {
+      used = true;
+      store().setDouble(key, next);
+      store().setDouble(SaveKeys::kExpUpLatest, next);
+      (void)store().flush();
+    } else {
+      ++remaining;
+    }
+  }
+  // TODO(tapjoy): TrackEvent("経験値大").
+  // TODO(reminders): cancel reminder 2 and schedule it with "Push1" for next - now seconds.
+  float gain = Tables::floatOf(Tables::stageRecord(stageTable_, stageNo_), "Big");
+  if (isAwake_) gain *= kAwakeMultiplier;
+  character_->exp(static_cast<int>(gain));
+  // TODO(ads): when no charge remains, showAdInter 2 s later.
+  (void)remaining;
+}
+
+// --- input and buttons ---
+
+bool GameScene::onTouchBegan(const engine::Touch& touch) {
+  if (!isMenuEnabled_) return false;
+  const Vec2 point = touch.location;  // the scene fills the window: world is scene space
+  if (isEvolution()) return false;
+  for (int i = 0; i < FoodLayer::kSlots; ++i) {
+    FoodLayer* slot = food(i);
+    if (!slot->isPrey(point) || !character_->isPrey()) continue;
+    slot->prey(kPreyDelay);
+    const Vec2 bite = slot->getLowerPoint() + Vec2{0, character_->getHeiht() * 0.5f};
+    float gain = Tables::floatOf(Tables::stageRecord(stageTable_, stageNo_), "Small");
+    if (isAwake_) gain *= kAwakeMultiplier;
+    character_->prey(kFoodMoveTime, gain, bite, slot->itemId());
+    break;
+  }
+  return false;  // never claimed: popups registered for touches still see it
+}
+
+void GameScene::onBackKey() {
+  engine::messageBox("EXIT", "command");
+}
+
+void GameScene::menuCallBack(engine::MenuItem& sender) {
+  SoundManager::playButton();
+  switch (sender.getTag()) {
+    case kExpUp:
+      useExpUp();
+      break;
+    case kMenu:
+    case kShop:
+    case kShare:
+    case kOfferWall:
+      // TODO(popups, shop, share, offer wall): track the event, hold the scene and open the
+      // menu, the shop ("OPENSHOP"), the share popup or the offer wall with their issues.
+      break;
+    default:
+      break;
+  }
+}
+
+void GameScene::CtrlBgm(int mode) {
+  auto& gm = GameManager::sharedInstance();
+  if (mode == kBgmStop) {
+    gm.SetBgmSuspended(true);
+    currentBgm_.clear();
+    SoundManager::stopMusic();
+    return;
+  }
+  if (mode == kBgmPause) {
+    gm.SetBgmSuspended(true);
+    SoundManager::pauseMusic();
+    return;
+  }
+  if (!stageTableLoaded_) return;
+  const std::string name = Tables::textOf(Tables::stageRecord(stageTable_, stageNo_), "Bgm");
+  const bool changed = name != currentBgm_;
+  currentBgm_ = name;
+  if (popupOpen_ || !gm.IsBgmSuspended()) return;
+  if (changed) {
+    SoundManager::playMusic(name);
+  } else {
+    SoundManager::resumeMusic(name);
+  }
+  gm.SetBgmSuspended(false);
+}
+
+void GameScene::updateBackground() {
+  const auto& record = Tables::stageRecord(stageTable_, stageNo_);
+  background_->changeBackground(Tables::textOf(record, "Background"));
+
+  std::vector<int> ids, params;
+  std::array<int, 4> setAside{};  // by branch; 0 when none
+  const engine::PlistValue* items = record.find("Items");
+  if (items && items->isArray()) {
+    for (const auto& item : items->asArray()) {
+      const int id = Tables::intOf(item, "Item");
+      const int p = Tables::intOf(item, "Param");
+      if (p >= 1 && p <= 3 &&
+          store().getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, stageNo_ + p))) {
+        setAside[static_cast<std::size_t>(p)] = id;
+        continue;
+      }
+      ids.push_back(id);
+      params.push_back(p);
+    }
+  }
+  if (setAside[1] && setAside[2] && setAside[3]) {
+    for (int p = 1; p <= 3; ++p) {
+      ids.push_back(setAside[static_cast<std::size_t>(p)]);
+      params.push_back(p);
+    }
+  }
+  GameManager::sharedInstance().SetItems(ids, params);
+  nextMode_ = Tables::intOf(record, "Next");
+  for (int i = 0; i < FoodLayer::kSlots; ++i) food(i)->targetStage = stageNo_;
+}
+
+void GameScene::OpenEvolutionLayer(int stage) {
+  const int character = Tables::intOf(Tables::stageRecord(stageTable_, stage), "Character");
+  evolutionLayer_->open(stage, character, character_->characterId());
+}
+
+void GameScene::StartStory() {
+  // TODO(review): ReviewLayer::setCharacterId(character_->characterId()) with the review issue.
+  storyLayer_->open(stageNo_);
+}
+
+// --- rebirth white-out ---
+
+void GameScene::SetupWhiteout() {
+  whiteoutLayer_ = engine::LayerColor::create({255, 255, 255, 255}, 256, 256);
+  whiteoutLayer_->setPosition(GameManager::center());
+  whiteoutLayer_->setScale(10);
+  whiteoutLayer_->setOpacity(0);
+  whiteoutLayer_->setVisible(false);
+  addChild(whiteoutLayer_, 10);
+}
+
+void GameScene::StartWhiteout() {
+  using namespace engine;
+  whiteoutLayer_->runAction(
+      sequence(fadeOut(0), show(), fadeIn(1.5), call([this] { actionWhiteout(); })));
+}
+
+void GameScene::actionWhiteout() {
+  engine::Engine::current().notificationCenter().post("FINISHREBORN");
+  using namespace engine;
+  whiteoutLayer_->runAction(sequence(delay(0.5), fadeOut(1.5)));
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/content/Plist.h"
+#include "engine/nodes/LayerColor.h"
+#include "engine/nodes/Menu.h"
+#include "engine/nodes/ProgressTimer.h"
+#include "engine/nodes/Scene.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/text/Label.h"
+#include "scene/BackgroundLayer.h"
+#include "scene/CharacterLayer.h"
+#include "scene/FoodLayer.h"
+#include "story/EndingLayer.h"
+#include "story/EvolutionLayer.h"
+#include "story/SelectLayer.h"
+#include "story/StoryLayer.h"
+
+// The main raising screen: the character, fifteen food slots, the EXP gauge and the buttons.
+// Once a frame it decides which of the stage's events is due (its story, the evolution, a
+// pending bonus feeding, an interstitial) while nothing covers it.
+class GameScene : public engine::Layer {
+ public:
+  // Item tags of the buttons.
+  enum ButtonTag { kExpUp = 11, kMenu = 12, kShop = 13, kShare = 14, kOfferWall = 15 };
+  static constexpr int kFoodTag = FoodLayer::kFirstSlotTag;
+  static constexpr int kChargeMarkTag = 2000;
+  static constexpr int kShareTensTag = 4000;
+  static constexpr int kShareUnitsTag = 5000;
+  static constexpr int kMovieButtonTag = 16;
+  static constexpr int kPopupZ = 9;
+
+  // Music control modes.
+  enum BgmMode { kBgmKeep = 0, kBgmApplied = 1, kBgmStop = 2, kBgmPause = 3 };
+
+  static std::shared_ptr<engine::Scene> scene();
+  static std::shared_ptr<GameScene> create();
+  GameScene();
+  // Builds the scene; separate from the constructor because it hands out weak references.
+  void init();
+
+  void onEnterTransitionDidFinish() override;
+  void update(float dt) override;
+  bool onTouchBegan(const engine::Touch& touch) override;
+  void onBackKey() override;
+
+  void menuEnabled(bool enabled);
+  void menuEnabledTrue() { menuEnabled(true); }
+  void menuEnabledFalse() { menuEnabled(false); }
+  void menuCallBack(engine::MenuItem& sender);
+  void CtrlBgm(int mode);
+  void updateBackground();
+  void OpenEvolutionLayer(int stage);
+  void StartStory();
+
+  int getMaxExp() const;
+  bool isEvolution() const;
+  void updateExp();
+  void updateAwakening();
+  void updateShare();
+
+  void SetupWhiteout();
+  void StartWhiteout();
+  void actionWhiteout();
+
+  // For tests and the shell.
+  int stageNo() const { return stageNo_; }
+  bool popupOpen() const { return popupOpen_; }
+  bool isMenuEnabled() const { return isMenuEnabled_; }
+  bool isAwake() const { return isAwake_; }
+  bool isEvolutionPending() const { return isEvolutionPending_; }
+  bool shareWindowShown() const { return shareWindowShown_; }
+  bool isExpUpReady() const { return isExpUpReady_; }
+  int nextMode() const { return nextMode_; }
+  float awakeTimer() const { return awakeTimer_; }
+  int interstitialCount() const { return interstitialCount_; }
+  const std::string& currentBgm() const { return currentBgm_; }
+  CharacterLayer* character() const { return character_.get(); }
+  FoodLayer* food(int slot) const;
+  engine::Layer* foodContainer() const { return foodContainer_.get(); }
+  engine::ProgressTimer* expBar() const { return expBar_.get(); }
+  engine::Label* expLabel() const { return expLabel_.get(); }
+  engine::Label* recoveryLabel() const { return recoveryLabel_.get(); }
+  engine::Menu* expUpMenu() const { return expUpMenu_.get(); }
+  engine::Layer* shareGroup() const { return shareGroup_.get(); }
+  engine::LayerColor* whiteoutLayer() const { return whiteoutLayer_.get(); }
+  engine::Sprite* fadeSprite() const { return fadeSprite_.get(); }
+  StoryLayer* storyLayer() const { return storyLayer_.get(); }
+  EvolutionLayer* evolutionLayer() const { return evolutionLayer_.get(); }
+  SelectLayer* selectLayer() const { return selectLayer_.get(); }
+  EndingLayer* endingLayer() const { return endingLayer_.get(); }
+  // Where a button sits, for taps in tests and demos.
+  engine::Vec2 buttonPosition(int tag) const;
+
+ private:
+  void buildChildren();
+  void registerObservers();
+  std::shared_ptr<engine::Menu> makeButton(const std::string& frame, int tag, engine::Vec2 at);
+  void useExpUp();
+  void closePopupAndEnable();
+  void observerCloseEvolution();
+
+  int stageNo_ = 0;
+  int interstitialCount_ = 0;
+  float awakeTimer_ = 0;
+  int shareSwitchTime_ = 0;
+  bool isAwake_ = false;
+  bool shareWindowShown_ = false;
+  bool isExpUpReady_ = false;
+  bool isEvolutionPending_ = false;
+  bool popupOpen_ = false;
+  bool isMenuEnabled_ = false;
+  int nextMode_ = 0;
+  int lastPlacementCheck_ = 0;
+  std::string currentBgm_;
+  bool stageTableLoaded_ = false;
+  engine::PlistValue stageTable_;
+
+  std::shared_ptr<BackgroundLayer> background_;
+  std::shared_ptr<engine::Layer> foodContainer_;
+  std::shared_ptr<CharacterLayer> character_;
+  std::shared_ptr<StoryLayer> storyLayer_;
+  std::shared_ptr<EvolutionLayer> evolutionLayer_;
+  std::shared_ptr<SelectLayer> selectLayer_;
+  std::shared_ptr<EndingLayer> endingLayer_;
+  std::shared_ptr<engine::ProgressTimer> expBar_;
+  std::shared_ptr<engine::Sprite> expFrame_;
+  std::shared_ptr<engine::Sprite> expFrameAwake_;
+  std::shared_ptr<engine::Label> expLabel_;
+  std::shared_ptr<engine::Label> recoveryLabel_;
+  std::shared_ptr<engine::Menu> expUpMenu_;
+  std::shared_ptr<engine::Menu> menuButton_;
+  std::shared_ptr<engine::Menu> shopButton_;
+  std::shared_ptr<engine::Menu> shareMenu_;
+  std::shared_ptr<engine::Menu> offerWallButton_;
+  std::shared_ptr<engine::Sprite> fadeSprite_;
+  std::shared_ptr<engine::Layer> shareGroup_;
+  std::shared_ptr<engine::LayerColor> whiteoutLayer_;
+};

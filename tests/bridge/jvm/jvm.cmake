@@ -1,0 +1,105 @@
+# The JNI layer against a real JVM: a test library (the bridge's JNI build plus a driver whose
+# native methods run the bridge's operations) and small Java host classes standing in for the
+# phone's host activity. Three runs: a complete host, a host lacking methods, no host class.
+set(_jvm_dir ${CMAKE_CURRENT_BINARY_DIR}/bridge_jvm)
+set(LUMETIDE_JVM_TEST_LIBRARY lumetide_bridge_jvmtest)
+
+add_library(${LUMETIDE_JVM_TEST_LIBRARY} SHARED
+  $<TARGET_OBJECTS:lumetide_bridge_jni_objs>
+  ${CMAKE_CURRENT_LIST_DIR}/BridgeDriver.cpp)
+target_link_libraries(${LUMETIDE_JVM_TEST_LIBRARY} PRIVATE lumetide_bridge_jni_objs lumetide_engine)
+set_target_properties(${LUMETIDE_JVM_TEST_LIBRARY} PROPERTIES
+  LIBRARY_OUTPUT_DIRECTORY ${_jvm_dir}/lib)
+
+# The host class's package and name, from its class path.
+string(REPLACE "/" "." LUMETIDE_HOST_CLASS_NAME_FQN "${LUMETIDE_HOST_ACTIVITY_CLASS}")
+string(FIND "${LUMETIDE_HOST_CLASS_NAME_FQN}" "." _jvm_dot REVERSE)
+if(_jvm_dot EQUAL -1)
+  set(LUMETIDE_HOST_PACKAGE_LINE "")
+  set(LUMETIDE_HOST_CLASS_SIMPLE_NAME "${LUMETIDE_HOST_CLASS_NAME_FQN}")
+else()
+  string(SUBSTRING "${LUMETIDE_HOST_CLASS_NAME_FQN}" 0 ${_jvm_dot} _jvm_package)
+  math(EXPR _jvm_name_start "${_jvm_dot} + 1")
+  string(SUBSTRING "${LUMETIDE_HOST_CLASS_NAME_FQN}" ${_jvm_name_start} -1
+         LUMETIDE_HOST_CLASS_SIMPLE_NAME)
+  set(LUMETIDE_HOST_PACKAGE_LINE "package ${_jvm_package};")
+endif()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/Library.java.in ${_jvm_dir}/src/common/Library.java @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/H.java.in ${_jvm_dir}/src/host/H.java @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/HostActivity.java.in
+               ${_jvm_dir}/src/full/${LUMETIDE_HOST_CLASS_SIMPLE_NAME}.java @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/SparseHostActivity.java.in
+               ${_jvm_dir}/src/sparse/${LUMETIDE_HOST_CLASS_SIMPLE_NAME}.java @ONLY)
+
+set(_jvm_javac ${Java_JAVAC_EXECUTABLE} -encoding UTF-8 -Xlint:all -Werror)
+
+# lumetide_jvm_classes(NAME CLASSPATH SOURCES...): compiles one set of classes.
+function(lumetide_jvm_classes name classpath)
+  set(_out ${_jvm_dir}/classes/${name})
+  set(_stamp ${_jvm_dir}/${name}.stamp)
+  add_custom_command(OUTPUT ${_stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${_out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}
+    COMMAND ${_jvm_javac} -cp "${classpath}" -d ${_out} ${ARGN}
+    COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
+    DEPENDS ${ARGN} ${LUMETIDE_JVM_CLASS_STAMPS}
+    COMMENT "Compiling the JVM test classes (${name})"
+    VERBATIM)
+  set(LUMETIDE_JVM_CLASS_STAMPS ${LUMETIDE_JVM_CLASS_STAMPS} ${_stamp} PARENT_SCOPE)
+endfunction()
+
+set(LUMETIDE_JVM_CLASS_STAMPS "")
+lumetide_jvm_classes(common ""
+  ${CMAKE_CURRENT_LIST_DIR}/BridgeDriver.java
+  ${CMAKE_CURRENT_LIST_DIR}/Check.java
+  ${_jvm_dir}/src/common/Library.java)
+lumetide_jvm_classes(full ${_jvm_dir}/classes/common
+  ${_jvm_dir}/src/full/${LUMETIDE_HOST_CLASS_SIMPLE_NAME}.java
+  ${_jvm_dir}/src/host/H.java
+  ${CMAKE_CURRENT_LIST_DIR}/FullHostTest.java)
+lumetide_jvm_classes(sparse ${_jvm_dir}/classes/common
+  ${_jvm_dir}/src/sparse/${LUMETIDE_HOST_CLASS_SIMPLE_NAME}.java
+  ${_jvm_dir}/src/host/H.java
+  ${CMAKE_CURRENT_LIST_DIR}/SparseHostTest.java)
+lumetide_jvm_classes(noclass ${_jvm_dir}/classes/common
+  ${CMAKE_CURRENT_LIST_DIR}/NoHostClassTest.java)
+add_custom_target(bridge_jvm_classes ALL DEPENDS ${LUMETIDE_JVM_CLASS_STAMPS})
+add_dependencies(bridge_jvm_classes ${LUMETIDE_JVM_TEST_LIBRARY})
+
+# A sanitized library cannot be loaded by a JVM unless the sanitizer runtimes come first: they
+# are preloaded. The JVM's own allocations are never freed, so leak checking stays off, and the
+# JVM handles its own SIGSEGVs (implicit null checks, safepoints).
+set(_jvm_environment "")
+if(LUMETIDE_SANITIZE)
+  set(_jvm_preload "")
+  foreach(_runtime libasan.so libubsan.so)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_runtime}
+                    OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${_path}" OR NOT EXISTS "${_path}")
+      message(FATAL_ERROR "The JVM tests need ${_runtime} of ${CMAKE_CXX_COMPILER} to preload")
+    endif()
+    list(APPEND _jvm_preload "${_path}")
+  endforeach()
+  list(JOIN _jvm_preload ":" _jvm_preload)
+  set(_jvm_environment
+    "LD_PRELOAD=${_jvm_preload}"
+    "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
+set(_jvm_run ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Xshare:off -Dfile.encoding=UTF-8
+    -Dstdout.encoding=UTF-8 -Djava.library.path=${_jvm_dir}/lib)
+foreach(_run full:FullHostTest sparse:SparseHostTest noclass:NoHostClassTest)
+  string(REPLACE ":" ";" _run "${_run}")
+  list(GET _run 0 _classes)
+  list(GET _run 1 _main)
+  add_test(NAME bridge_jvm.${_classes}
+    COMMAND ${_jvm_run} -cp ${_jvm_dir}/classes/common:${_jvm_dir}/classes/${_classes} ${_main})
+  set_tests_properties(bridge_jvm.${_classes} PROPERTIES
+    ENVIRONMENT "${_jvm_environment}"
+    # Checked JNI reports misuse (calls with an exception pending, references piling up) as
+    # warnings; here they fail the run.
+    FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR|\\[FAIL\\]"
+    TIMEOUT 120)
+endforeach()
