@@ -11,6 +11,7 @@
 
 #include "app/GameApplication.h"
 #include "core/GameManager.h"
+#include "core/SavedStatePasses.h"
 #include "core/Tables.h"
 #include "engine/backends/headless/HeadlessBackend.h"
 #include "engine/base/Clock.h"
@@ -70,6 +71,13 @@ int main() {
   engine::HeadlessBackend backend(e);
   engine::fileUtils().setDataRoot(LUMETIDE_DATA_ROOT);
   engine::FontLibrary::shared().setFallbackFontFile(engine::FontLibrary::kSystemFontFile);
+
+  // A later start of an installation whose first story was read: straight to feeding.
+  SavedStatePasses::runFirstRunPass();
+  SavedStatePasses::runUpdatePass();
+  engine::userSettings().setBool("OR12_1", true);
+  engine::userSettings().setInt("NNNA", 1);
+  (void)engine::userSettings().flush();
 
   GameApplication app;
   app.applicationDidFinishLaunching();
