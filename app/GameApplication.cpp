@@ -1,5 +1,7 @@
 #include "app/GameApplication.h"
 
+#include "bridge/NativeBridge.h"
+
 #include "core/GameManager.h"
 #include "core/SavedStatePasses.h"
 #include "core/SoundManager.h"
@@ -61,7 +63,7 @@ void GameApplication::applicationDidEnterBackground() {
   engine::Engine::current().director().stopAnimation();
   if (!GameManager::sharedInstance().IsBgmSuspended()) SoundManager::pauseMusic();
   // TODO(tapjoy): TrackEvent("バックグラウンド").
-  // TODO(bridge): AppBase::NativeBridge::AppEnterBackground().
+  AppBase::NativeBridge::sharedInstance()->AppEnterBackground();
 }
 
 void GameApplication::applicationWillEnterForeground() {
@@ -70,5 +72,5 @@ void GameApplication::applicationWillEnterForeground() {
     engine::AudioEngine::shared().resumeBackgroundMusic();
   }
   // TODO(tapjoy): TrackEvent("フォアグラウンド").
-  // TODO(bridge): AppBase::NativeBridge::AppEnterForeground().
+  AppBase::NativeBridge::sharedInstance()->AppEnterForeground();
 }

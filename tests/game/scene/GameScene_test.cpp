@@ -291,7 +291,9 @@ TEST_F(GameSceneTest, BackgroundAndForegroundLeaveMusicHeldByASceneAlone) {
   game.app().applicationDidEnterBackground();
   EXPECT_FALSE(game.h().director().isAnimating());
   EXPECT_EQ(audio.musicState(), RecordingAudioEngine::MusicState::Paused);
+  EXPECT_EQ(game.h().host().count("appEnterBackground"), 1u);
   game.app().applicationWillEnterForeground();
+  EXPECT_EQ(game.h().host().count("appEnterForeground"), 1u);
   EXPECT_EQ(audio.musicState(), RecordingAudioEngine::MusicState::Playing);
   EXPECT_EQ(audio.events().back().kind, RecordingAudioEngine::Event::Kind::ResumeMusic);
 
