@@ -39,9 +39,8 @@ SpriteSheet SpriteSheet::read(const ResourcePaths& paths, std::string_view plist
 
   const PlistValue* metadata = root.find("metadata");
   const std::string* textureFile = metadata ? stringAt(*metadata, "textureFileName") : nullptr;
-  sheet.textureName_ = textureFile && !textureFile->empty()
-                           ? folderOf(plistName) + *textureFile
-                           : withPngExtension(plistName);
+  sheet.textureName_ = textureFile && !textureFile->empty() ? folderOf(plistName) + *textureFile
+                                                            : withPngExtension(plistName);
   if (metadata) {
     if (const PlistValue* format = metadata->find("format");
         format && format->isString() && format->asInt() != kSheetFormat) {
@@ -59,7 +58,8 @@ SpriteSheet SpriteSheet::read(const ResourcePaths& paths, std::string_view plist
     const std::string* rectText = entry.isDict() ? stringAt(entry, "frame") : nullptr;
     const auto rect = rectText ? parseRectText(*rectText) : std::nullopt;
     if (!rect || rect->size.width <= 0 || rect->size.height <= 0) {
-      log(LogLevel::Error, kTag, "'" + name + "': frame '" + frameName + "' has no usable rectangle");
+      log(LogLevel::Error, kTag,
+          "'" + name + "': frame '" + frameName + "' has no usable rectangle");
       continue;
     }
     if (const std::string* rotated = stringAt(entry, "rotated"); rotated && *rotated == "true") {

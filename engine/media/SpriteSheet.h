@@ -21,7 +21,8 @@ namespace engine {
 //                               "rotated"    <false/>
 //                               "sourceSize" "{w,h}"
 //                           </dict> ... </dict>
-//     <key>metadata</key>   <dict> "format" 2, "textureFileName" "image.png", "size" "{w,h}" </dict>
+//     <key>metadata</key>   <dict> "format" 2, "textureFileName" "image.png", "size" "{w,h}"
+//     </dict>
 //   </dict>
 // The picture is named relative to the list's folder ("image.png" when the metadata lacks it).
 // Frames are used as their rectangles: a rotated frame, or one outside the picture, is skipped

@@ -15,7 +15,8 @@ constexpr std::string_view kTag = "text";
 bool ensureTtf() {
   if (TTF_WasInit() > 0) return true;
   if (TTF_Init() != 0) {
-    logOnce("ttf-init", LogLevel::Error, kTag, std::string("SDL_ttf cannot start: ") + TTF_GetError());
+    logOnce("ttf-init", LogLevel::Error, kTag,
+            std::string("SDL_ttf cannot start: ") + TTF_GetError());
     return false;
   }
   return true;
@@ -71,7 +72,8 @@ Font::LineImage Font::renderLine(std::string_view utf8) {
   LineImage image;
   if (utf8.empty()) return image;
   const std::string text(utf8);
-  SDL_Surface* rendered = TTF_RenderUTF8_Blended(handle_, text.c_str(), SDL_Color{255, 255, 255, 255});
+  SDL_Surface* rendered =
+      TTF_RenderUTF8_Blended(handle_, text.c_str(), SDL_Color{255, 255, 255, 255});
   if (!rendered) return image;
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(rendered);

@@ -48,8 +48,8 @@ FontPtr FontLibrary::font(std::string_view fontName, int pixelSize) {
   if (file.empty()) {
     if (reportedMissing_.insert(std::string(fontName)).second) {
       log(LogLevel::Error, "text",
-          "no font file for '" + std::string(fontName) + "' (fallback '" +
-              fallbackFile_.string() + "' is missing too); its labels stay empty");
+          "no font file for '" + std::string(fontName) + "' (fallback '" + fallbackFile_.string() +
+              "' is missing too); its labels stay empty");
     }
     return nullptr;
   }

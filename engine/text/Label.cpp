@@ -83,8 +83,7 @@ void Label::setVerticalAlignment(TextVAlignment alignment) {
 
 void Label::relayout() {
   layout_ = font_ ? layoutText(*font_, text_, dimensions_.width) : TextLayout{};
-  const float width =
-      dimensions_.width > 0 ? dimensions_.width : static_cast<float>(layout_.width);
+  const float width = dimensions_.width > 0 ? dimensions_.width : static_cast<float>(layout_.width);
   const float height =
       dimensions_.height > 0 ? dimensions_.height : static_cast<float>(layout_.height());
   setContentSize({width, height});

@@ -69,8 +69,8 @@ TextLayout layoutText(Font& font, std::string_view text, float maxWidth) {
   return layout;
 }
 
-std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, int width,
-                                        int height, TextHAlignment hAlign, TextVAlignment vAlign) {
+std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, int width, int height,
+                                        TextHAlignment hAlign, TextVAlignment vAlign) {
   if (width <= 0 || height <= 0) return {};
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
   for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;

@@ -33,7 +33,7 @@ TextLayout layoutText(Font& font, std::string_view text, float maxWidth);
 // The layout drawn into a `width` x `height` canvas as white RGBA with the glyph coverage as
 // alpha (top row first); lines outside the canvas are cut off. White lets the node's colour tint
 // the text, so a colour change needs no new picture.
-std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, int width,
-                                        int height, TextHAlignment hAlign, TextVAlignment vAlign);
+std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, int width, int height,
+                                        TextHAlignment hAlign, TextVAlignment vAlign);
 
 }  // namespace engine

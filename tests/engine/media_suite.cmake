@@ -43,6 +43,9 @@ if(LUMETIDE_XVFB_RUN AND TARGET engine_sdl_tests)
     COMMAND ${LUMETIDE_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
       env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $<TARGET_FILE:engine_sdl_tests>
       --gtest_filter=SdlWindowUnderX11.*)
+  # Leak checking is off for these two only: every X11 window makes SDL load Mesa's GL driver
+  # and unload it again, and what Mesa keeps is then reported from an unknown module, which no
+  # suppression can name. The same code runs leak-checked under the dummy driver above.
   set_tests_properties(lumetide_window_under_xvfb sdl_click_under_xvfb PROPERTIES TIMEOUT 60
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()

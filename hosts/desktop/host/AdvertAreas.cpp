@@ -38,9 +38,11 @@ void AdvertAreas::build() {
   rect->setPosition((window.width - rectangle.width) / 2, kBannerHeight + 40);
   addChild(rect, 1, kRectangleTag);
 
-  const engine::Size native{window.width - 40, 150};
+  // A thin strip along the top edge, above the EXP gauge: the main scene keeps its buttons at
+  // the bottom, just over the banner, and a native advert there would hide them.
+  const engine::Size native{window.width - 40, 52};
   auto nativeArea = area(native, {58, 70, 66, 235}, "ネイティブ広告");
-  nativeArea->setPosition(20, kBannerHeight + 10);
+  nativeArea->setPosition(20, window.height - native.height - 6);
   addChild(nativeArea, 0, kNativeTag);
 }
 

@@ -40,7 +40,9 @@ TEST(ImageDecoder, PngDecodesToExactRgbaTopRowFirst) {
 
 TEST(ImageDecoder, JpegDecodesToOpaqueNearlyTheSameColours) {
   ScratchFolder dir;
-  auto halves = [](int x, int) { return x < 16 ? Color4B{200, 40, 40, 255} : Color4B{40, 40, 200, 255}; };
+  auto halves = [](int x, int) {
+    return x < 16 ? Color4B{200, 40, 40, 255} : Color4B{40, 40, 200, 255};
+  };
   writeJpeg(dir / "h.jpg", 32, 16, halves);
   const TexturePtr texture = loadImageFile(dir / "h.jpg", "h.jpg");
   ASSERT_TRUE(texture);

@@ -82,11 +82,10 @@ TEST_F(SpriteSheetTest, FramesAreRectanglesOfTheSheetPicture) {
 }
 
 TEST_F(SpriteSheetTest, UnusableFramesAreSkippedWithALogLine) {
-  writeSheet(frameEntry("good.png", "{{0,0},{8,8}}") +
-             frameEntry("rotated.png", "{{8,0},{8,8}}", true) +
-             frameEntry("outside.png", "{{60,0},{8,8}}") +
-             frameEntry("garbled.png", "{{0,0},{eight,8}}") +
-             frameEntry("empty.png", "{{0,0},{0,8}}"));
+  writeSheet(
+      frameEntry("good.png", "{{0,0},{8,8}}") + frameEntry("rotated.png", "{{8,0},{8,8}}", true) +
+      frameEntry("outside.png", "{{60,0},{8,8}}") + frameEntry("garbled.png", "{{0,0},{eight,8}}") +
+      frameEntry("empty.png", "{{0,0},{0,8}}"));
   LogCapture log;
   EXPECT_EQ(addSpriteFramesWithFile(paths_, "image.plist", engine_.textureCache(),
                                     engine_.spriteFrameCache()),
@@ -108,8 +107,7 @@ TEST_F(SpriteSheetTest, AMissingOrBrokenSheetAddsNothingAndSaysWhich) {
       {"missing list", "", "image.plist"},
       {"not a plist", "this is not xml <", "image.plist"},
       {"no frames", "<plist><dict><key>metadata</key><dict/></dict></plist>", "frames"},
-      {"missing picture", sheetPlist(frameEntry("a.png", "{{0,0},{8,8}}"), "gone.png"),
-       "gone.png"},
+      {"missing picture", sheetPlist(frameEntry("a.png", "{{0,0},{8,8}}"), "gone.png"), "gone.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -155,11 +153,12 @@ TEST(SpriteSheetRead, ThePictureNameIsRelativeToTheListsFolder) {
   ScratchFolder data;
   ResourcePaths paths(data.path());
   paths.setSearchPaths({"Images"});
-  writeText(data / "Images/sheets/ui.plist", sheetPlist(frameEntry("a.png", "{{0,0},{8,8}}"), "ui.png"));
+  writeText(data / "Images/sheets/ui.plist",
+            sheetPlist(frameEntry("a.png", "{{0,0},{8,8}}"), "ui.png"));
   EXPECT_EQ(SpriteSheet::read(paths, "sheets/ui.plist").textureName(), "sheets/ui.png");
   // Without metadata the picture is the list's name with ".png".
-  writeText(data / "Images/sheets/bare.plist",
-            "<plist><dict><key>frames</key><dict>" + frameEntry("a.png", "{{0,0},{8,8}}") +
-                "</dict></dict></plist>");
+  writeText(data / "Images/sheets/bare.plist", "<plist><dict><key>frames</key><dict>" +
+                                                   frameEntry("a.png", "{{0,0},{8,8}}") +
+                                                   "</dict></dict></plist>");
   EXPECT_EQ(SpriteSheet::read(paths, "sheets/bare.plist").textureName(), "sheets/bare.png");
 }

@@ -68,9 +68,8 @@ TEST(Label, SizingToTheTextThroughATallBoxGivesTheTextHeight) {
   const float textHeight = label->getContentSize().height;
   label->setDimensions(width, textHeight);
   EXPECT_EQ(label->getContentSize(), Size(width, textHeight));
-  EXPECT_EQ(textHeight,
-            static_cast<float>(label->getLineCount() * static_cast<std::size_t>(
-                                                           label->getLayout().lineSkip)));
+  EXPECT_EQ(textHeight, static_cast<float>(label->getLineCount() *
+                                           static_cast<std::size_t>(label->getLayout().lineSkip)));
   EXPECT_EQ(label->getLineCount(), 13u);  // twelve lines and the empty one after the last break
 }
 
@@ -94,7 +93,11 @@ TEST(Label, RendersOncePerChangeNotPerFrame) {
   };
   const Step steps[] = {
       {"same text", [&] { label->setString("1000/1000"); }, false},
-      {"colour", [&] { label->setColor({255, 255, 0}); }, false},
+      {"colour",
+       [&] {
+         label->setColor({255, 255, 0});
+       },
+       false},
       {"opacity", [&] { label->setOpacity(128); }, false},
       {"position", [&] { label->setPosition(100, 100); }, false},
       {"new text", [&] { label->setString("999/1000"); }, true},

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+inline constexpr const char* kVersion = "0.1.0";
+
+// What `lumetide` was asked to do.
+struct DesktopOptions {
+  std::string dataDir;    // empty: the "data" folder beside the executable
+  std::string saveDir;    // empty: the settings store's own default
+  int windowWidth = 639;  // screen points
+  int windowHeight = 852;
+  bool headless = false;     // no window, no audio device
+  std::uint64_t frames = 0;  // 0: until the window closes
+  std::string screenshot;    // empty: none
+  bool mute = false;
+  std::string hostDemo;  // a host dialog to open over the game at start, for screenshots
+};
+
+// The outcome of reading the command line: options to run with, or a text to print and an
+// exit code (help, version, or a usage error).
+struct ParsedCommandLine {
+  std::optional<DesktopOptions> options;
+  int exitCode = 0;
+  std::string output;  // for stdout when exitCode is 0, stderr otherwise
+};
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
+std::string usageText();
+
+}  // namespace desktop

@@ -1,0 +1,159 @@
+#include "hosts/desktop/DesktopShell.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "engine/backends/headless/HeadlessBackend.h"
+#include "engine/backends/sdl/SdlOffscreen.h"
+#include "engine/backends/sdl/SdlWindowBackend.h"
+#include "engine/base/Log.h"
+#include "engine/content/FileUtils.h"
+#include "engine/director/Director.h"
+#include "engine/media/ImageDecoder.h"
+#include "engine/media/RecordingAudioEngine.h"
+#include "engine/media/SdlMixerAudioEngine.h"
+#include "engine/storage/SettingsStore.h"
+#include "engine/text/FontLibrary.h"
+
+namespace desktop {
+namespace {
+
+constexpr std::string_view kTag = "lumetide";
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void onInterrupt(int) {
+  g_interrupted = 1;
+}
+
+bool writeHeadlessScreenshot(engine::Engine& engine, const std::string& file) {
+  engine::SdlOffscreen offscreen;
+  if (!offscreen.isReady()) return false;
+  engine::Director& director = engine.director();
+  offscreen.renderer().drawFrame(director.lastFrame(), director.getWinSize());
+  return offscreen.renderer().saveFrame(file);
+}
+
+int runHeadless(DesktopContext& context, engine::Application& app, bool& quit) {
+  const DesktopOptions& options = context.options;
+  engine::HeadlessBackend backend(context.engine, {static_cast<float>(options.windowWidth),
+                                                   static_cast<float>(options.windowHeight)});
+  if (!app.applicationDidFinishLaunching()) {
+    std::fprintf(stderr, "lumetide: the game could not start\n");
+    return 1;
+  }
+  if (options.frames > 0) {
+    for (std::uint64_t i = 0; i < options.frames && !quit; ++i) backend.runFrame();
+  } else {
+    // With no frame count the headless game keeps real time until it is interrupted.
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    const auto step = std::chrono::duration<double>(backend.step());
+    auto next = std::chrono::steady_clock::now();
+    while (!quit && !g_interrupted) {
+      backend.runFrame();
+      next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(step);
+      std::this_thread::sleep_until(next);
+    }
+  }
+  if (!options.screenshot.empty() && !writeHeadlessScreenshot(context.engine, options.screenshot)) {
+    std::fprintf(stderr, "lumetide: could not write the screenshot %s\n",
+                 options.screenshot.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int runWindowed(DesktopContext& context, engine::Application& app, const EventFilter& filter,
+                std::unique_ptr<engine::SdlWindowBackend>& backend) {
+  const DesktopOptions& options = context.options;
+  engine::SdlWindowOptions window;
+  window.width = options.windowWidth;
+  window.height = options.windowHeight;
+  backend = std::make_unique<engine::SdlWindowBackend>(context.engine, app, window);
+  if (filter) backend->setEventFilter(filter);
+  if (!backend->open()) {
+    std::fprintf(stderr,
+                 "lumetide: no window could be opened (is there a display?). Without one, run\n"
+                 "  lumetide --headless --frames 60 --screenshot out.png\n");
+    return 1;
+  }
+  if (!backend->launch()) {
+    std::fprintf(stderr, "lumetide: the game could not start\n");
+    return 1;
+  }
+  backend->run(options.frames);
+  if (!options.screenshot.empty() && !backend->renderer().saveFrame(options.screenshot)) {
+    std::fprintf(stderr, "lumetide: could not write the screenshot %s\n",
+                 options.screenshot.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runDesktop(const DesktopOptions& options, const ApplicationFactory& makeApplication) {
+  if (!options.saveDir.empty()) {
+    setenv(engine::SettingsStore::kSaveDirVariable, options.saveDir.c_str(), 1);
+  }
+
+  engine::Engine engine;
+  // The process's resource paths, which the game's own code reads too.
+  engine::ResourcePaths& paths = engine::fileUtils();
+  paths.setDataRoot(options.dataDir.empty() ? engine::ResourcePaths::defaultDataRoot()
+                                            : std::filesystem::path(options.dataDir));
+  paths.setSearchPaths({"Images"});
+  std::error_code ec;
+  if (!std::filesystem::is_directory(paths.dataRoot() / "Images", ec)) {
+    engine::log(engine::LogLevel::Warning, kTag,
+                "no Images folder in '" + paths.dataRoot().string() +
+                    "'; pictures and sounds will be missing (see --data-dir)");
+  }
+  engine::FontLibrary::shared().setResourcePaths(paths);
+  engine::installImageLoader(engine.textureCache(), paths);
+
+  std::unique_ptr<engine::AudioEngine> audio;
+  if (options.headless || options.mute) {
+    audio = std::make_unique<engine::RecordingAudioEngine>(false);
+  } else {
+    audio = std::make_unique<engine::SdlMixerAudioEngine>(paths);
+  }
+  engine::ScopedAudioEngine installAudio(*audio);
+
+  bool quit = false;
+  std::unique_ptr<engine::SdlWindowBackend> backend;
+  EventFilter filter;
+  DesktopContext context{engine,
+                         paths,
+                         *audio,
+                         options,
+                         [&] {
+                           quit = true;
+                           if (backend) backend->requestQuit();
+                         },
+                         [&](EventFilter f) {
+                           filter = f;
+                           if (backend) backend->setEventFilter(std::move(f));
+                         }};
+  std::unique_ptr<engine::Application> app = makeApplication(context);
+  if (!app) return 1;
+
+  const int code = options.headless ? runHeadless(context, *app, quit)
+                                    : runWindowed(context, *app, filter, backend);
+
+  // Scenes go before the application and the window they draw into.
+  engine.director().end();
+  app.reset();
+  backend.reset();
+  engine::FontLibrary::shared().clearResourcePaths();
+  return code;
+}
+
+}  // namespace desktop

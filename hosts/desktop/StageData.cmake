@@ -1,0 +1,55 @@
+# cmake -DSOURCE=<data/Images> -DDEST=<build data/Images> -DFONT=<HanaMinA.ttf> -P StageData.cmake
+# Links every entry of SOURCE into DEST, except fonts/, which is a real folder here so the font
+# can be copied in without touching the source tree. Links to entries that are gone are removed.
+file(MAKE_DIRECTORY "${DEST}/fonts")
+
+if(IS_DIRECTORY "${SOURCE}")
+  file(GLOB entries RELATIVE "${SOURCE}" "${SOURCE}/*")
+  file(GLOB fontEntries RELATIVE "${SOURCE}/fonts" "${SOURCE}/fonts/*")
+else()
+  set(entries "")
+  set(fontEntries "")
+endif()
+
+function(link_entry from to)
+  if(IS_SYMLINK "${to}")
+    file(READ_SYMLINK "${to}" current)
+    if(current STREQUAL from)
+      return()
+    endif()
+    file(REMOVE "${to}")
+  elseif(EXISTS "${to}")
+    message(WARNING "${to} is a real file or folder; leaving it instead of linking ${from}")
+    return()
+  endif()
+  file(CREATE_LINK "${from}" "${to}" SYMBOLIC)
+endfunction()
+
+foreach(entry IN LISTS entries)
+  if(NOT entry STREQUAL "fonts")
+    link_entry("${SOURCE}/${entry}" "${DEST}/${entry}")
+  endif()
+endforeach()
+foreach(entry IN LISTS fontEntries)
+  # HanaMinA.ttf is always the copy below (a link would let the copy write into the source).
+  if(NOT entry STREQUAL "HanaMinA.ttf")
+    link_entry("${SOURCE}/fonts/${entry}" "${DEST}/fonts/${entry}")
+  endif()
+endforeach()
+
+# Links left from entries that were removed from the source.
+file(GLOB staged LIST_DIRECTORIES true "${DEST}/*" "${DEST}/fonts/*")
+foreach(path IN LISTS staged)
+  if(IS_SYMLINK "${path}" AND NOT EXISTS "${path}")
+    file(REMOVE "${path}")
+  endif()
+endforeach()
+
+if(IS_SYMLINK "${DEST}/fonts/HanaMinA.ttf")
+  file(REMOVE "${DEST}/fonts/HanaMinA.ttf")
+endif()
+if(EXISTS "${FONT}")
+  file(COPY_FILE "${FONT}" "${DEST}/fonts/HanaMinA.ttf" ONLY_IF_DIFFERENT)
+else()
+  message(WARNING "${FONT} is missing (install fonts-hanazono); labels will have no font")
+endif()

@@ -1,0 +1,135 @@
+// Runs the real `lumetide` program, as a player or CI would.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "engine/media/ImageDecoder.h"
+#include "tests/engine/media/MediaTestSupport.h"
+
+using namespace media_testing;
+
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output;
+};
+
+// No display and no sound card: the environment of a CI machine.
+Outcome runLumetide(const std::string& args, const ScratchFolder& dir) {
+  const auto log = dir / "output.txt";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" +
+                              std::string(LUMETIDE_EXECUTABLE) + "' " + args + " > '" +
+                              log.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  Outcome outcome;
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  outcome.output = text.str();
+  return outcome;
+}
+
+}  // namespace
+
+TEST(Lumetide, HeadlessScreenshotWorksWithNoDisplay) {
+  ScratchFolder dir;
+  const auto shot = dir / "out.png";
+  // The shipped data beside the program; a save folder of its own: a fresh installation.
+  const Outcome run = runLumetide("--headless --frames 60 --save-dir '" + (dir / "save").string() +
+                                      "' --screenshot '" + shot.string() + "'",
+                                  dir);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(dir / "save/settings.sqlite3")) << "the game saved its state";
+  const auto png = engine::loadImageFile(shot, "out.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width(), 852);
+  EXPECT_EQ(png->height(), 1136);
+  // The first frame opens the stage-1 story: the scene is dimmed behind its frame, and the
+  // frame shows pictures and text (many colours, not a flat fill).
+  const auto corner = pixelAt(png->pixels(), 852, 8, 8);
+  EXPECT_LT(int(corner.r) + corner.g + corner.b, 3 * 80) << "dimmed behind the popup";
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < 1136; y += 4) {
+    for (int x = 0; x < 852; x += 4) {
+      const auto c = pixelAt(png->pixels(), 852, x, y);
+      colours.insert(std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b);
+    }
+  }
+  EXPECT_GT(colours.size(), 500u);
+}
+
+TEST(Lumetide, RunsWithoutItsDataAndSaysSo) {
+  ScratchFolder dir;
+  std::filesystem::create_directories(dir / "data/Images");  // an empty data folder
+  const auto shot = dir / "out.png";
+  const Outcome run = runLumetide("--headless --frames 60 --data-dir '" + (dir / "data").string() +
+                                      "' --save-dir '" + (dir / "save").string() +
+                                      "' --screenshot '" + shot.string() + "'",
+                                  dir);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Storys.plist"), std::string::npos) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST(Lumetide, TheWindowSizeSetsTheDesignWidthOfTheScreenshot) {
+  ScratchFolder dir;
+  const auto shot = dir / "wide.png";
+  const Outcome run = runLumetide(
+      "--headless --frames 2 --window 852x852 --screenshot '" + shot.string() + "'", dir);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const auto png = engine::loadImageFile(shot, "wide.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width(), 1136);
+  EXPECT_EQ(png->height(), 1136);
+}
+
+TEST(Lumetide, FlagsAreCheckedBeforeAnythingStarts) {
+  ScratchFolder dir;
+  const Outcome help = runLumetide("--help", dir);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.output.find("--headless"), std::string::npos);
+  const Outcome version = runLumetide("--version", dir);
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_NE(version.output.find("lumetide 0."), std::string::npos);
+  const Outcome bad = runLumetide("--frames nine", dir);
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.output.find("--frames"), std::string::npos);
+}
+
+TEST(Lumetide, WithoutADisplayTheWindowedGameSaysHowToRunHeadless) {
+  ScratchFolder dir;
+  const std::string args = "--frames 2 --mute";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 '" +
+                              std::string(LUMETIDE_EXECUTABLE) + "' " + args + " > '" +
+                              (dir / "out.txt").string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(dir / "out.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("--headless"), std::string::npos) << text.str();
+}
+
+TEST(Lumetide, TheWindowedGameRunsAndExitsCleanly) {
+  // The dummy video driver: a real window object and the software renderer, no display.
+  ScratchFolder dir;
+  const auto shot = dir / "window.png";
+  const std::string command = "env -u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                              std::string(LUMETIDE_EXECUTABLE) + "' --frames 20 --screenshot '" +
+                              shot.string() + "' > '" + (dir / "out.txt").string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto png = engine::loadImageFile(shot, "window.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->height(), 1136);
+}
