@@ -12,18 +12,9 @@
 
 namespace testing_support {
 
-namespace {
-std::filesystem::path makeSaveFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lumetide-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return std::filesystem::temp_directory_path();
-  return pattern;
-}
-}  // namespace
-
 GameHarness::GameHarness()
-    : saveFolder_(makeSaveFolder()),
-      previousSettings_(
-          engine::installUserSettings(std::make_unique<engine::SettingsStore>(saveFolder_))),
+    : previousSettings_(
+          engine::installUserSettings(std::make_unique<engine::SettingsStore>(saveFolder_.path()))),
       engine_(std::make_unique<engine::Engine>()) {
   auto clock = std::make_unique<engine::ManualClock>(kStartTime);
   clock_ = clock.get();
@@ -45,8 +36,6 @@ GameHarness::~GameHarness() {
   backend_.reset();
   engine_.reset();
   engine::installUserSettings(std::move(previousSettings_));
-  std::error_code ec;
-  std::filesystem::remove_all(saveFolder_, ec);
 }
 
 engine::SettingsStore& GameHarness::settings() {
@@ -55,7 +44,7 @@ engine::SettingsStore& GameHarness::settings() {
 
 void GameHarness::reopenSettings() {
   engine::installUserSettings(nullptr);
-  engine::installUserSettings(std::make_unique<engine::SettingsStore>(saveFolder_));
+  engine::installUserSettings(std::make_unique<engine::SettingsStore>(saveFolder_.path()));
 }
 
 void GameHarness::runScene(std::shared_ptr<engine::Scene> scene) {

@@ -17,6 +17,7 @@
 #include "engine/textures/SpriteFrame.h"
 #include "tests/support/NotificationRecorder.h"
 #include "tests/support/ScriptedHostFixture.h"
+#include "tests/support/TestFiles.h"
 
 namespace testing_support {
 
@@ -42,7 +43,7 @@ class GameHarness {
   // The host the native bridge talks to; its "later" answers arrive before the next frame.
   AppBase::ScriptedHost& host() { return host_->host(); }
   engine::SettingsStore& settings();
-  const std::filesystem::path& saveFolder() const { return saveFolder_; }
+  const std::filesystem::path& saveFolder() const { return saveFolder_.path(); }
   // Closes and reopens the store from its file, as a new start of the game would.
   void reopenSettings();
 
@@ -84,7 +85,7 @@ class GameHarness {
  private:
   engine::Director& director() const { return engine_->director(); }
 
-  std::filesystem::path saveFolder_;
+  ScratchFolder saveFolder_;
   std::unique_ptr<engine::SettingsStore> previousSettings_;
   std::unique_ptr<engine::Engine> engine_;
   engine::ManualClock* clock_ = nullptr;

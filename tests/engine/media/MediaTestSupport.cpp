@@ -14,7 +14,7 @@ namespace {
 
 // SDL must never reach a real sound card from a test, nor a display unless a test run asks
 // for one (the X server runs set SDL_VIDEODRIVER=x11 themselves).
-const bool g_dummyDrivers = [] {
+[[maybe_unused]] const bool g_dummyDrivers = [] {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   return true;
@@ -46,50 +46,6 @@ void put32(std::ofstream& out, std::uint32_t v) {
 }
 
 }  // namespace
-
-ScratchFolder::ScratchFolder() {
-  (void)g_dummyDrivers;
-  std::string pattern = (std::filesystem::temp_directory_path() / "lumetide-media-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-LogCapture::LogCapture() {
-  previous_ = engine::setLogSink(
-      [this](engine::LogLevel level, std::string_view tag, std::string_view message) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back({level, std::string(tag), std::string(message)});
-      });
-}
-
-LogCapture::~LogCapture() {
-  engine::setLogSink(std::move(previous_));
-}
-
-std::vector<LogCapture::Line> LogCapture::lines() const {
-  std::lock_guard lock(mutex_);
-  return lines_;
-}
-
-std::size_t LogCapture::count(engine::LogLevel atLeast) const {
-  std::lock_guard lock(mutex_);
-  std::size_t n = 0;
-  for (const Line& l : lines_) n += l.level >= atLeast ? 1 : 0;
-  return n;
-}
-
-bool LogCapture::mentions(std::string_view text) const {
-  std::lock_guard lock(mutex_);
-  for (const Line& l : lines_) {
-    if (l.message.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
 
 void writePng(const std::filesystem::path& file, int width, int height,
               const PixelFunction& pixel) {

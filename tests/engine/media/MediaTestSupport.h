@@ -10,43 +10,12 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Log.h"
+#include "tests/support/TestFiles.h"
 
 namespace media_testing {
 
-// A fresh folder under the temporary directory, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Records every log line while it lives.
-class LogCapture {
- public:
-  struct Line {
-    engine::LogLevel level;
-    std::string tag;
-    std::string message;
-  };
-  LogCapture();
-  ~LogCapture();
-  std::vector<Line> lines() const;
-  std::size_t count(engine::LogLevel atLeast) const;
-  bool mentions(std::string_view text) const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Line> lines_;
-  engine::LogSink previous_;
-};
+using testing_support::LogCapture;
+using testing_support::ScratchFolder;
 
 using PixelFunction = std::function<engine::Color4B(int x, int y)>;
 

@@ -11,86 +11,11 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "tests/support/TestFiles.h"
 
 namespace engine::testing {
 
-// A fresh folder under the temporary directory, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "lumetide-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    // A test may have made parts read-only.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-    }
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Records every log line while it lives (from any thread).
-class LogCapture {
- public:
-  struct Line {
-    LogLevel level;
-    std::string tag;
-    std::string message;
-  };
-
-  LogCapture() {
-    previous_ = setLogSink([this](LogLevel level, std::string_view tag, std::string_view message) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back({level, std::string(tag), std::string(message)});
-    });
-  }
-  ~LogCapture() { setLogSink(std::move(previous_)); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::vector<Line> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  // Whether a line at `level` mentions every one of `parts`.
-  bool has(LogLevel level, std::initializer_list<std::string_view> parts) const {
-    for (const Line& line : lines()) {
-      if (line.level != level) continue;
-      bool all = true;
-      for (std::string_view part : parts) all = all && line.message.find(part) != std::string::npos;
-      if (all) return true;
-    }
-    return false;
-  }
-  std::size_t count(LogLevel level) const {
-    std::size_t n = 0;
-    for (const Line& line : lines()) n += line.level == level ? 1 : 0;
-    return n;
-  }
-  std::string text() const {
-    std::string out;
-    for (const Line& line : lines()) out += line.tag + ": " + line.message + "\n";
-    return out;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Line> lines_;
-  LogSink previous_;
-};
+using testing_support::LogCapture;
+using testing_support::ScratchFolder;
 
 }  // namespace engine::testing

@@ -333,7 +333,7 @@ TEST_F(SdlRendererTest, PicturesWithoutPixelsAreSkipped) {
   const Frame f = draw();
   draw();
   EXPECT_TRUE(near(f.at(100, 100), {0, 0, 0, 255}));
-  EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+  EXPECT_EQ(log.countAtLeast(LogLevel::Warning), 1u);
   EXPECT_EQ(offscreen_.renderer().lastFrameStats().skipped, 1u);
 }
 
