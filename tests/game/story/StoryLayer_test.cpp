@@ -11,6 +11,10 @@ using story_test::StoryGame;
 namespace {
 
 struct StoryLayerTest : ::testing::Test, StoryGame {
+  // The diary, which takes the hand-over from the story's diary button.
+  engine::NotificationCenter::Subscription diary =
+      h().engine().notificationCenter().subscribe("OPENBOOKWITHEVO", [](const auto&) {});
+
   StoryLayer* story() { return scene()->storyLayer(); }
   engine::Menu& nextMenu() {
     return *static_cast<engine::Menu*>(story()->nextGroup()->getChildren().front().get());
@@ -121,6 +125,15 @@ TEST_F(StoryLayerTest, WithAnIconTheTextSitsBesideItWithoutOneTheWideBoxIsUsed) 
   EXPECT_FLOAT_EQ(story()->wideTextLabel()->getDimensions().height, 300);
   EXPECT_EQ(story()->textLabel()->getPosition(), GameManager::center() + engine::Vec2(80, -60));
   EXPECT_EQ(story()->wideTextLabel()->getPosition(), GameManager::center() + engine::Vec2(10, -60));
+}
+
+TEST_F(StoryLayerTest, WithNoDiaryListeningTheLastPageOffersOnlyClose) {
+  diary.reset();
+  freshStart();
+  frames(1);
+  while (story()->nextGroup()->isVisible()) tapMenu(nextMenu());
+  EXPECT_TRUE(story()->closeMenu()->isVisible());
+  EXPECT_FALSE(story()->diaryGroup()->isVisible());
 }
 
 TEST_F(StoryLayerTest, TheDiaryButtonHandsOverToTheDiaryAtThisStage) {
