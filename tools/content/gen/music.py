@@ -132,26 +132,26 @@ def _lead(kind, freq, dur, rng):
 
 
 def render_song(name) -> np.ndarray:
-    spec = SONGS[name]
-    bars = spec["chords"].split()
-    tr = s.Track(spec["bpm"], len(bars) * 4, spec["seed"])
+    song = SONGS[name]
+    bars = song["chords"].split()
+    tr = s.Track(song["bpm"], len(bars) * 4, song["seed"])
     rng = tr.rng
     for bar, sym in enumerate(bars):
         b0 = bar * 4
         notes = chord_notes(sym, 3)
         # pad
-        if spec["pad"]:
-            tr.add(s.pad([s.midi_hz(n + 12) for n in notes], tr.dur(4), rng, cutoff=1600), b0, 0.9 * spec["pad"], 0)
+        if song["pad"]:
+            tr.add(s.pad([s.midi_hz(n + 12) for n in notes], tr.dur(4), rng, cutoff=1600), b0, 0.9 * song["pad"], 0)
         # bass
         root = notes[0] - 12
         pattern = {"half": [(0, 2, root), (2, 2, root)], "whole": [(0, 4, root)],
                    "bounce": [(0, 1, root), (1.5, 0.5, root + 7), (2, 1, root), (3, 1, root + 12)],
                    "walk": [(0, 1, root), (1, 1, root + 4 if notes[1] - notes[0] == 4 else root + 3), (2, 1, root + 7), (3, 1, root + 9)],
-                   "oct8": [(k * 0.5, 0.45, root + (12 if k % 2 else 0)) for k in range(8)]}[spec["bass"]]
+                   "oct8": [(k * 0.5, 0.45, root + (12 if k % 2 else 0)) for k in range(8)]}[song["bass"]]
         for (b, d, m) in pattern:
             tr.add(s.bass(s.midi_hz(m), tr.dur(d) * 0.95), b0 + b, 0.8, 0)
         # accompaniment
-        arp = spec["arp"]
+        arp = song["arp"]
         tones = [notes[0] + 12, notes[1] + 12, notes[2] + 12, notes[0] + 24, notes[2] + 12, notes[1] + 12]
         if arp in ("arp8", "arp4", "arp16"):
             step = {"arp8": 0.5, "arp4": 1.0, "arp16": 0.25}[arp]
@@ -172,7 +172,7 @@ def render_song(name) -> np.ndarray:
                 for j, m in enumerate(notes):
                     tr.add(s.pluck(s.midi_hz(m + 12), tr.dur(0.4), bright=0.6), b0 + b + j * 0.02, 0.18, -0.3 + j * 0.3)
         # drums
-        drums = spec["drums"]
+        drums = song["drums"]
         if drums in ("light", "pop", "soft", "dance"):
             for k in range(8):
                 tr.add(s.shaker(rng), b0 + k * 0.5, 0.5 if k % 2 else 0.3, 0.4)
@@ -187,12 +187,12 @@ def render_song(name) -> np.ndarray:
             for b in (1, 3):
                 tr.add(s.snare(rng), b0 + b, 0.4, -0.1)
     # melody
-    for (b, d, m) in melody(spec["tune"]):
+    for (b, d, m) in melody(song["tune"]):
         f = s.midi_hz(m)
-        tr.add(_lead(spec["lead"], f, tr.dur(d) * 0.95, rng), b, spec["lead_gain"], 0.1)
-        if spec.get("double"):
-            tr.add(_lead(spec["double"], f * (2 if spec["double"] == "bell" else 1), tr.dur(d) * 0.95, rng), b, 0.35, -0.2)
-    if spec.get("waves"):
+        tr.add(_lead(song["lead"], f, tr.dur(d) * 0.95, rng), b, song["lead_gain"], 0.1)
+        if song.get("double"):
+            tr.add(_lead(song["double"], f * (2 if song["double"] == "bell" else 1), tr.dur(d) * 0.95, rng), b, 0.35, -0.2)
+    if song.get("waves"):
         n = tr.length
         t = np.arange(n) / s.SR
         noise = s.lowpass(rng.standard_normal(n), 700)
@@ -200,13 +200,13 @@ def render_song(name) -> np.ndarray:
         swell = (0.5 - 0.5 * np.cos(2 * np.pi * t / period)) ** 2
         tr.add(noise * swell * 0.18, 0, 1.0, -0.5)
         tr.add(np.roll(noise, 5000) * np.roll(swell, n // 2) * 0.18, 0, 1.0, 0.5)
-    if spec.get("wind"):
+    if song.get("wind"):
         n = tr.length
         t = np.arange(n) / s.SR
         noise = s.lowpass(s.highpass(rng.standard_normal(n), 300), 1500)
         swell = 0.5 - 0.5 * np.cos(2 * np.pi * t / tr.dur(16))
         tr.add(noise * swell * 0.06, 0, 1.0, 0.3)
-    if spec.get("bubbles"):
+    if song.get("bubbles"):
         for k in range(24):
             b = rng.uniform(0, len(bars) * 4)
             tr.add(_bubble(rng.uniform(500, 1100)), b, 0.12, rng.uniform(-0.7, 0.7))
