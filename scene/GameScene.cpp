@@ -106,7 +106,6 @@ std::shared_ptr<engine::Menu> GameScene::makeButton(const std::string& frame, in
 }
 
 void GameScene::buildChildren() {
-  const float W = GameManager::width();
   const float H = GameManager::height();
   const Vec2 C = GameManager::center();
 
@@ -208,7 +207,6 @@ void GameScene::buildChildren() {
     shareGroup_->addChild(units, 0, kShareUnitsTag + d);
   }
   addChild(shareGroup_, 8);
-  (void)W;
 }
 
 void GameScene::registerObservers() {
