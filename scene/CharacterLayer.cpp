@@ -12,11 +12,10 @@
 #include "engine/storage/UserSettings.h"
 #include "engine/textures/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
+#include "scene/Wander.h"
 
 namespace {
 constexpr unsigned kWanderChance = 50;
-constexpr float kFieldBottom = 350;
-constexpr int kFieldTopInset = 370;
 constexpr double kWanderSeconds = 2.0;
 constexpr double kWalkFrameSeconds = 0.3;
 constexpr double kBiteWalkFrameSeconds = 0.2;
@@ -79,25 +78,12 @@ void CharacterLayer::changeCharacter() {
 void CharacterLayer::moveCharacter() {
   if (engine::random32() % kWanderChance != 0) return;
   state_ = kWandering;
-  engine::Vec2 p = characterSprite_->getPosition();
-  const auto w = std::max(1u, static_cast<unsigned>(characterSprite_->getContentSize().width));
-  const auto h = std::max(1u, static_cast<unsigned>(characterSprite_->getContentSize().height));
-  const auto dx = static_cast<float>(engine::random32() % w);
-  if (engine::random32() % 10 >= 5) {
-    p.x = std::min(GameManager::marginRight(), p.x + dx);
-  } else {
-    p.x = std::max(GameManager::marginLeft(), p.x - dx);
-  }
-  const auto dy = static_cast<float>(engine::random32() % h);
-  const auto top = static_cast<float>(static_cast<int>(GameManager::height()) - kFieldTopInset);
-  if (engine::random32() % 10 >= 5) {
-    p.y = std::min(top, p.y + dy);
-  } else {
-    p.y = std::max(kFieldBottom, p.y - dy);
-  }
+  // The character is never mirrored while wandering.
+  const WanderStep step =
+      wanderStep(characterSprite_->getPosition(), characterSprite_->getContentSize());
   using namespace engine;
   characterSprite_->runAction(
-      sequence(spawn(moveTo(kWanderSeconds, p), getMoveAnimate(kWalkFrameSeconds, 4)),
+      sequence(spawn(moveTo(kWanderSeconds, step.to), getMoveAnimate(kWalkFrameSeconds, 4)),
                call([this] { actionMove(); })));
 }
 

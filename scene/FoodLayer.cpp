@@ -10,11 +10,10 @@
 #include "engine/storage/UserSettings.h"
 #include "engine/textures/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
+#include "scene/Wander.h"
 
 namespace {
 constexpr int kBonusFoodId = -1;
-constexpr float kFieldBottom = 350;
-constexpr int kFieldTopInset = 370;
 
 engine::Animation walkAnimation(int itemId, unsigned loops) {
   engine::Animation a;
@@ -152,17 +151,11 @@ void FoodLayer::changeFood() {
   foodSprite_->stopAllActions();
   RecordBornTime();
   foodSprite_->setTexture(getFoodName(itemId_, 0));
+  // In from the side of the target; the pictures face left, so one walking right is mirrored.
   const engine::Vec2 target = GameManager::randomPoint();
-  const float cx = GameManager::center().x;
-  const float halfScreen = GameManager::width() * 0.5f;
-  const float halfSprite = foodSprite_->getContentSize().width * 0.5f;
-  if (target.x < cx) {
-    foodSprite_->setPosition(cx - halfScreen - halfSprite, target.y);
-    foodSprite_->setFlippedX(true);  // the pictures face left; this one walks right
-  } else {
-    foodSprite_->setPosition(cx + halfScreen + halfSprite, target.y);
-    foodSprite_->setFlippedX(false);
-  }
+  const bool fromLeft = target.x < GameManager::center().x;
+  foodSprite_->setPosition(offScreenX(fromLeft, foodSprite_->getContentSize().width), target.y);
+  foodSprite_->setFlippedX(fromLeft);
   moveState_ = 1;
   MoveAnimation(target, kWalkLoops);
 }
@@ -187,44 +180,19 @@ void FoodLayer::actionMove() {
 void FoodLayer::moveFood() {
   const unsigned chance = isBonusSlot_ ? kWanderChanceBonus : kWanderChanceMain;
   if (engine::random32() % chance != 0) return;
-  engine::Vec2 p = foodSprite_->getPosition();
-  // A picture that failed to load has no size; a step of zero keeps the modulo defined.
-  const auto w = std::max(1u, static_cast<unsigned>(foodSprite_->getContentSize().width));
-  const auto h = std::max(1u, static_cast<unsigned>(foodSprite_->getContentSize().height));
-  const auto dx = static_cast<float>(engine::random32() % w);
-  if (engine::random32() % 10 <= 4) {
-    p.x = std::max(GameManager::marginLeft(), p.x - dx);
-    foodSprite_->setFlippedX(false);
-  } else {
-    p.x = std::min(GameManager::marginRight(), p.x + dx);
-    foodSprite_->setFlippedX(true);
-  }
-  const auto dy = static_cast<float>(engine::random32() % h);
-  const auto top = static_cast<float>(static_cast<int>(GameManager::height()) - kFieldTopInset);
-  if (engine::random32() % 10 <= 4) {
-    p.y = std::max(kFieldBottom, p.y - dy);
-  } else {
-    p.y = std::min(top, p.y + dy);
-  }
+  const WanderStep step = wanderStep(foodSprite_->getPosition(), foodSprite_->getContentSize());
+  foodSprite_->setFlippedX(step.towardRight);  // the pictures face left
   moveState_ = 1;
-  MoveAnimation(p, kWanderLoops);
+  MoveAnimation(step.to, kWanderLoops);
 }
 
 void FoodLayer::WakeOutFood() {
+  // Off by the nearer side, facing the way it walks.
   const engine::Vec2 p = foodSprite_->getPosition();
-  const float cx = GameManager::center().x;
-  const float halfScreen = GameManager::width() * 0.5f;
-  const float halfSprite = foodSprite_->getContentSize().width * 0.5f;
-  engine::Vec2 exit{0, p.y};
-  if (cx > p.x) {
-    exit.x = cx - halfScreen - halfSprite;
-    foodSprite_->setFlippedX(false);
-  } else {
-    exit.x = cx + halfScreen + halfSprite;
-    foodSprite_->setFlippedX(true);
-  }
+  const bool left = GameManager::center().x > p.x;
+  foodSprite_->setFlippedX(!left);
   moveState_ = 2;
-  MoveAnimation(exit, kWalkLoops);
+  MoveAnimation({offScreenX(left, foodSprite_->getContentSize().width), p.y}, kWalkLoops);
 }
 
 bool FoodLayer::isPrey(engine::Vec2 point) const {

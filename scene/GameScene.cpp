@@ -317,9 +317,10 @@ engine::Vec2 GameScene::buttonPosition(int tag) const {
   for (auto* menu : {expUpMenu_.get(), menuButton_.get(), shopButton_.get(), shareMenu_.get(),
                      offerWallButton_.get()}) {
     if (!menu) continue;
-    if (auto* item = menu->getChildByTag(tag))
-      return item->getWorldBoundingBox().origin + Vec2{item->getWorldBoundingBox().size.width / 2,
-                                                       item->getWorldBoundingBox().size.height / 2};
+    if (auto* item = menu->getChildByTag(tag)) {
+      const engine::Rect box = item->getWorldBoundingBox();
+      return {box.midX(), box.midY()};
+    }
   }
   return {};
 }
