@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/GameManager.h"
+#include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
@@ -147,7 +148,7 @@ void CharacterLayer::actionPrey() {
 }
 
 void CharacterLayer::actionFinishPrey() {
-  notifications().post(isBonusMode_ ? "ENDBONUSPREY" : "ENDPREY");
+  notifications().post(isBonusMode_ ? Notifications::kEndBonusPrey : Notifications::kEndPrey);
 }
 
 void CharacterLayer::exp(int gain) {
@@ -171,7 +172,7 @@ void CharacterLayer::exp(int gain) {
 
 void CharacterLayer::actionExp() {
   state_ = kIdle;
-  notifications().post("ENDEXPBIG");
+  notifications().post(Notifications::kEndExpBig);
 }
 
 void CharacterLayer::evolution() {
@@ -186,7 +187,7 @@ void CharacterLayer::evolution() {
 
 void CharacterLayer::actionEvolution() {
   state_ = kIdle;
-  notifications().post("ENDEVOLUTION");
+  notifications().post(Notifications::kEndEvolution);
 }
 
 void CharacterLayer::AddTexture(const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include "bridge/NativeBridge.h"
 #include "core/GameManager.h"
+#include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
@@ -213,12 +214,12 @@ void GameScene::registerObservers() {
   auto on = [this](const char* name, void (GameScene::*handler)()) {
     observe(name, [this, handler](const engine::NotificationObject&) { (this->*handler)(); });
   };
-  observe("ENDPREY", [this](const auto&) { isEvolutionPending_ = isEvolution(); });
-  observe("ENDEXPBIG", [this](const auto&) {
+  observe(Notifications::kEndPrey, [this](const auto&) { isEvolutionPending_ = isEvolution(); });
+  observe(Notifications::kEndExpBig, [this](const auto&) {
     isEvolutionPending_ = isEvolution();
     if (!isEvolutionPending_) menuEnabled(true);
   });
-  observe("ENDEVOLUTION", [this](const auto&) {
+  observe(Notifications::kEndEvolution, [this](const auto&) {
     character_->setVisible(false);
     for (int i = 0; i < FoodLayer::kSlots; ++i) food(i)->canSpawn = false;
     switch (nextMode_) {
@@ -236,42 +237,44 @@ void GameScene::registerObservers() {
         break;
     }
   });
-  observe("CLOSESELECT", [this](const auto&) {
+  observe(Notifications::kCloseSelect, [this](const auto&) {
     OpenEvolutionLayer(store().getInt(SaveKeys::kChosenAnswerStage));
   });
-  on("CLOSEEVOLUTION", &GameScene::observerCloseEvolution);
-  on("CLOSEENDING", &GameScene::observerCloseEvolution);
-  observe("CLOSESTORY", [this](const auto&) {
+  on(Notifications::kCloseEvolution, &GameScene::observerCloseEvolution);
+  on(Notifications::kCloseEnding, &GameScene::observerCloseEvolution);
+  observe(Notifications::kCloseStory, [this](const auto&) {
     foodContainer_->setVisible(true);
     character_->setVisible(true);
     closePopupAndEnable();
     // TODO(ads): showAdInterWithEvo(); music comes back here only when it shows nothing.
     CtrlBgm(kBgmApplied);
   });
-  observe("CLOSEBOOKWITHEVO", [this](const auto&) {
+  observe(Notifications::kCloseBookWithEvo, [this](const auto&) {
     closePopupAndEnable();
     // TODO(ads): showAdInterWithEvo(); music comes back here only when it shows nothing.
     CtrlBgm(kBgmApplied);
   });
-  for (const char* counted : {"CLOSEMENU", "CLOSEBOOK", "CLOSEHELP", "CLOSEHIDDENSHOP"}) {
+  for (const char* counted : {Notifications::kCloseMenu, Notifications::kCloseBook,
+                              Notifications::kCloseHelp, Notifications::kCloseHiddenShop}) {
     observe(counted, [this](const auto&) {
       ++interstitialCount_;
       closePopupAndEnable();
     });
   }
-  for (const char* plain : {"CLOSESHARE", "CLOSEREVIEW", "CLOSEENDREVIEW", "CLOSESHOP"}) {
+  for (const char* plain : {Notifications::kCloseShare, Notifications::kCloseReview,
+                            Notifications::kCloseEndReview, Notifications::kCloseShop}) {
     observe(plain, [this](const auto&) { closePopupAndEnable(); });
   }
   // TODO(review): "OPENENDREVIEW" adds an EndReviewPop at z 1000 with the review issue.
-  observe("ENDBONUS", [this](const auto&) {
+  observe(Notifications::kEndBonus, [this](const auto&) {
     popupOpen_ = false;
     isEvolutionPending_ = isEvolution();
     if (!isEvolutionPending_) updateBackground();
     CtrlBgm(kBgmApplied);
   });
-  on("CLOSEINTERMISSION", &GameScene::StartStory);
-  on("STARTREBORN", &GameScene::StartWhiteout);
-  observe("ENDSHARE", [this](const auto&) {
+  on(Notifications::kCloseIntermission, &GameScene::StartStory);
+  on(Notifications::kStartReborn, &GameScene::StartWhiteout);
+  observe(Notifications::kEndShare, [this](const auto&) {
     // The finished share closes the window at once.
     shareSwitchTime_ = GameManager::now() + kShareHiddenSeconds;
     shareWindowShown_ = false;
@@ -611,7 +614,7 @@ void GameScene::StartWhiteout() {
 }
 
 void GameScene::actionWhiteout() {
-  engine::Engine::current().notificationCenter().post("FINISHREBORN");
+  engine::Engine::current().notificationCenter().post(Notifications::kFinishReborn);
   using namespace engine;
   whiteoutLayer_->runAction(sequence(delay(0.5), fadeOut(1.5)));
 }

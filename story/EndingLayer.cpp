@@ -2,6 +2,7 @@
 
 #include "bridge/NativeBridge.h"
 #include "core/GameManager.h"
+#include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
@@ -68,8 +69,8 @@ void EndingLayer::init() {
   retryLabel_->setVisible(false);
   addChild(retryLabel_);
 
-  observe("CLOSENARRATION", [this](const auto&) { observerCloseNarration(); });
-  observe("FINISHREBORN", [this](const auto&) { observerFinishReborn(); });
+  observe(Notifications::kCloseNarration, [this](const auto&) { observerCloseNarration(); });
+  observe(Notifications::kFinishReborn, [this](const auto&) { observerFinishReborn(); });
 }
 
 void EndingLayer::open(bool isEnding) {
@@ -115,14 +116,14 @@ void EndingLayer::open(bool isEnding) {
   }
 
   setVisible(true);
-  notifications().post("OPENNARRATION", narrationKey);
+  notifications().post(Notifications::kOpenNarration, narrationKey);
 }
 
 void EndingLayer::observerCloseNarration() {
   if (!isVisible()) return;  // a narration that is not ours
   if (!isEnding_) {
     setVisible(false);
-    notifications().post("CLOSEINTERMISSION");
+    notifications().post(Notifications::kCloseIntermission);
     return;
   }
   registerTouchHandler(engine::TouchPriority::kScreen, true);
@@ -185,7 +186,7 @@ void EndingLayer::DoRetry() {
   GameManager::sharedInstance().ResetPreyCount();
   (void)s.flush();
 
-  notifications().post("STARTREBORN");
+  notifications().post(Notifications::kStartReborn);
 }
 
 void EndingLayer::observerFinishReborn() {
@@ -194,5 +195,5 @@ void EndingLayer::observerFinishReborn() {
 }
 
 void EndingLayer::actionClose() {
-  notifications().post("CLOSEENDING");
+  notifications().post(Notifications::kCloseEnding);
 }

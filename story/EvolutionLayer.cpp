@@ -5,6 +5,7 @@
 
 #include "bridge/NativeBridge.h"
 #include "core/GameManager.h"
+#include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
@@ -214,5 +215,5 @@ void EvolutionLayer::menuCallBack(engine::MenuItem& sender) {
 }
 
 void EvolutionLayer::actionClose() {
-  engine::Engine::current().notificationCenter().post("CLOSEEVOLUTION");
+  engine::Engine::current().notificationCenter().post(Notifications::kCloseEvolution);
 }

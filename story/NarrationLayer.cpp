@@ -2,6 +2,7 @@
 
 #include "bridge/NativeBridge.h"
 #include "core/GameManager.h"
+#include "core/Notifications.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
 #include "engine/actions/Actions.h"
@@ -49,7 +50,7 @@ void NarrationLayer::init() {
   skipMenu_ = Popup::soloMenu(skip);
   addChild(skipMenu_, 1);
 
-  observe("OPENNARRATION", [this](const engine::NotificationObject& object) {
+  observe(Notifications::kOpenNarration, [this](const engine::NotificationObject& object) {
     const auto* key = std::get_if<std::string>(&object);
     observerOpenNarration(key ? *key : std::string());
   });
@@ -110,7 +111,7 @@ void NarrationLayer::DoClose() {
   if (!isOpening_) backdrop_->stopAllActions();
   stopAllActions();
   setVisible(false);
-  engine::Engine::current().notificationCenter().post("CLOSENARRATION");
+  engine::Engine::current().notificationCenter().post(Notifications::kCloseNarration);
 }
 
 void NarrationLayer::menuCallBack(engine::MenuItem& sender) {

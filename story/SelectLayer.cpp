@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/GameManager.h"
+#include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
@@ -193,5 +194,5 @@ void SelectLayer::menuCallBack(engine::MenuItem& sender) {
 }
 
 void SelectLayer::actionClose() {
-  engine::Engine::current().notificationCenter().post("CLOSESELECT");
+  engine::Engine::current().notificationCenter().post(Notifications::kCloseSelect);
 }

@@ -1,6 +1,7 @@
 #include "story/StoryLayer.h"
 
 #include "core/GameManager.h"
+#include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
@@ -125,7 +126,7 @@ void StoryLayer::storyUpdate() {
   // The diary button only while a diary listens for it: a hand-over nobody takes would hold the
   // main scene for good. TODO(diary): the main scene's BookLayer listens once it exists.
   diaryGroup_->setVisible(closeMenu_->isVisible() &&
-                          notifications().observerCount("OPENBOOKWITHEVO") > 0);
+                          notifications().observerCount(Notifications::kOpenBookWithEvo) > 0);
 }
 
 bool StoryLayer::isReview() const {
@@ -151,7 +152,7 @@ void StoryLayer::menuCallBack(engine::MenuItem& sender) {
       menuEnabledFalse();
       if (isReview()) {
         setVisible(false);
-        notifications().post("OPENREVIEW", std::string("1"));
+        notifications().post(Notifications::kOpenReview, std::string("1"));
       } else {
         using namespace engine;
         runAction(sequence(call([this] { actionClose(); }), hide()));
@@ -164,7 +165,7 @@ void StoryLayer::menuCallBack(engine::MenuItem& sender) {
         engine::userSettings().setBool(SaveKeys::kReviewHeldBack, true);
         (void)engine::userSettings().flush();
       }
-      notifications().post("OPENBOOKWITHEVO", std::to_string(stageNo_));
+      notifications().post(Notifications::kOpenBookWithEvo, std::to_string(stageNo_));
       break;
     default:
       break;
@@ -172,5 +173,5 @@ void StoryLayer::menuCallBack(engine::MenuItem& sender) {
 }
 
 void StoryLayer::actionClose() {
-  notifications().post("CLOSESTORY");
+  notifications().post(Notifications::kCloseStory);
 }

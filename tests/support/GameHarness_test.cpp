@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Notifications.h"
 #include "engine/actions/Actions.h"
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/Sprite.h"
@@ -19,9 +20,9 @@ TEST(GameHarness, BootTapAdvanceAndReadWhatWasPosted) {
   auto item = MenuItem::create(
       Sprite::createWithSpriteFrame(h.addSpriteFrame("ok.png", 80, 40)), Sprite::create(),
       [&](MenuItem&) {
-        popup->runAction(sequence(hide(), delay(0.2), place({1, 2}), call([&] {
-                                    h.engine().notificationCenter().post("CLOSESTORY");
-                                  })));
+        popup->runAction(sequence(
+            hide(), delay(0.2), place({1, 2}),
+            call([&] { h.engine().notificationCenter().post(Notifications::kCloseStory); })));
       });
   item->setPosition(426, 568);
   popup->addChild(Menu::create(item), 30, 1);
@@ -36,9 +37,9 @@ TEST(GameHarness, BootTapAdvanceAndReadWhatWasPosted) {
   h.tap(found->getWorldBoundingBox().origin + Vec2{40, 20});
   h.advanceFrames(1);
   EXPECT_FALSE(popup->isVisible());
-  EXPECT_EQ(h.posted().count("CLOSESTORY"), 0u);
+  EXPECT_EQ(h.posted().count(Notifications::kCloseStory), 0u);
   h.advanceSeconds(0.2);
-  EXPECT_EQ(h.posted().count("CLOSESTORY"), 1u);
+  EXPECT_EQ(h.posted().count(Notifications::kCloseStory), 1u);
   EXPECT_EQ(popup->getPosition(), Vec2(1, 2));
   EXPECT_EQ(h.framesRun(), 13u);
 }

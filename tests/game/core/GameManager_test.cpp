@@ -76,9 +76,9 @@ TEST_F(GameManagerTest, BornFoodDrawsAmongCandidatesInIndexOrder) {
 TEST_F(GameManagerTest, BranchCountersAndTheirTies) {
   gm.SetItems({10, 11, 12, 20}, {1, 2, 3, 0});
   auto counts = [&](int a, int b, int c) {
-    h.settings().setInt("PREYITEM1", a);
-    h.settings().setInt("PREYITEM2", b);
-    h.settings().setInt("PREYITEM3", c);
+    h.settings().setInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 1), a);
+    h.settings().setInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 2), b);
+    h.settings().setInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 3), c);
     return gm.GetMaxPrey();
   };
   EXPECT_EQ(counts(2, 2, 1), 1);
@@ -91,12 +91,12 @@ TEST_F(GameManagerTest, BranchCountersAndTheirTies) {
   gm.PreyFood(11);
   gm.PreyFood(20);  // ordinary: not counted
   gm.PreyFood(99);  // not in the list
-  EXPECT_EQ(h.settings().getInt("PREYITEM2"), 2);
+  EXPECT_EQ(h.settings().getInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 2)), 2);
   EXPECT_EQ(h.settings().pendingWriteCount(), 0u) << "PreyFood flushes";
   h.reopenSettings();
-  EXPECT_EQ(h.settings().getInt("PREYITEM2"), 2);
+  EXPECT_EQ(h.settings().getInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 2)), 2);
   gm.ResetPreyCount();
-  EXPECT_EQ(h.settings().getInt("PREYITEM2"), 0);
+  EXPECT_EQ(h.settings().getInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 2)), 0);
   EXPECT_GT(h.settings().pendingWriteCount(), 0u)
       << "ResetPreyCount leaves the flush to its caller";
 }
@@ -136,13 +136,14 @@ TEST_F(GameManagerTest, PictureNames) {
 
 TEST_F(GameManagerTest, NamePlaceholderAndDiaryPages) {
   EXPECT_EQ(GameManager::RepraceCharacterName("[name]は[name]"), "[name]は[name]");
-  h.settings().setString("CHARANAME", "ルミ");
+  h.settings().setString(SaveKeys::kCharacterName, "ルミ");
   EXPECT_EQ(GameManager::RepraceCharacterName("[name]は[name]"), "ルミはルミ");
-  h.settings().setString("CHARANAME", "[name]X");
+  h.settings().setString(SaveKeys::kCharacterName, "[name]X");
   EXPECT_EQ(GameManager::RepraceCharacterName("a[name]b"), "a[name]Xb") << "no re-expansion";
 
   EXPECT_EQ(GameManager::pageToStory(0), 0);
-  for (int n : {1, 3, 7}) h.settings().setBool(SaveKeys::numbered("OTYR_", n), true);
+  for (int n : {1, 3, 7})
+    h.settings().setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, n), true);
   EXPECT_EQ(GameManager::pageToStory(0), 1);
   EXPECT_EQ(GameManager::pageToStory(1), 3);
   EXPECT_EQ(GameManager::pageToStory(2), 7);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/GameManager.h"
+#include "core/Notifications.h"
+#include "core/SaveKeys.h"
 #include "core/Tables.h"
 #include "tests/game/story/StoryTestSupport.h"
 
@@ -23,9 +25,9 @@ TEST(RaisingLoopEndToEnd, FromAFreshInstallationToTheEvolutionWalk) {
   ASSERT_GT(small, 0);
 
   h.advanceFrames(1);
-  EXPECT_EQ(store.getInt("NNNA"), 1);
-  EXPECT_EQ(store.getInt("O7ES"), 1);
-  EXPECT_TRUE(store.getBool("OR12_1"));
+  EXPECT_EQ(store.getInt(SaveKeys::kMainSceneCount), 1);
+  EXPECT_EQ(store.getInt(SaveKeys::kStage), 1);
+  EXPECT_TRUE(store.getBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, 1)));
   // The first frame opens the stage-1 story over the scene; the player reads it through.
   EXPECT_TRUE(scene->popupOpen());
   EXPECT_FALSE(scene->isMenuEnabled());
@@ -43,8 +45,8 @@ TEST(RaisingLoopEndToEnd, FromAFreshInstallationToTheEvolutionWalk) {
   } atEnd;
   // A watcher sees the post before the scene's own observer opens the popup.
   auto watch = h.engine().notificationCenter().watchAll([&](std::string_view name, const auto&) {
-    if (name != "ENDEVOLUTION") return;
-    atEnd = {true, store.getFloat("OUIK"), store.getInt("O7ES"),
+    if (name != Notifications::kEndEvolution) return;
+    atEnd = {true, store.getFloat(SaveKeys::kExp), store.getInt(SaveKeys::kStage),
              scene->character()->characterSprite()->getPosition(),
              scene->foodContainer()->isVisible()};
   });
@@ -53,18 +55,19 @@ TEST(RaisingLoopEndToEnd, FromAFreshInstallationToTheEvolutionWalk) {
   const engine::Rect field{GameManager::marginLeft() - 60, 300, 580, 520};
   int bites = 0;
   int seconds = 0;
-  while (h.posted().count("ENDEVOLUTION") == 0 && seconds < 60 * 60) {
+  while (h.posted().count(Notifications::kEndEvolution) == 0 && seconds < 60 * 60) {
     if (!scene->popupOpen()) {
       for (int i = 0; i < 15; ++i) {
         auto* sprite = scene->food(i)->foodSprite();
         const engine::Rect box = sprite->getWorldBoundingBox();
         const Vec2 at{box.midX(), box.midY()};
         if (!sprite->isVisible() || !field.containsPoint(at)) continue;
-        const float before = store.getFloat("OUIK");
+        const float before = store.getFloat(SaveKeys::kExp);
         h.tap(at);
-        if (store.getFloat("OUIK") > before) {
+        if (store.getFloat(SaveKeys::kExp) > before) {
           ++bites;
-          EXPECT_FLOAT_EQ(store.getFloat("OUIK"), before + small * (scene->isAwake() ? 1.5f : 1));
+          EXPECT_FLOAT_EQ(store.getFloat(SaveKeys::kExp),
+                          before + small * (scene->isAwake() ? 1.5f : 1));
         }
         break;
       }
@@ -77,20 +80,20 @@ TEST(RaisingLoopEndToEnd, FromAFreshInstallationToTheEvolutionWalk) {
       EXPECT_FALSE(scene->isMenuEnabled());
     }
   }
-  ASSERT_EQ(h.posted().count("ENDEVOLUTION"), 1u) << "after " << seconds << " s";
+  ASSERT_EQ(h.posted().count(Notifications::kEndEvolution), 1u) << "after " << seconds << " s";
   ASSERT_TRUE(atEnd.seen);
   EXPECT_GE(int(atEnd.exp), goal);
   EXPECT_EQ(atEnd.stage, 1) << "the walk ends in stage 1; the popup writes the new stage";
   EXPECT_EQ(atEnd.character, GameManager::center());
   EXPECT_FALSE(atEnd.foodShown);
   EXPECT_GT(bites, 0);
-  EXPECT_GE(h.posted().count("ENDPREY"), 1u);
+  EXPECT_GE(h.posted().count(Notifications::kEndPrey), 1u);
   // Then the evolution popup opens, and the new stage is saved as it starts.
   EXPECT_FALSE(scene->character()->isVisible());
   for (int i = 0; i < 15; ++i) EXPECT_FALSE(scene->food(i)->canSpawn);
-  EXPECT_EQ(store.getInt("O7ES"), 2);
-  EXPECT_FLOAT_EQ(store.getFloat("OUIK"), 0);
-  EXPECT_TRUE(store.getBool("OTYR_2"));
+  EXPECT_EQ(store.getInt(SaveKeys::kStage), 2);
+  EXPECT_FLOAT_EQ(store.getFloat(SaveKeys::kExp), 0);
+  EXPECT_TRUE(store.getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 2)));
   // A first life's first stage takes a minute or two of attentive play.
   EXPECT_LT(seconds, 10 * 60);
 }

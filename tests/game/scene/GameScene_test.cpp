@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/GameManager.h"
+#include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "core/Tables.h"
 #include "engine/base/MessageBox.h"
@@ -77,8 +78,9 @@ TEST(GameSceneFreshInstall, FillsTheSlotsOneByOneFourSecondsApart) {
   }
   ASSERT_EQ(appeared.size(), 15u);
   for (int i = 0; i < 15; ++i) EXPECT_EQ(appeared[i] - start, 4 * i) << "slot " << i;
-  EXPECT_EQ(game.h().settings().getInt("NNNA"), 1);
-  EXPECT_TRUE(game.h().settings().getBool("OR12_1")) << "the first frame starts the stage-1 story";
+  EXPECT_EQ(game.h().settings().getInt(SaveKeys::kMainSceneCount), 1);
+  EXPECT_TRUE(game.h().settings().getBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, 1)))
+      << "the first frame starts the stage-1 story";
 }
 
 TEST_F(GameSceneTest, EatingSchedulesRespawnsSixSecondsApartAcrossARestart) {
@@ -92,9 +94,10 @@ TEST_F(GameSceneTest, EatingSchedulesRespawnsSixSecondsApartAcrossARestart) {
     game.h().advanceFrames(40);  // past the bite; the wall clock stands
   }
   for (int n = 0; n < 3; ++n) {
-    EXPECT_EQ(store().getDouble(SaveKeys::numbered("R8YU_", eaten[n])), double(t + 24 + 6 * n));
+    EXPECT_EQ(store().getDouble(SaveKeys::numbered(SaveKeys::kFoodRespawnPrefix, eaten[n])),
+              double(t + 24 + 6 * n));
   }
-  EXPECT_EQ(store().getDouble("RTYI"), double(t + 36));
+  EXPECT_EQ(store().getDouble(SaveKeys::kLatestRespawn), double(t + 36));
 
   game.restart();
   scene = game.gameScene();
@@ -106,31 +109,32 @@ TEST_F(GameSceneTest, EatingSchedulesRespawnsSixSecondsApartAcrossARestart) {
 
 TEST_F(GameSceneTest, TapsFeedOnlyWhenTheCharacterMayEat) {
   passSeconds(9);
-  const float before = store().getFloat("OUIK");
+  const float before = store().getFloat(SaveKeys::kExp);
   ASSERT_GE(tapSomeFood(), 0);
-  EXPECT_FLOAT_EQ(store().getFloat("OUIK"), before + small(1)) << "EXP added as the bite starts";
+  EXPECT_FLOAT_EQ(store().getFloat(SaveKeys::kExp), before + small(1))
+      << "EXP added as the bite starts";
   EXPECT_EQ(scene->character()->state(), CharacterLayer::kEating);
-  const float afterFirst = store().getFloat("OUIK");
+  const float afterFirst = store().getFloat(SaveKeys::kExp);
   tapSomeFood();
-  EXPECT_FLOAT_EQ(store().getFloat("OUIK"), afterFirst) << "refused until the bite sound";
+  EXPECT_FLOAT_EQ(store().getFloat(SaveKeys::kExp), afterFirst) << "refused until the bite sound";
   game.h().advanceFrames(60);
 
   // During the EXP-up feeding the character cannot be sent to food.
   game.h().tap(scene->buttonPosition(GameScene::kExpUp));
   EXPECT_EQ(scene->character()->state(), CharacterLayer::kExpUp);
-  const float duringExpUp = store().getFloat("OUIK");
+  const float duringExpUp = store().getFloat(SaveKeys::kExp);
   tapSomeFood();
-  EXPECT_FLOAT_EQ(store().getFloat("OUIK"), duringExpUp);
+  EXPECT_FLOAT_EQ(store().getFloat(SaveKeys::kExp), duringExpUp);
   EXPECT_FALSE(scene->isMenuEnabled());
   game.h().advanceSeconds(3);
   EXPECT_TRUE(scene->isMenuEnabled()) << "ENDEXPBIG gives the buttons back";
 
   // Full EXP stops all eating until the evolution.
-  store().setFloat("OUIK", float(Tables::intOf(game.stageRecord(1), "Exp")));
-  const float full = store().getFloat("OUIK");
+  store().setFloat(SaveKeys::kExp, float(Tables::intOf(game.stageRecord(1), "Exp")));
+  const float full = store().getFloat(SaveKeys::kExp);
   passSeconds(5);
   tapSomeFood();
-  EXPECT_FLOAT_EQ(store().getFloat("OUIK"), full);
+  EXPECT_FLOAT_EQ(store().getFloat(SaveKeys::kExp), full);
 }
 
 TEST_F(GameSceneTest, TheLowerSlotWinsWhereFoodOverlaps) {
@@ -156,12 +160,12 @@ TEST_F(GameSceneTest, GainsAreDoubledAfterARebirthAndRaisedByHalfWhileAwake) {
   passSeconds(60);
   for (const Case c : {Case{false, false, 1}, Case{true, false, 2}, Case{false, true, 1.5f},
                        Case{true, true, 3}}) {
-    store().setBool("OXXX", c.doubled);
-    store().setFloat("OUIK", 0);
+    store().setBool(SaveKeys::kExpDoubled, c.doubled);
+    store().setFloat(SaveKeys::kExp, 0);
     while (scene->isAwake() != c.awake) game.h().advanceFrames(60);
     game.h().advanceFrames(40);
     ASSERT_GE(tapSomeFood(), 0);
-    EXPECT_FLOAT_EQ(store().getFloat("OUIK"), small(1) * c.factor)
+    EXPECT_FLOAT_EQ(store().getFloat(SaveKeys::kExp), small(1) * c.factor)
         << "doubled " << c.doubled << " awake " << c.awake;
     passSeconds(1);
   }
@@ -184,9 +188,10 @@ TEST_F(GameSceneTest, ExpUpChargesQueueOneHourApartWithTheirCountdown) {
     }
   }
   for (int j = 0; j < 3; ++j) {
-    EXPECT_EQ(store().getDouble(SaveKeys::numbered("QXCF", j)), double(t + 3600 * (j + 1)));
+    EXPECT_EQ(store().getDouble(SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, j)),
+              double(t + 3600 * (j + 1)));
   }
-  EXPECT_EQ(store().getDouble("QA2W"), double(t + 10800));
+  EXPECT_EQ(store().getDouble(SaveKeys::kExpUpLatest), double(t + 10800));
   EXPECT_FALSE(scene->isExpUpReady());
   EXPECT_EQ(scene->expUpMenu()->getOpacity(), 100);
   for (int k = 0; k < 3; ++k) EXPECT_FALSE(game.h().findByTag(2000 + k)->isVisible());
@@ -221,7 +226,7 @@ TEST_F(GameSceneTest, TheShareWindowOpensTenSecondsAMinuteUnlessABonusJustRan) {
   EXPECT_EQ(shownAt[9], 59);
   EXPECT_EQ(shownAt[10], 110);
 
-  store().setDouble("O344", double(game.h().wallClock()));
+  store().setDouble(SaveKeys::kBonusStartTime, double(game.h().wallClock()));
   for (int s = 0; s < 120; ++s) {
     passSeconds(1);
     EXPECT_FALSE(scene->shareGroup()->isVisible()) << "blocked for 900 s after a bonus";
@@ -242,16 +247,17 @@ TEST_F(GameSceneTest, BranchFoodTowardReachedStagesIsWithheldUntilAllAreReached)
     const auto& ids = GameManager::sharedInstance().itemIds();
     return std::set<int>(ids.begin(), ids.end());
   };
-  store().setInt("O7ES", 2);
-  store().setBool("OTYR_4", true);  // the branch-2 stage was reached in an earlier life
+  store().setInt(SaveKeys::kStage, 2);
+  store().setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 4),
+                  true);  // the branch-2 stage was reached in an earlier life
   ASSERT_TRUE(store().flush());
   game.restart();
   EXPECT_TRUE(offered().count(branchFood[1]));
   EXPECT_FALSE(offered().count(branchFood[2]));
   EXPECT_TRUE(offered().count(branchFood[3]));
 
-  store().setBool("OTYR_3", true);
-  store().setBool("OTYR_5", true);
+  store().setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 3), true);
+  store().setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 5), true);
   ASSERT_TRUE(store().flush());
   game.restart();
   const auto& ids = GameManager::sharedInstance().itemIds();
@@ -278,9 +284,9 @@ TEST_F(GameSceneTest, MusicComesBackAfterAPauseAndRestartsAfterAStageChange) {
   EXPECT_EQ(audio.events().front().kind, RecordingAudioEngine::Event::Kind::ResumeMusic);
 
   // A stage change always stops the music first, then starts the new track from its start.
-  store().setInt("O7ES", 2);
+  store().setInt(SaveKeys::kStage, 2);
   scene->CtrlBgm(GameScene::kBgmStop);
-  game.h().engine().notificationCenter().post("CLOSEEVOLUTION");
+  game.h().engine().notificationCenter().post(Notifications::kCloseEvolution);
   EXPECT_EQ(audio.musicFile(), "Sounds/bgm/" + Tables::textOf(game.stageRecord(2), "Bgm"));
   EXPECT_EQ(audio.events().back().kind, RecordingAudioEngine::Event::Kind::PlayMusic);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/GameManager.h"
+#include "core/Notifications.h"
+#include "core/SaveKeys.h"
 #include "tests/support/GameHarness.h"
 
 using testing_support::GameHarness;
@@ -16,13 +18,14 @@ struct TimeRecoveryTest : ::testing::Test {
 
   void SetUp() override {
     auto& c = h.engine().notificationCenter();
-    tickSub = c.subscribe("movieAdBtntimerCallback", [this](const engine::NotificationObject& o) {
-      ticks.push_back(std::get<int>(o));
-    });
-    eventSub = c.subscribe("movieAdBtnEventCallback", [this](const engine::NotificationObject& o) {
-      events.push_back(std::get<int>(o));
-    });
-    timer->initTimer({10, 0, "movieAdBtntimerCallback", "movieAdBtnEventCallback"});
+    tickSub = c.subscribe(
+        Notifications::kMovieAdButtonTimer,
+        [this](const engine::NotificationObject& o) { ticks.push_back(std::get<int>(o)); });
+    eventSub = c.subscribe(
+        Notifications::kMovieAdButtonEvent,
+        [this](const engine::NotificationObject& o) { events.push_back(std::get<int>(o)); });
+    timer->initTimer(
+        {10, 0, Notifications::kMovieAdButtonTimer, Notifications::kMovieAdButtonEvent});
   }
   void TearDown() override { GameManager::purgeSharedInstance(); }
   // One wall-clock second and one second of frames.
@@ -34,7 +37,8 @@ struct TimeRecoveryTest : ::testing::Test {
 }  // namespace
 
 TEST_F(TimeRecoveryTest, ReportsMissedPeriodsThenTicksEverySecond) {
-  h.settings().setInt("TimeNo10", int(h.wallClock()) - 1250);
+  h.settings().setInt(SaveKeys::numbered(SaveKeys::kTimerStartPrefix, 10),
+                      int(h.wallClock()) - 1250);
   timer->setTimer(600);
   EXPECT_EQ(events, std::vector<int>{2});
   EXPECT_EQ(ticks, std::vector<int>{550});
@@ -49,7 +53,8 @@ TEST_F(TimeRecoveryTest, ReportsMissedPeriodsThenTicksEverySecond) {
 
 TEST_F(TimeRecoveryTest, APeriodEndingPostsOnceAndTheStartTimeIsSaved) {
   timer->saveNowTime();
-  EXPECT_EQ(h.settings().getInt("TimeNo10"), int(h.wallClock()));
+  EXPECT_EQ(h.settings().getInt(SaveKeys::numbered(SaveKeys::kTimerStartPrefix, 10)),
+            int(h.wallClock()));
   EXPECT_EQ(h.settings().pendingWriteCount(), 0u);
   timer->setTimer(3);
   for (int i = 0; i < 7; ++i) second();
@@ -59,7 +64,9 @@ TEST_F(TimeRecoveryTest, APeriodEndingPostsOnceAndTheStartTimeIsSaved) {
   for (int i = 0; i < 5; ++i) second();
   EXPECT_EQ(events.size(), 2u);
   timer->saveBackEventTime();
-  EXPECT_EQ(h.settings().getInt("TimeNo10"), int(h.wallClock()) - 0) << "12 s in: a whole period";
+  EXPECT_EQ(h.settings().getInt(SaveKeys::numbered(SaveKeys::kTimerStartPrefix, 10)),
+            int(h.wallClock()) - 0)
+      << "12 s in: a whole period";
   timer->getEvent();
   EXPECT_EQ(events.back(), 1);
 }

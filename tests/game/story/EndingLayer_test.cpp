@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Notifications.h"
+#include "core/SaveKeys.h"
 #include "engine/touch/TouchDispatcher.h"
 #include "tests/game/story/StoryTestSupport.h"
 
@@ -25,12 +27,12 @@ struct EndingLayerTest : ::testing::Test, StoryGame {
   // Full EXP at an ending stage whose story has been seen: the walk ends in the ending.
   void walkToEnding(int stage) {
     startAt(stage, true, true);
-    ASSERT_GE(untilPosted("ENDEVOLUTION", 4 * kFramesPerSecond), 0);
+    ASSERT_GE(untilPosted(Notifications::kEndEvolution, 4 * kFramesPerSecond), 0);
     ASSERT_TRUE(ending()->isVisible());
     ASSERT_TRUE(ending()->isEnding());
   }
   std::string narrationKey() {
-    const auto* object = h().posted().last("OPENNARRATION");
+    const auto* object = h().posted().last(Notifications::kOpenNarration);
     return object ? std::get<std::string>(*object) : std::string();
   }
   void pressRetry() { tapMenu(*ending()->retryMenu()); }
@@ -38,7 +40,7 @@ struct EndingLayerTest : ::testing::Test, StoryGame {
   void rebirth() {
     ASSERT_GE(until([&] { return retryShown(); }, 10 * kFramesPerSecond), 0);
     pressRetry();
-    ASSERT_GE(untilPosted("CLOSEENDING", 3 * kFramesPerSecond), 0);
+    ASSERT_GE(untilPosted(Notifications::kCloseEnding, 3 * kFramesPerSecond), 0);
   }
 };
 
@@ -56,36 +58,36 @@ TEST_F(EndingLayerTest, StageTwelveAlternatesItsEndingsFromOneLifeToTheNext) {
   for (const Life& life : lives) {
     SCOPED_TRACE(life.narration);
     if (!started) {
-      EXPECT_FALSE(store().contains("OTYR_XX")) << "absent on a fresh game";
+      EXPECT_FALSE(store().contains(SaveKeys::kEnding12Switch)) << "absent on a fresh game";
       walkToEnding(12);
       started = true;
     } else {
-      store().setInt("O7ES", 12);
-      store().setBool("OR12_12", true);
-      store().setFloat("OUIK", float(exp(12)));
+      store().setInt(SaveKeys::kStage, 12);
+      store().setBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, 12), true);
+      store().setFloat(SaveKeys::kExp, float(exp(12)));
       ASSERT_TRUE(store().flush());
       game.restart();
-      ASSERT_GE(untilPosted("ENDEVOLUTION", 4 * kFramesPerSecond), 0);
+      ASSERT_GE(untilPosted(Notifications::kEndEvolution, 4 * kFramesPerSecond), 0);
     }
     EXPECT_EQ(narrationKey(), life.narration);
     EXPECT_EQ(pictureOf(*ending()->firstPicture()), life.first);
     EXPECT_EQ(ending()->hasSecondPicture(), !life.second.empty());
     EXPECT_EQ(pictureOf(*ending()->secondPicture()), life.second);
-    ASSERT_GE(untilPosted("CLOSENARRATION", kNarrationFrames + 5), 0);
+    ASSERT_GE(untilPosted(Notifications::kCloseNarration, kNarrationFrames + 5), 0);
     rebirth();
-    EXPECT_EQ(store().getBool("OTYR_XX"), life.switchAfter);
+    EXPECT_EQ(store().getBool(SaveKeys::kEnding12Switch), life.switchAfter);
   }
 }
 
 TEST_F(EndingLayerTest, ARebirthFromAnotherStageLeavesTheStageTwelveSwitch) {
   SavedStatePasses::runFirstRunPass();
-  store().setBool("OTYR_XX", true);
+  store().setBool(SaveKeys::kEnding12Switch, true);
   ASSERT_TRUE(store().flush());
   walkToEnding(10);
   EXPECT_EQ(narrationKey(), "Ending_10");
-  ASSERT_GE(untilPosted("CLOSENARRATION", kNarrationFrames + 5), 0);
+  ASSERT_GE(untilPosted(Notifications::kCloseNarration, kNarrationFrames + 5), 0);
   rebirth();
-  EXPECT_TRUE(store().getBool("OTYR_XX"));
+  EXPECT_TRUE(store().getBool(SaveKeys::kEnding12Switch));
 }
 
 TEST_F(EndingLayerTest, PicturesShowDuringTheNarrationAndTheSecondOneAfterIt) {
@@ -99,7 +101,7 @@ TEST_F(EndingLayerTest, PicturesShowDuringTheNarrationAndTheSecondOneAfterIt) {
   ASSERT_NE(host->lastCall("showBannerAd"), nullptr);
   EXPECT_FALSE(host->lastCall("showBannerAd")->flag(0));
 
-  const int narrated = untilPosted("CLOSENARRATION", kNarrationFrames + 5);
+  const int narrated = untilPosted(Notifications::kCloseNarration, kNarrationFrames + 5);
   EXPECT_EQ(narrated, kNarrationFrames);
   EXPECT_TRUE(ending()->secondPicture()->isVisible());
   EXPECT_TRUE(hasTouchHandler());
@@ -112,14 +114,14 @@ TEST_F(EndingLayerTest, PicturesShowDuringTheNarrationAndTheSecondOneAfterIt) {
 TEST_F(EndingLayerTest, WithoutASecondPictureTheButtonComesWithTheNarrationsEnd) {
   walkToEnding(10);
   EXPECT_FALSE(ending()->hasSecondPicture());
-  ASSERT_GE(untilPosted("CLOSENARRATION", kNarrationFrames + 5), 0);
+  ASSERT_GE(untilPosted(Notifications::kCloseNarration, kNarrationFrames + 5), 0);
   EXPECT_TRUE(retryShown());
   EXPECT_TRUE(hasTouchHandler());
 }
 
 TEST_F(EndingLayerTest, ATapDuringTheFiveSecondWaitShowsTheButtonAtOnce) {
   walkToEnding(9);
-  ASSERT_GE(untilPosted("CLOSENARRATION", kNarrationFrames + 5), 0);
+  ASSERT_GE(untilPosted(Notifications::kCloseNarration, kNarrationFrames + 5), 0);
   seconds(2);
   ASSERT_FALSE(retryShown());
   h().tap({100, 900});
@@ -132,7 +134,7 @@ TEST_F(EndingLayerTest, ATapDuringTheFiveSecondWaitShowsTheButtonAtOnce) {
     seconds(2);
     EXPECT_TRUE(retryShown());
     EXPECT_TRUE(ending()->secondPicture()->isVisible());
-    EXPECT_EQ(h().posted().count("STARTREBORN"), 0u);
+    EXPECT_EQ(h().posted().count(Notifications::kStartReborn), 0u);
   }
 }
 
@@ -141,41 +143,53 @@ TEST_F(EndingLayerTest, DoRetryWritesExactlyTheRebirthKeysAndNothingElse) {
   SavedStatePasses::runFirstRunPass();
   SavedStatePasses::runUpdatePass();
   auto& s = store();
-  const std::vector<std::string> untouched = {"OTYR_2",
-                                              "OTYR_5",
-                                              "QXCF0",
-                                              "QXCF2",
-                                              "QA2W",
-                                              "S34K0",
-                                              "S34K14",
-                                              "RTYI",
-                                              "NNNA",
-                                              "O67X",
-                                              "P89W",
-                                              "OSFX",
-                                              "OEDS",
-                                              "O344",
-                                              "TimeNo10",
-                                              "MOVIE_AD_TIME02",
-                                              "MOVIE_AD_ENABLED01",
-                                              "N12U"};
-  for (const char* key : {"OTYR_2", "OTYR_5", "P89W", "OSFX", "OEDS"}) s.setBool(key, true);
-  for (const char* key : {"QXCF0", "QXCF2", "QA2W", "S34K0", "S34K14", "O344", "N12U"}) {
+  const std::vector<std::string> untouched = {
+      SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 2),
+      SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 5),
+      SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, 0),
+      SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, 2),
+      SaveKeys::kExpUpLatest,
+      SaveKeys::numbered(SaveKeys::kBonusFoodRespawnPrefix, 0),
+      SaveKeys::numbered(SaveKeys::kBonusFoodRespawnPrefix, 14),
+      SaveKeys::kLatestRespawn,
+      SaveKeys::kMainSceneCount,
+      SaveKeys::kChosenAnswerStage,
+      SaveKeys::kReviewRequested,
+      SaveKeys::kReviewHeldBack,
+      SaveKeys::kBonusPending,
+      SaveKeys::kBonusStartTime,
+      SaveKeys::numbered(SaveKeys::kTimerStartPrefix, 10),
+      SaveKeys::kMovieAdTime02,
+      SaveKeys::kMovieAdEnabled01,
+      SaveKeys::kComeBackReminderTime};
+  for (const std::string& key : std::vector<std::string>{
+           SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 2),
+           SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 5), SaveKeys::kReviewRequested,
+           SaveKeys::kReviewHeldBack, SaveKeys::kBonusPending})
+    s.setBool(key, true);
+  for (const std::string& key : std::vector<std::string>{
+           SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, 0),
+           SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, 2), SaveKeys::kExpUpLatest,
+           SaveKeys::numbered(SaveKeys::kBonusFoodRespawnPrefix, 0),
+           SaveKeys::numbered(SaveKeys::kBonusFoodRespawnPrefix, 14), SaveKeys::kBonusStartTime,
+           SaveKeys::kComeBackReminderTime}) {
     s.setDouble(key, 1.7e9 + 60);
   }
-  s.setInt("O67X", 9);
-  s.setInt("TimeNo10", 1'700'000'000);
-  s.setInt("MOVIE_AD_TIME02", 1'700'000'005);
-  for (int n = 1; n <= 12; ++n) s.setBool(SaveKeys::numbered("OR12_", n), n <= 10);
-  for (int slot = 0; slot < 15; ++slot) s.setDouble(SaveKeys::numbered("R8YU_", slot), 1.7e9);
-  s.setInt("PREYITEM1", 2);
-  s.setInt("PREYITEM3", 7);
+  s.setInt(SaveKeys::kChosenAnswerStage, 9);
+  s.setInt(SaveKeys::numbered(SaveKeys::kTimerStartPrefix, 10), 1'700'000'000);
+  s.setInt(SaveKeys::kMovieAdTime02, 1'700'000'005);
+  for (int n = 1; n <= 12; ++n)
+    s.setBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, n), n <= 10);
+  for (int slot = 0; slot < 15; ++slot)
+    s.setDouble(SaveKeys::numbered(SaveKeys::kFoodRespawnPrefix, slot), 1.7e9);
+  s.setInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 1), 2);
+  s.setInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 3), 7);
   ASSERT_TRUE(s.flush());
   walkToEnding(10);
-  ASSERT_GE(untilPosted("CLOSENARRATION", kNarrationFrames + 5), 0);
+  ASSERT_GE(untilPosted(Notifications::kCloseNarration, kNarrationFrames + 5), 0);
   std::map<std::string, double> before;
   for (const auto& key : untouched) before[key] = s.getDouble(key);
-  const std::string name = s.getString("CHARANAME");
+  const std::string name = s.getString(SaveKeys::kCharacterName);
   ASSERT_FALSE(name.empty());
 
   const auto writesBefore = s.stats().writes;
@@ -183,35 +197,37 @@ TEST_F(EndingLayerTest, DoRetryWritesExactlyTheRebirthKeysAndNothingElse) {
   // "OTYR_"+stage, "O7ES", twelve "OR12_", "OUIK", "OXXX", fifteen "R8YU_", three "PREYITEM".
   EXPECT_EQ(s.stats().writes - writesBefore, 1u + 1 + 12 + 1 + 1 + 15 + 3);
   EXPECT_EQ(s.pendingWriteCount(), 0u) << "flushed before STARTREBORN";
-  EXPECT_EQ(h().posted().names().back(), "STARTREBORN");
-  EXPECT_TRUE(s.getBool("OTYR_10"));
-  EXPECT_EQ(s.getInt("O7ES"), 1);
-  for (int n = 1; n <= 12; ++n) EXPECT_FALSE(s.getBool(SaveKeys::numbered("OR12_", n))) << n;
-  EXPECT_FLOAT_EQ(s.getFloat("OUIK"), 0.0f);
-  EXPECT_TRUE(s.getBool("OXXX"));
+  EXPECT_EQ(h().posted().names().back(), Notifications::kStartReborn);
+  EXPECT_TRUE(s.getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 10)));
+  EXPECT_EQ(s.getInt(SaveKeys::kStage), 1);
+  for (int n = 1; n <= 12; ++n)
+    EXPECT_FALSE(s.getBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, n))) << n;
+  EXPECT_FLOAT_EQ(s.getFloat(SaveKeys::kExp), 0.0f);
+  EXPECT_TRUE(s.getBool(SaveKeys::kExpDoubled));
   for (int slot = 0; slot < 15; ++slot) {
-    EXPECT_EQ(s.getDouble(SaveKeys::numbered("R8YU_", slot)), 0.0) << slot;
+    EXPECT_EQ(s.getDouble(SaveKeys::numbered(SaveKeys::kFoodRespawnPrefix, slot)), 0.0) << slot;
   }
-  for (int p = 1; p <= 3; ++p) EXPECT_EQ(s.getInt(SaveKeys::numbered("PREYITEM", p)), 0) << p;
+  for (int p = 1; p <= 3; ++p)
+    EXPECT_EQ(s.getInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, p)), 0) << p;
   for (const auto& [key, value] : before) EXPECT_EQ(s.getDouble(key), value) << key;
-  EXPECT_EQ(s.getString("CHARANAME"), name);
-  EXPECT_FALSE(s.contains("OTYR_XX"));
+  EXPECT_EQ(s.getString(SaveKeys::kCharacterName), name);
+  EXPECT_FALSE(s.contains(SaveKeys::kEnding12Switch));
   EXPECT_FALSE(hasTouchHandler());
 }
 
 TEST_F(EndingLayerTest, TheWhiteOutCarriesTheSceneBackToStageOne) {
   walkToEnding(10);
-  ASSERT_GE(untilPosted("CLOSENARRATION", kNarrationFrames + 5), 0);
+  ASSERT_GE(untilPosted(Notifications::kCloseNarration, kNarrationFrames + 5), 0);
   pressRetry();
   // White fades in over 1.5 s, the ending closes under it, and it fades out 0.5 s later.
-  EXPECT_EQ(untilPosted("FINISHREBORN", 3 * kFramesPerSecond), 90);
+  EXPECT_EQ(untilPosted(Notifications::kFinishReborn, 3 * kFramesPerSecond), 90);
   engine::LayerColor* white = scene()->whiteoutLayer();
   EXPECT_EQ(white->getOpacity(), 255);
-  EXPECT_EQ(untilPosted("CLOSEENDING", 5), 1);
+  EXPECT_EQ(untilPosted(Notifications::kCloseEnding, 5), 1);
   EXPECT_FALSE(ending()->isVisible());
   EXPECT_EQ(scene()->stageNo(), 1);
   // The same frame's decision starts the new life with the stage-1 story, under the white.
-  EXPECT_TRUE(store().getBool("OR12_1"));
+  EXPECT_TRUE(store().getBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, 1)));
   EXPECT_TRUE(scene()->popupOpen());
   EXPECT_EQ(scene()->storyLayer()->stageNo(), 1);
   seconds(2);
@@ -221,32 +237,32 @@ TEST_F(EndingLayerTest, TheWhiteOutCarriesTheSceneBackToStageOne) {
 
 TEST_F(EndingLayerTest, TheRebirthButtonWorksOnce) {
   walkToEnding(12);
-  ASSERT_GE(untilPosted("CLOSENARRATION", kNarrationFrames + 5), 0);
+  ASSERT_GE(untilPosted(Notifications::kCloseNarration, kNarrationFrames + 5), 0);
   h().tap({100, 900});  // past the second picture
   ASSERT_TRUE(retryShown());
   pressRetry();
   frames(10);
   pressRetry();  // an impatient second press under the white-out
-  ASSERT_GE(untilPosted("CLOSEENDING", 3 * kFramesPerSecond), 0);
+  ASSERT_GE(untilPosted(Notifications::kCloseEnding, 3 * kFramesPerSecond), 0);
   seconds(3);
-  EXPECT_EQ(h().posted().count("STARTREBORN"), 1u);
-  EXPECT_EQ(h().posted().count("CLOSEENDING"), 1u);
-  EXPECT_TRUE(store().getBool("OTYR_XX"));
+  EXPECT_EQ(h().posted().count(Notifications::kStartReborn), 1u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseEnding), 1u);
+  EXPECT_TRUE(store().getBool(SaveKeys::kEnding12Switch));
 }
 
 TEST_F(EndingLayerTest, ASecondEndingInOneRunShowsOnlyItsOwnPictures) {
   walkToEnding(9);
-  ASSERT_GE(untilPosted("CLOSENARRATION", kNarrationFrames + 5), 0);
+  ASSERT_GE(untilPosted(Notifications::kCloseNarration, kNarrationFrames + 5), 0);
   rebirth();
   frames(1);
   // Another ending without a restart: stage 10's has no second picture.
-  store().setInt("O7ES", 10);
+  store().setInt(SaveKeys::kStage, 10);
   ending()->open(true);
   EXPECT_EQ(narrationKey(), "Ending_10");
   EXPECT_EQ(pictureOf(*ending()->firstPicture()), "ending_scene/ending_10_1.png");
   EXPECT_EQ(pictureOf(*ending()->secondPicture()), "");
   EXPECT_FALSE(retryShown()) << "the earlier ending's button is gone";
-  ASSERT_GE(untilPosted("CLOSENARRATION", kNarrationFrames + 5), 0);
+  ASSERT_GE(untilPosted(Notifications::kCloseNarration, kNarrationFrames + 5), 0);
   EXPECT_TRUE(retryShown());
   EXPECT_EQ(pictureOf(*ending()->secondPicture()), "");
 }
@@ -260,7 +276,7 @@ TEST_F(EndingLayerTest, TheIntermissionPlaysTheStagesNarrationThenOpensTheStory)
   EXPECT_FALSE(ending()->firstPicture()->isVisible());
   EXPECT_FALSE(ending()->secondPicture()->isVisible());
   EXPECT_EQ(game.audio().musicFile(), "Sounds/bgm/bgm_intermission.mp3");
-  const int played = untilPosted("CLOSEINTERMISSION", 31 * kFramesPerSecond);
+  const int played = untilPosted(Notifications::kCloseIntermission, 31 * kFramesPerSecond);
   EXPECT_EQ(played, 30 * kFramesPerSecond) << "30 s without a skip";
   EXPECT_FALSE(ending()->isVisible());
   EXPECT_FALSE(retryShown());

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/Notifications.h"
+#include "core/SaveKeys.h"
 #include "tests/game/story/StoryTestSupport.h"
 
 using story_test::kFramesPerSecond;
@@ -19,7 +21,7 @@ struct EvolutionLayerTest : ::testing::Test, StoryGame {
   // opens for stage 2 when it ends. Stops in the frame of the opening.
   void walkToEvolution() {
     startAt(1, true, true);
-    ASSERT_GE(untilPosted("ENDEVOLUTION", 4 * kFramesPerSecond), 0);
+    ASSERT_GE(untilPosted(Notifications::kEndEvolution, 4 * kFramesPerSecond), 0);
     ASSERT_TRUE(evolution()->isVisible());
   }
   bool effectPlayed(const std::string& file) {
@@ -32,18 +34,20 @@ struct EvolutionLayerTest : ::testing::Test, StoryGame {
 
 TEST_F(EvolutionLayerTest, TheNewStageIsSavedBeforeTheEffectStarts) {
   SavedStatePasses::runFirstRunPass();
-  store().setInt("PREYITEM1", 4);
-  store().setDouble("R8YU_7", 1.7e9 + 30);
+  store().setInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 1), 4);
+  store().setDouble(SaveKeys::numbered(SaveKeys::kFoodRespawnPrefix, 7), 1.7e9 + 30);
   ASSERT_TRUE(store().flush());
   walkToEvolution();
 
-  EXPECT_EQ(store().getInt("O7ES"), 2);
-  EXPECT_TRUE(store().getBool("OTYR_2"));
-  EXPECT_FLOAT_EQ(store().getFloat("OUIK"), 0.0f);
+  EXPECT_EQ(store().getInt(SaveKeys::kStage), 2);
+  EXPECT_TRUE(store().getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 2)));
+  EXPECT_FLOAT_EQ(store().getFloat(SaveKeys::kExp), 0.0f);
   for (int slot = 0; slot < 15; ++slot) {
-    EXPECT_EQ(store().getDouble(SaveKeys::numbered("R8YU_", slot)), 0.0) << slot;
+    EXPECT_EQ(store().getDouble(SaveKeys::numbered(SaveKeys::kFoodRespawnPrefix, slot)), 0.0)
+        << slot;
   }
-  for (int p = 1; p <= 3; ++p) EXPECT_EQ(store().getInt(SaveKeys::numbered("PREYITEM", p)), 0);
+  for (int p = 1; p <= 3; ++p)
+    EXPECT_EQ(store().getInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, p)), 0);
   EXPECT_EQ(store().pendingWriteCount(), 0u) << "flushed";
   EXPECT_TRUE(effectPlayed("Sounds/se/evolution.mp3"));
 
@@ -52,7 +56,7 @@ TEST_F(EvolutionLayerTest, TheNewStageIsSavedBeforeTheEffectStarts) {
   game.restart();
   ASSERT_NE(scene(), nullptr);
   EXPECT_EQ(scene()->stageNo(), 2);
-  EXPECT_FLOAT_EQ(store().getFloat("OUIK"), 0.0f);
+  EXPECT_FLOAT_EQ(store().getFloat(SaveKeys::kExp), 0.0f);
 }
 
 TEST_F(EvolutionLayerTest, FlashesThenTurnsIntoTheNewCharacterThenShowsThePopup) {
@@ -120,16 +124,17 @@ TEST_F(EvolutionLayerTest, ClosingReturnsToTheMainSceneInTheNewStage) {
   game.audio().clearEvents();
   tapMenu(*evolution()->closeMenu());
   EXPECT_EQ(game.audio().effectsPlayed(), std::vector<std::string>{"Sounds/se/btn.mp3"});
-  EXPECT_EQ(h().posted().count("CLOSEEVOLUTION"), 0u) << "hide, then announce, in the next frame";
+  EXPECT_EQ(h().posted().count(Notifications::kCloseEvolution), 0u)
+      << "hide, then announce, in the next frame";
   frames(1);
-  EXPECT_EQ(h().posted().count("CLOSEEVOLUTION"), 1u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseEvolution), 1u);
   EXPECT_FALSE(evolution()->isVisible());
   EXPECT_EQ(scene()->stageNo(), 2);
   EXPECT_TRUE(scene()->character()->isVisible());
   EXPECT_TRUE(scene()->foodContainer()->isVisible());
   // The next frame starts stage 2 with its intermission.
   frames(1);
-  EXPECT_TRUE(store().getBool("OR12_2"));
+  EXPECT_TRUE(store().getBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, 2)));
   EXPECT_TRUE(scene()->endingLayer()->isVisible());
   EXPECT_FALSE(scene()->endingLayer()->isEnding());
 }
@@ -140,12 +145,12 @@ TEST_F(EvolutionLayerTest, ButtonsDoNothingUntilThePopupShows) {
   for (int s = 0; s < 8; ++s) {
     h().tap(close);
     seconds(1);
-    ASSERT_EQ(h().posted().count("CLOSEEVOLUTION"), 0u) << s;
+    ASSERT_EQ(h().posted().count(Notifications::kCloseEvolution), 0u) << s;
   }
   ASSERT_TRUE(evolution()->popupLayer()->isVisible());
   h().tap(close);
   frames(1);
-  EXPECT_EQ(h().posted().count("CLOSEEVOLUTION"), 1u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseEvolution), 1u);
 }
 
 TEST_F(EvolutionLayerTest, ShareButtonsPostTheWordsAsStoredAndKeepThePopupOpen) {
@@ -179,7 +184,7 @@ TEST_F(EvolutionLayerTest, ShareButtonsPostTheWordsAsStoredAndKeepThePopupOpen) 
   EXPECT_TRUE(call->flag(2));
   frames(2);
   EXPECT_TRUE(evolution()->popupLayer()->isVisibleInHierarchy());
-  EXPECT_EQ(h().posted().count("CLOSEEVOLUTION"), 0u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseEvolution), 0u);
 }
 
 TEST_F(EvolutionLayerTest, WithoutShareServicesOnlyTheCloseButtonIsThere) {
@@ -190,12 +195,13 @@ TEST_F(EvolutionLayerTest, WithoutShareServicesOnlyTheCloseButtonIsThere) {
   EXPECT_EQ(evolution()->shareMenu()->getChildrenCount(), 0u);
   tapMenu(*evolution()->closeMenu());
   frames(1);
-  EXPECT_EQ(h().posted().count("CLOSEEVOLUTION"), 1u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseEvolution), 1u);
 }
 
 TEST_F(EvolutionLayerTest, TheSamePictureBeforeAndAfterAndAStageReachedBeforeStillPlayInFull) {
   startAt(5, true, false);
-  store().setBool("OTYR_6", true);  // reached in an earlier life
+  store().setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 6),
+                  true);  // reached in an earlier life
   frames(1);
   const int character = game.stageRecord(6).find("Character")->asInt();
   evolution()->open(6, character, character);
@@ -204,8 +210,8 @@ TEST_F(EvolutionLayerTest, TheSamePictureBeforeAndAfterAndAStageReachedBeforeSti
   EXPECT_FALSE(evolution()->beforeSprite()->isVisible());
   frames(2 * kFramesPerSecond);
   EXPECT_TRUE(evolution()->popupLayer()->isVisible());
-  EXPECT_TRUE(store().getBool("OTYR_6"));
-  EXPECT_EQ(store().getInt("O7ES"), 6);
+  EXPECT_TRUE(store().getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 6)));
+  EXPECT_EQ(store().getInt(SaveKeys::kStage), 6);
 }
 
 }  // namespace

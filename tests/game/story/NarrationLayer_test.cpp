@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Notifications.h"
 #include "engine/content/FileUtils.h"
 #include "tests/game/story/StoryTestSupport.h"
 
@@ -28,7 +29,7 @@ struct NarrationLayerTest : ::testing::Test, StoryGame {
     return raw;
   }
   void open(const std::string& key) {
-    h().engine().notificationCenter().post("OPENNARRATION", key);
+    h().engine().notificationCenter().post(Notifications::kOpenNarration, key);
   }
 };
 
@@ -56,7 +57,7 @@ TEST_F(NarrationLayerTest, KindsDecideNameSkipBackdropAndEnd) {
     EXPECT_EQ(game.audio().musicFile(), "Sounds/bgm/" + Tables::textOf(narration(c.key), "Bgm"));
     EXPECT_EQ(game.audio().musicState(), RecordingAudioEngine::MusicState::Playing);
     // Its end: at once for the opening and the intermissions, after a fade for the endings.
-    const int scrolled = untilPosted("CLOSENARRATION", 40 * kFramesPerSecond);
+    const int scrolled = untilPosted(Notifications::kCloseNarration, 40 * kFramesPerSecond);
     EXPECT_EQ(scrolled, c.skippable ? 30 * kFramesPerSecond : 32 * kFramesPerSecond);
     EXPECT_FALSE(n->isVisible());
     EXPECT_EQ(game.audio().musicState(), RecordingAudioEngine::MusicState::Stopped);
@@ -72,15 +73,15 @@ TEST_F(NarrationLayerTest, ASkipClosesTheOpeningAndTheIntermissionAtOnce) {
     SCOPED_TRACE(key);
     open(key);
     seconds(3);
-    const std::size_t closes = h().posted().count("CLOSENARRATION");
+    const std::size_t closes = h().posted().count(Notifications::kCloseNarration);
     game.audio().clearEvents();
     tapMenu(*n->skipMenu());
-    EXPECT_EQ(h().posted().count("CLOSENARRATION"), closes + 1);
+    EXPECT_EQ(h().posted().count(Notifications::kCloseNarration), closes + 1);
     EXPECT_FALSE(n->isVisible());
     EXPECT_EQ(game.audio().effectsPlayed(), std::vector<std::string>{"Sounds/se/btn.mp3"});
     EXPECT_EQ(game.audio().musicState(), RecordingAudioEngine::MusicState::Stopped);
     seconds(30);
-    EXPECT_EQ(h().posted().count("CLOSENARRATION"), closes + 1) << "no second close";
+    EXPECT_EQ(h().posted().count(Notifications::kCloseNarration), closes + 1) << "no second close";
   }
 }
 
@@ -90,7 +91,7 @@ TEST_F(NarrationLayerTest, AnEndingCannotBeSkipped) {
   seconds(1);
   tapMenu(*n->skipMenu());
   EXPECT_TRUE(n->isVisible());
-  EXPECT_EQ(h().posted().count("CLOSENARRATION"), 0u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseNarration), 0u);
 }
 
 TEST_F(NarrationLayerTest, ATextTallerThanTheScreenScrollsThroughCompletely) {
@@ -110,10 +111,10 @@ TEST_F(NarrationLayerTest, ATextTallerThanTheScreenScrollsThroughCompletely) {
   EXPECT_NEAR(label->getPosition().y, (H + tall) / 2, 0.5);
   frames(15 * kFramesPerSecond - 1);
   EXPECT_LT(label->getPosition().y - tall, H) << "the last line is still on screen";
-  EXPECT_EQ(h().posted().count("CLOSENARRATION"), 0u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseNarration), 0u);
   frames(1);
   EXPECT_FLOAT_EQ(label->getPosition().y - tall, H) << "the last line has left the top";
-  EXPECT_EQ(h().posted().count("CLOSENARRATION"), 1u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseNarration), 1u);
 }
 
 TEST_F(NarrationLayerTest, EveryNarrationStartsBelowTheScreenAgain) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Notifications.h"
+#include "core/SaveKeys.h"
 #include "engine/content/FileUtils.h"
 #include "tests/game/story/StoryTestSupport.h"
 
@@ -27,7 +29,7 @@ struct SelectLayerTest : ::testing::Test, StoryGame {
   void walkToQuestion(int stage) {
     startAt(stage, true, true);
     ASSERT_EQ(Tables::intOf(record(stage), "Next"), 2);
-    ASSERT_GE(untilPosted("ENDEVOLUTION", 4 * kFramesPerSecond), 0);
+    ASSERT_GE(untilPosted(Notifications::kEndEvolution, 4 * kFramesPerSecond), 0);
     ASSERT_EQ(select()->stageNo(), stage);
     frames(1);
   }
@@ -69,28 +71,29 @@ TEST_F(SelectLayerTest, PagesComeFirstThenTheQuestionWithTwoAnswers) {
 
 TEST_F(SelectLayerTest, AnAnswerStoresItsStageClearsTheBranchCountsAndOpensThatEvolution) {
   SavedStatePasses::runFirstRunPass();
-  store().setInt("PREYITEM2", 5);
+  store().setInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 2), 5);
   ASSERT_TRUE(store().flush());
   walkToQuestion(3);
   while (!select()->questionGroup()->isVisible()) tapMenu(*select()->nextMenu());
   tap(*select()->answerButton(2));
-  EXPECT_EQ(store().getInt("O67X"), 7);
-  EXPECT_EQ(store().getInt("PREYITEM2"), 0);
+  EXPECT_EQ(store().getInt(SaveKeys::kChosenAnswerStage), 7);
+  EXPECT_EQ(store().getInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 2)), 0);
   EXPECT_EQ(store().pendingWriteCount(), 0u);
   EXPECT_FALSE(select()->answerMenu(1)->isEnabled()) << "the answer is final";
   frames(1);
   EXPECT_FALSE(select()->isVisible());
   // "CLOSESELECT" 0.2 s after hiding; the evolution into the chosen stage follows at once.
-  const int wait = untilPosted("CLOSESELECT", kFramesPerSecond);
+  const int wait = untilPosted(Notifications::kCloseSelect, kFramesPerSecond);
   EXPECT_EQ(1 + wait, 12) << "frames after the answer";
-  EXPECT_EQ(store().getInt("O7ES"), 7);
+  EXPECT_EQ(store().getInt(SaveKeys::kStage), 7);
   EXPECT_TRUE(scene()->evolutionLayer()->isVisible());
-  EXPECT_TRUE(store().getBool("OTYR_7"));
+  EXPECT_TRUE(store().getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 7)));
 }
 
 TEST_F(SelectLayerTest, AStageReachedBeforeCarriesAStamp) {
   SavedStatePasses::runFirstRunPass();
-  store().setBool("OTYR_6", true);  // an earlier life went this way
+  store().setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 6),
+                  true);  // an earlier life went this way
   ASSERT_TRUE(store().flush());
   walkToQuestion(3);
   EXPECT_TRUE(select()->stamp(1)->isVisible());
@@ -114,16 +117,16 @@ TEST_F(SelectLayerTest, ASinglePageQuestionShowsNextWhichGoesStraightToTheQuesti
 TEST_F(SelectLayerTest, TwoQuestionStagesInOneRunEachFindTheirAnswersBySlot) {
   walkToQuestion(4);
   answer(2);  // toward stage 8, itself a question stage
-  EXPECT_EQ(store().getInt("O67X"), 8);
+  EXPECT_EQ(store().getInt(SaveKeys::kChosenAnswerStage), 8);
   closeEvolution();
   ASSERT_EQ(scene()->stageNo(), 8);
   frames(1);
   skipIntermission();
   readStory();
 
-  store().setFloat("OUIK", float(exp(8) - 1));
+  store().setFloat(SaveKeys::kExp, float(exp(8) - 1));
   ASSERT_TRUE(feedWithin(60));
-  ASSERT_GE(untilPosted("ENDEVOLUTION", 10 * kFramesPerSecond), 0);
+  ASSERT_GE(untilPosted(Notifications::kEndEvolution, 10 * kFramesPerSecond), 0);
   frames(1);
   ASSERT_TRUE(select()->isVisible());
   EXPECT_EQ(select()->stageNo(), 8);
@@ -131,15 +134,16 @@ TEST_F(SelectLayerTest, TwoQuestionStagesInOneRunEachFindTheirAnswersBySlot) {
   EXPECT_EQ(select()->answerButton(1)->getTag(), 1010);
   EXPECT_EQ(select()->answerButton(2)->getTag(), 1011);
   EXPECT_EQ(select()->answerCaption(1)->getString(), answerText(8, 1));
-  EXPECT_TRUE(select()->stamp(2)->isVisible() == store().getBool("OTYR_11"));
+  EXPECT_TRUE(select()->stamp(2)->isVisible() ==
+              store().getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 11)));
   answer(1);
-  EXPECT_EQ(store().getInt("O67X"), 10);
-  EXPECT_EQ(store().getInt("O7ES"), 10);
+  EXPECT_EQ(store().getInt(SaveKeys::kChosenAnswerStage), 10);
+  EXPECT_EQ(store().getInt(SaveKeys::kStage), 10);
 }
 
 TEST_F(SelectLayerTest, ATapBeforeTheShowSequenceRanDoesNothing) {
   startAt(4, true, true);
-  ASSERT_GE(untilPosted("ENDEVOLUTION", 4 * kFramesPerSecond), 0);
+  ASSERT_GE(untilPosted(Notifications::kEndEvolution, 4 * kFramesPerSecond), 0);
   // Opened in this frame: hidden, and its buttons still off.
   EXPECT_FALSE(select()->nextMenu()->isEnabled());
   tapMenu(*select()->nextMenu());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Notifications.h"
+#include "core/SaveKeys.h"
 #include "engine/content/FileUtils.h"
 #include "tests/game/story/StoryTestSupport.h"
 
@@ -12,8 +14,8 @@ namespace {
 
 struct StoryLayerTest : ::testing::Test, StoryGame {
   // The diary, which takes the hand-over from the story's diary button.
-  engine::NotificationCenter::Subscription diary =
-      h().engine().notificationCenter().subscribe("OPENBOOKWITHEVO", [](const auto&) {});
+  engine::NotificationCenter::Subscription diary = h().engine().notificationCenter().subscribe(
+      Notifications::kOpenBookWithEvo, [](const auto&) {});
 
   StoryLayer* story() { return scene()->storyLayer(); }
   engine::Menu& nextMenu() {
@@ -33,7 +35,7 @@ struct StoryLayerTest : ::testing::Test, StoryGame {
   // A fresh installation with a name: the first frame opens the stage-1 story.
   void freshStart() {
     SavedStatePasses::runFirstRunPass();
-    store().setString("CHARANAME", kName);
+    store().setString(SaveKeys::kCharacterName, kName);
     ASSERT_TRUE(store().flush());
     game.launch();
     frames(1);
@@ -42,7 +44,7 @@ struct StoryLayerTest : ::testing::Test, StoryGame {
 
 TEST_F(StoryLayerTest, AFreshInstallationOpensTheStageOneStoryAtOnceAndHoldsTheScene) {
   freshStart();
-  EXPECT_TRUE(store().getBool("OR12_1"));
+  EXPECT_TRUE(store().getBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, 1)));
   EXPECT_TRUE(scene()->popupOpen());
   EXPECT_FALSE(scene()->isMenuEnabled());
   EXPECT_FALSE(scene()->endingLayer()->isVisible()) << "no intermission before stage 1";
@@ -83,8 +85,8 @@ TEST_F(StoryLayerTest, PagesTurnToTheLastWhereCloseAndDiaryReplaceNext) {
 TEST_F(StoryLayerTest, ClosingPostsCloseStoryAndGivesTheSceneBackWithItsMusic) {
   freshStart();
   readStory();
-  EXPECT_EQ(h().posted().count("CLOSESTORY"), 1u);
-  EXPECT_EQ(h().posted().count("OPENREVIEW"), 0u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseStory), 1u);
+  EXPECT_EQ(h().posted().count(Notifications::kOpenReview), 0u);
   EXPECT_FALSE(story()->isVisible());
   EXPECT_FALSE(story()->closeMenu()->isEnabled());
   EXPECT_FALSE(scene()->popupOpen());
@@ -147,12 +149,12 @@ TEST_F(StoryLayerTest, TheDiaryButtonHandsOverToTheDiaryAtThisStage) {
   tapMenu(diaryMenu());
   EXPECT_FALSE(story()->isVisible()) << "hidden at once";
   EXPECT_FALSE(story()->closeMenu()->isEnabled());
-  const auto* object = h().posted().last("OPENBOOKWITHEVO");
+  const auto* object = h().posted().last(Notifications::kOpenBookWithEvo);
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(std::get<std::string>(*object), "2");
   frames(2);
-  EXPECT_EQ(h().posted().count("CLOSESTORY"), 0u) << "the diary closes for it";
-  EXPECT_FALSE(store().getBool("OSFX"));
+  EXPECT_EQ(h().posted().count(Notifications::kCloseStory), 0u) << "the diary closes for it";
+  EXPECT_FALSE(store().getBool(SaveKeys::kReviewHeldBack));
 }
 
 TEST_F(StoryLayerTest, AnEvenStageClosesStraightBackWhileTheReviewRequestIsOff) {
@@ -161,8 +163,8 @@ TEST_F(StoryLayerTest, AnEvenStageClosesStraightBackWhileTheReviewRequestIsOff) 
   frames(1);
   skipIntermission();
   readStory();
-  EXPECT_EQ(h().posted().count("CLOSESTORY"), 1u);
-  EXPECT_EQ(h().posted().count("OPENREVIEW"), 0u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseStory), 1u);
+  EXPECT_EQ(h().posted().count(Notifications::kOpenReview), 0u);
   EXPECT_FALSE(story()->isReview());
 }
 

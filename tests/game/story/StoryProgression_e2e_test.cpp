@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/Notifications.h"
+#include "core/SaveKeys.h"
 #include "tests/game/story/StoryTestSupport.h"
 
 using story_test::kFramesPerSecond;
@@ -47,13 +49,13 @@ struct Bot : StoryGame {
   void beginStage(int stage) {
     SCOPED_TRACE("stage " + std::to_string(stage));
     ASSERT_EQ(scene()->stageNo(), stage);
-    ASSERT_EQ(store().getInt("O7ES"), stage);
-    EXPECT_TRUE(store().getBool(SaveKeys::numbered("OTYR_", stage)));
-    EXPECT_TRUE(store().getBool(SaveKeys::numbered("OR12_", stage)));
-    EXPECT_FLOAT_EQ(store().getFloat("OUIK"), 0.0f);
+    ASSERT_EQ(store().getInt(SaveKeys::kStage), stage);
+    EXPECT_TRUE(store().getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, stage)));
+    EXPECT_TRUE(store().getBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, stage)));
+    EXPECT_FLOAT_EQ(store().getFloat(SaveKeys::kExp), 0.0f);
     if (stage > 1) {
       EXPECT_EQ(shown(), "intermission");
-      EXPECT_EQ(std::get<std::string>(*h().posted().last("OPENNARRATION")),
+      EXPECT_EQ(std::get<std::string>(*h().posted().last(Notifications::kOpenNarration)),
                 "Evolute_" + std::to_string(stage));
       ASSERT_NO_FATAL_FAILURE(skipIntermission());
     }
@@ -75,22 +77,22 @@ struct Bot : StoryGame {
       const int food = branchFood(stage, branch);
       ASSERT_NE(food, 0);
       ASSERT_TRUE(feedWithin(10 * 60, food)) << "the branch food never came";
-      EXPECT_EQ(store().getInt(SaveKeys::numbered("PREYITEM", branch)), 1);
+      EXPECT_EQ(store().getInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, branch)), 1);
       EXPECT_EQ(GameManager::sharedInstance().GetMaxPrey(), branch);
       seconds(2);
     }
-    const float small =
-        Tables::floatOf(record(stage), "Small") * (store().getBool("OXXX") ? 2.0f : 1.0f);
-    store().setFloat("OUIK", float(exp(stage)) - small);
+    const float small = Tables::floatOf(record(stage), "Small") *
+                        (store().getBool(SaveKeys::kExpDoubled) ? 2.0f : 1.0f);
+    store().setFloat(SaveKeys::kExp, float(exp(stage)) - small);
     ASSERT_TRUE(feedWithin(2 * 60, [&](int id) { return !isBranchFood(stage, id); }));
-    ASSERT_GE(untilPosted("ENDEVOLUTION", 5 * kFramesPerSecond), 0);
+    ASSERT_GE(untilPosted(Notifications::kEndEvolution, 5 * kFramesPerSecond), 0);
   }
 
   // The evolution into `stage`: the effect, the popup, and the main scene in the new stage.
   void evolveInto(int stage) {
     SCOPED_TRACE("evolving into " + std::to_string(stage));
     EXPECT_EQ(shown(), "evolution");
-    EXPECT_EQ(store().getInt("O7ES"), stage) << "saved as the effect starts";
+    EXPECT_EQ(store().getInt(SaveKeys::kStage), stage) << "saved as the effect starts";
     seconds(4);
     EXPECT_EQ(shown(), "evolution");
     seconds(4);
@@ -109,25 +111,26 @@ struct Bot : StoryGame {
     EXPECT_EQ(shown(), "question pages");
     EXPECT_EQ(scene()->selectLayer()->stageNo(), stage);
     ASSERT_NO_FATAL_FAILURE(answer(n));
-    EXPECT_EQ(store().getInt("O67X"), destination);
-    for (int p = 1; p <= 3; ++p) EXPECT_EQ(store().getInt(SaveKeys::numbered("PREYITEM", p)), 0);
+    EXPECT_EQ(store().getInt(SaveKeys::kChosenAnswerStage), destination);
+    for (int p = 1; p <= 3; ++p)
+      EXPECT_EQ(store().getInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, p)), 0);
   }
 
   // From the end of the last stage's walk to the first frame of the next life.
   void endAndStartOver(const std::string& narration, bool secondPicture) {
     SCOPED_TRACE(narration);
     EXPECT_EQ(shown(), "ending narration");
-    EXPECT_EQ(std::get<std::string>(*h().posted().last("OPENNARRATION")), narration);
-    ASSERT_GE(untilPosted("CLOSENARRATION", 33 * kFramesPerSecond), 0);
+    EXPECT_EQ(std::get<std::string>(*h().posted().last(Notifications::kOpenNarration)), narration);
+    ASSERT_GE(untilPosted(Notifications::kCloseNarration, 33 * kFramesPerSecond), 0);
     EXPECT_EQ(shown(), secondPicture ? "ending pictures" : "rebirth button");
     if (secondPicture) {
       seconds(5);
       EXPECT_EQ(shown(), "rebirth button");
     }
     tapMenu(*scene()->endingLayer()->retryMenu());
-    EXPECT_EQ(store().getInt("O7ES"), 1);
-    EXPECT_TRUE(store().getBool("OXXX"));
-    ASSERT_GE(untilPosted("CLOSEENDING", 3 * kFramesPerSecond), 0);
+    EXPECT_EQ(store().getInt(SaveKeys::kStage), 1);
+    EXPECT_TRUE(store().getBool(SaveKeys::kExpDoubled));
+    ASSERT_GE(untilPosted(Notifications::kCloseEnding, 3 * kFramesPerSecond), 0);
     EXPECT_EQ(scene()->stageNo(), 1);
     frames(1);
   }
@@ -145,7 +148,7 @@ TEST(StoryProgressionEndToEnd, AFirstLifeThroughABranchAQuestionAnEndingAndIntoT
   ASSERT_GE(bot.untilSeconds(
                 [&] {
                   if (bot.shown() == "play" && bot.feed()) ++bites;
-                  return bot.h().posted().count("ENDEVOLUTION") > 0;
+                  return bot.h().posted().count(Notifications::kEndEvolution) > 0;
                 },
                 10 * 60),
             0);
@@ -164,21 +167,22 @@ TEST(StoryProgressionEndToEnd, AFirstLifeThroughABranchAQuestionAnEndingAndIntoT
   // Stage 6 branches again: the third branch leads to stage 9, which ends the life.
   ASSERT_NO_FATAL_FAILURE(bot.feedToTheGoal(6, 3));
   ASSERT_NO_FATAL_FAILURE(bot.evolveInto(9));
-  EXPECT_FALSE(store.getBool("OTYR_7"));
-  EXPECT_FALSE(store.getBool("OTYR_8"));
+  EXPECT_FALSE(store.getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 7)));
+  EXPECT_FALSE(store.getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 8)));
 
   // Stage 9 ends in a white fade during the walk, then its ending with two pictures.
   ASSERT_NO_FATAL_FAILURE(bot.feedToTheGoal(9, 0));
   EXPECT_TRUE(bot.scene()->fadeSprite()->isVisible());
   ASSERT_NO_FATAL_FAILURE(bot.endAndStartOver("Ending_9", true));
-  for (int n : {1, 2, 3, 6, 9}) EXPECT_TRUE(store.getBool(SaveKeys::numbered("OTYR_", n))) << n;
-  EXPECT_FALSE(store.contains("OTYR_XX"));
+  for (int n : {1, 2, 3, 6, 9})
+    EXPECT_TRUE(store.getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, n))) << n;
+  EXPECT_FALSE(store.contains(SaveKeys::kEnding12Switch));
 
   // The second life: the stories again, doubled gains, and the branch seen before withheld.
   EXPECT_EQ(bot.shown(), "story");
   ASSERT_NO_FATAL_FAILURE(bot.beginStage(1));
   ASSERT_TRUE(bot.feedWithin(60));
-  EXPECT_FLOAT_EQ(store.getFloat("OUIK"), 2 * Tables::floatOf(bot.record(1), "Small"));
+  EXPECT_FLOAT_EQ(store.getFloat(SaveKeys::kExp), 2 * Tables::floatOf(bot.record(1), "Small"));
   bot.seconds(2);
   ASSERT_NO_FATAL_FAILURE(bot.feedToTheGoal(1, 0));
   ASSERT_NO_FATAL_FAILURE(bot.evolveInto(2));
@@ -188,7 +192,8 @@ TEST(StoryProgressionEndToEnd, AFirstLifeThroughABranchAQuestionAnEndingAndIntoT
   ASSERT_NO_FATAL_FAILURE(bot.feedToTheGoal(2, 3));
   ASSERT_NO_FATAL_FAILURE(bot.evolveInto(5));
   EXPECT_EQ(bot.shown(), "play");
-  EXPECT_TRUE(store.getBool("OTYR_9")) << "the diary keeps every page of every life";
+  EXPECT_TRUE(store.getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, 9)))
+      << "the diary keeps every page of every life";
 }
 
 TEST(StoryProgressionEndToEnd, AnotherRunTakesTheOtherBranchesToTheLastStagesEnding) {
@@ -215,9 +220,11 @@ TEST(StoryProgressionEndToEnd, AnotherRunTakesTheOtherBranchesToTheLastStagesEnd
   // The last stage's first ending; the next life that gets here sees the other one.
   ASSERT_NO_FATAL_FAILURE(bot.feedToTheGoal(12, 0));
   ASSERT_NO_FATAL_FAILURE(bot.endAndStartOver("Ending_12-1", true));
-  EXPECT_TRUE(store.getBool("OTYR_XX"));
-  for (int n : {3, 5, 6, 7, 9, 10}) EXPECT_FALSE(store.getBool(SaveKeys::numbered("OTYR_", n)));
-  for (int n : {1, 2, 4, 8, 11, 12}) EXPECT_TRUE(store.getBool(SaveKeys::numbered("OTYR_", n)));
+  EXPECT_TRUE(store.getBool(SaveKeys::kEnding12Switch));
+  for (int n : {3, 5, 6, 7, 9, 10})
+    EXPECT_FALSE(store.getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, n)));
+  for (int n : {1, 2, 4, 8, 11, 12})
+    EXPECT_TRUE(store.getBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, n)));
   EXPECT_EQ(bot.shown(), "story");
   ASSERT_NO_FATAL_FAILURE(bot.beginStage(1));
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "core/SavedStatePasses.h"
 #include "core/Tables.h"
@@ -115,7 +116,7 @@ struct StoryGame {
     }
     ASSERT_TRUE(story->closeMenu()->isVisible());
     tapMenu(*story->closeMenu());
-    ASSERT_GE(untilPosted("CLOSESTORY", 5), 0);
+    ASSERT_GE(untilPosted(Notifications::kCloseStory, 5), 0);
     frames(1);
   }
 
@@ -136,7 +137,7 @@ struct StoryGame {
                     10 * kFramesPerSecond),
               0);
     tapMenu(*evolution->closeMenu());
-    ASSERT_GE(untilPosted("CLOSEEVOLUTION", 5), 0);
+    ASSERT_GE(untilPosted(Notifications::kCloseEvolution, 5), 0);
   }
 
   // Pages through the question and picks answer n (1 or 2).
@@ -148,7 +149,7 @@ struct StoryGame {
       frames(1);
     }
     tap(*select->answerButton(n));
-    ASSERT_GE(untilPosted("CLOSESELECT", kFramesPerSecond), 0);
+    ASSERT_GE(untilPosted(Notifications::kCloseSelect, kFramesPerSecond), 0);
   }
 
   // Feeds some food within the seconds given; true when the character went for one.

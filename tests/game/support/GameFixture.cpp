@@ -1,6 +1,7 @@
 #include "tests/game/support/GameFixture.h"
 
 #include "core/GameManager.h"
+#include "core/SaveKeys.h"
 #include "core/SavedStatePasses.h"
 #include "core/Tables.h"
 #include "engine/content/FileUtils.h"
@@ -29,9 +30,9 @@ void GameFixture::launchPastOpening() {
   SavedStatePasses::runFirstRunPass();
   SavedStatePasses::runUpdatePass();
   auto& s = harness_.settings();
-  s.setBool("OR12_1", true);
-  s.setInt("NNNA", 1);
-  s.setInt("OPENNINGFLAG", 0);
+  s.setBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, 1), true);
+  s.setInt(SaveKeys::kMainSceneCount, 1);
+  s.setInt(SaveKeys::kOpeningFlags, 0);
   (void)s.flush();
   launch();
 }
