@@ -105,11 +105,7 @@ engine::ActionPtr CharacterLayer::getMoveAnimate(double delay, unsigned loops) {
 void CharacterLayer::prey(float moveTime, float gain, engine::Vec2 point, int itemId) {
   characterSprite_->stopAllActions();
   state_ = kEating;
-  auto& store = engine::userSettings();
-  if (store.getBool(SaveKeys::kExpDoubled)) gain *= 2;
-  // The EXP is added when the bite starts; a negative food never takes it below zero here.
-  store.setFloat(SaveKeys::kExp, std::max(0.0f, store.getFloat(SaveKeys::kExp) + gain));
-  (void)store.flush();
+  addExp(gain);  // when the bite starts
   characterSprite_->setFlippedX(false);
 
   int variants = 1;
@@ -140,6 +136,14 @@ void CharacterLayer::prey(float moveTime, float gain, engine::Vec2 point, int it
       kEatingTag);
 }
 
+void CharacterLayer::addExp(float gain) {
+  auto& store = engine::userSettings();
+  if (store.getBool(SaveKeys::kExpDoubled)) gain *= 2;
+  // A negative food or feeding never takes the EXP below zero.
+  store.setFloat(SaveKeys::kExp, std::max(0.0f, store.getFloat(SaveKeys::kExp) + gain));
+  (void)store.flush();
+}
+
 void CharacterLayer::actionPrey() {
   state_ = kIdle;
   const auto& record =
@@ -154,11 +158,7 @@ void CharacterLayer::actionFinishPrey() {
 void CharacterLayer::exp(int gain) {
   characterSprite_->stopAllActions();
   state_ = kExpUp;
-  auto& store = engine::userSettings();
-  float g = static_cast<float>(gain);
-  if (store.getBool(SaveKeys::kExpDoubled)) g *= 2;
-  store.setFloat(SaveKeys::kExp, store.getFloat(SaveKeys::kExp) + g);
-  (void)store.flush();
+  addExp(static_cast<float>(gain));
 
   auto f0 = frameOf(GameManager::characterName(characterId_, 0));
   auto f2 = frameOf(GameManager::characterName(characterId_, 2));

@@ -36,6 +36,8 @@ class CharacterLayer : public engine::Layer {
   const std::vector<std::string>& textureNames() const { return textureNames_; }
 
  private:
+  // Adds a feeding's EXP, doubled after a rebirth, and saves it.
+  void addExp(float gain);
   void changeCharacter();
   void moveCharacter();
   void actionMove();

@@ -459,6 +459,11 @@ void GameScene::updateShare() {
   shareGroup_->setVisible(shareWindowShown_ && bonusStart + kShareBlockedAfterBonus < now);
 }
 
+float GameScene::feedingGain(const char* field) const {
+  const float gain = Tables::floatOf(Tables::stageRecord(stageTable_, stageNo_), field);
+  return isAwake_ ? gain * kAwakeMultiplier : gain;
+}
+
 void GameScene::useExpUp() {
   if (!isExpUpReady_) return;
   menuEnabled(false);
@@ -481,9 +486,7 @@ void GameScene::useExpUp() {
   }
   // TODO(tapjoy): TrackEvent("経験値大").
   // TODO(reminders): cancel reminder 2 and schedule it with "Push1" for next - now seconds.
-  float gain = Tables::floatOf(Tables::stageRecord(stageTable_, stageNo_), "Big");
-  if (isAwake_) gain *= kAwakeMultiplier;
-  character_->exp(static_cast<int>(gain));
+  character_->exp(static_cast<int>(feedingGain("Big")));
   // TODO(ads): when no charge remains, showAdInter 2 s later.
   (void)remaining;
 }
@@ -499,9 +502,7 @@ bool GameScene::onTouchBegan(const engine::Touch& touch) {
     if (!slot->isPrey(point) || !character_->isPrey()) continue;
     slot->prey(kPreyDelay);
     const Vec2 bite = slot->getLowerPoint() + Vec2{0, character_->getHeiht() * 0.5f};
-    float gain = Tables::floatOf(Tables::stageRecord(stageTable_, stageNo_), "Small");
-    if (isAwake_) gain *= kAwakeMultiplier;
-    character_->prey(kFoodMoveTime, gain, bite, slot->itemId());
+    character_->prey(kFoodMoveTime, feedingGain("Small"), bite, slot->itemId());
     break;
   }
   return false;  // never claimed: popups registered for touches still see it

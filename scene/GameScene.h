@@ -100,6 +100,8 @@ class GameScene : public engine::Layer {
   void registerObservers();
   std::shared_ptr<engine::Menu> makeButton(const std::string& frame, int tag, engine::Vec2 at);
   void useExpUp();
+  // The stage record's "Small" or "Big", raised by half while awake.
+  float feedingGain(const char* field) const;
   void closePopupAndEnable();
   void observerCloseEvolution();
 

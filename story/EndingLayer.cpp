@@ -5,6 +5,7 @@
 #include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "core/SoundManager.h"
+#include "core/StageReset.h"
 #include "core/Tables.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Engine.h"
@@ -174,16 +175,11 @@ void EndingLayer::DoRetry() {
     // The next life that reaches the last stage sees the other ending.
     s.setBool(SaveKeys::kEnding12Switch, !s.getBool(SaveKeys::kEnding12Switch));
   }
-  s.setInt(SaveKeys::kStage, 1);
   for (int n = 1; n <= SaveKeys::kStages; ++n) {
     s.setBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, n), false);
   }
-  s.setFloat(SaveKeys::kExp, 0.0f);
   s.setBool(SaveKeys::kExpDoubled, true);
-  for (int slot = 0; slot < SaveKeys::kFoodSlots; ++slot) {
-    s.setDouble(SaveKeys::numbered(SaveKeys::kFoodRespawnPrefix, slot), 0.0);
-  }
-  GameManager::sharedInstance().ResetPreyCount();
+  StageReset::beginStage(1);
   (void)s.flush();
 
   notifications().post(Notifications::kStartReborn);

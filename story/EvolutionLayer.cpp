@@ -8,6 +8,7 @@
 #include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "core/SoundManager.h"
+#include "core/StageReset.h"
 #include "core/Tables.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Engine.h"
@@ -150,12 +151,7 @@ void EvolutionLayer::open(int stage, int character, int previousCharacter) {
   subtitleLabel_->setString(GameManager::RepraceCharacterName(Tables::textOf(record, "Title")));
 
   // Saved before the effect starts, so that an interruption now leaves the game in the new stage.
-  s.setInt(SaveKeys::kStage, stage);
-  s.setFloat(SaveKeys::kExp, 0.0f);
-  for (int slot = 0; slot < SaveKeys::kFoodSlots; ++slot) {
-    s.setDouble(SaveKeys::numbered(SaveKeys::kFoodRespawnPrefix, slot), 0.0);
-  }
-  GameManager::sharedInstance().ResetPreyCount();
+  StageReset::beginStage(stage);
   (void)s.flush();
 
   SoundManager::playEvolution();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -169,6 +170,37 @@ TEST_F(GameSceneTest, GainsAreDoubledAfterARebirthAndRaisedByHalfWhileAwake) {
         << "doubled " << c.doubled << " awake " << c.awake;
     passSeconds(1);
   }
+}
+
+TEST_F(GameSceneTest, TheExpUpGainIsRaisedByHalfWhileAwakeTruncatedAndThenDoubled) {
+  struct Case {
+    bool doubled;
+    bool awake;
+  };
+  const float big = Tables::floatOf(game.stageRecord(1), "Big");
+  for (const Case c :
+       {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    store().setBool(SaveKeys::kExpDoubled, c.doubled);
+    store().setFloat(SaveKeys::kExp, 0);
+    for (int j = 0; j < 3; ++j) {
+      store().setDouble(SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, j), 0.0);
+    }
+    while (scene->isAwake() != c.awake) game.h().advanceFrames(60);
+    game.h().advanceFrames(1);
+    ASSERT_TRUE(scene->isExpUpReady());
+    game.h().tap(scene->buttonPosition(GameScene::kExpUp));
+    ASSERT_EQ(scene->character()->state(), CharacterLayer::kExpUp);
+    const float whole = std::floor(big * (c.awake ? 1.5f : 1.0f));
+    EXPECT_FLOAT_EQ(store().getFloat(SaveKeys::kExp), whole * (c.doubled ? 2.0f : 1.0f))
+        << "doubled " << c.doubled << " awake " << c.awake;
+    game.h().advanceSeconds(3);  // the feeding ends
+  }
+}
+
+TEST_F(GameSceneTest, ANegativeExpUpFeedingNeverTakesTheExpBelowZero) {
+  store().setFloat(SaveKeys::kExp, 3);
+  scene->character()->exp(-5);
+  EXPECT_FLOAT_EQ(store().getFloat(SaveKeys::kExp), 0.0f) << "as a negative food never does";
 }
 
 TEST_F(GameSceneTest, ExpUpChargesQueueOneHourApartWithTheirCountdown) {
