@@ -152,8 +152,13 @@ TEST_F(ScriptedHostTest, ALaterAnswerQueuedByAGoneHostIsNotDelivered) {
     inner->setAnswer("showInterstitial", ScriptedHost::Answer::later(1));
     inner.bridge().ShowInterstitial({});
   }
+  // A caller of the live host waits in the same slot; only that host may answer it.
+  int heard = 0;
+  bridge().ShowInterstitial([&] { ++heard; });
   game.advanceFrames(2);  // the queued frame task finds its host gone
-  SUCCEED();
+  EXPECT_EQ(heard, 0);
+  host().answer("showInterstitial", 1);
+  EXPECT_EQ(heard, 1) << "the slot was listening";
 }
 
 }  // namespace

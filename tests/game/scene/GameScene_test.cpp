@@ -346,14 +346,18 @@ TEST_F(GameSceneTest, BackgroundAndForegroundLeaveMusicHeldByASceneAlone) {
 TEST_F(GameSceneTest, FrameTimersStandStillInTheBackgroundWallClockTimersDoNot) {
   game.h().advanceFrames(60);
   const float awake = scene->awakeTimer();
+  // The first food is out; the next one waits for the wall clock, however many frames pass.
+  const int before = visibleFood();
+  ASSERT_EQ(before, 1);
   game.app().applicationDidEnterBackground();
   game.h().advanceWallClock(30);
   game.h().advanceFrames(600);
   EXPECT_FLOAT_EQ(scene->awakeTimer(), awake);
+  EXPECT_EQ(visibleFood(), before) << "nothing moves while the frame loop is stopped";
   game.app().applicationWillEnterForeground();
   game.h().advanceFrames(1);
-  // Thirty wall seconds passed: the slots due meanwhile come out at once, one per 4 s rule.
-  EXPECT_GE(visibleFood(), 1);
+  // The thirty wall seconds spent away made the next slot due: it comes out on the first frame.
+  EXPECT_EQ(visibleFood(), before + 1);
 }
 
 TEST_F(GameSceneTest, BackKeyAsksTheHostToExit) {
