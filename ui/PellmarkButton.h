@@ -53,9 +53,8 @@ class PellmarkButton {
                         selector, "", kCloseFontSize, {0, 0, 0});
   }
 
-  static engine::Vec2 closePosition(const engine::Node& frame);
-
  private:
+  static engine::Vec2 closePosition(const engine::Node& frame);
   static std::shared_ptr<engine::MenuItem> makeItem(const std::string& normalFrame,
                                                     const std::string& pressedFrame,
                                                     const std::optional<std::string>& caption,
