@@ -37,9 +37,15 @@ struct HttpClient::Transfer {
   std::size_t maxResponseBytes = 0;
   std::chrono::milliseconds connectTimeout{};
   std::chrono::milliseconds readTimeout{};
+  std::chrono::milliseconds deadline{};
+  long lowSpeedBytesPerSecond = 0;
+  std::chrono::seconds lowSpeedTime{};
+  SteadyClock::time_point posted;
 
   std::string body;
-  std::string failure;  // set when we end the exchange ourselves
+  // Set when we end the exchange ourselves.
+  HttpFailure failureKind = HttpFailure::None;
+  std::string failure;
   bool connected = false;
   SteadyClock::time_point lastActivity;
   curl_off_t lastUploaded = 0;
@@ -62,6 +68,7 @@ struct HttpClient::Transfer {
     const size_t room = t.maxResponseBytes - std::min(t.maxResponseBytes, t.body.size());
     t.body.append(data, std::min(bytes, room));
     if (bytes > room) {
+      t.failureKind = HttpFailure::TooLarge;
       t.failure = oversizeText(t.maxResponseBytes);
       return 0;  // anything but `bytes` ends the exchange with CURLE_WRITE_ERROR
     }
@@ -157,6 +164,10 @@ void HttpClient::post(HttpRequest request, Receiver receiver) {
   t->maxResponseBytes = maxResponseBytes_;
   t->connectTimeout = connectTimeout_;
   t->readTimeout = readTimeout_;
+  t->deadline = deadline_;
+  t->lowSpeedBytesPerSecond = lowSpeedBytesPerSecond_;
+  t->lowSpeedTime = lowSpeedTime_;
+  t->posted = SteadyClock::now();
   ++token_->inFlight;
 
   // A line break or NUL inside a header line would smuggle extra header lines into the request.
@@ -164,6 +175,7 @@ void HttpClient::post(HttpRequest request, Receiver receiver) {
     if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
       HttpResponse response;
       response.tag = t->request.tag;
+      response.failure = HttpFailure::NotSent;
       response.error = "a header line contains a line break or NUL; the request was not sent";
       deliver(std::move(t), std::move(response));
       return;
@@ -174,6 +186,7 @@ void HttpClient::post(HttpRequest request, Receiver receiver) {
   if (t->easy == nullptr || multi_ == nullptr) {
     HttpResponse response;
     response.tag = t->request.tag;
+    response.failure = HttpFailure::NotSent;
     response.error = "libcurl could not start the request";
     deliver(std::move(t), std::move(response));
     return;
@@ -198,6 +211,13 @@ void HttpClient::post(HttpRequest request, Receiver receiver) {
   curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request.body.size()));
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t->connectTimeout.count()));
+  // The read timeout alone never ends a server that sends a byte now and then.
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t->deadline.count()));
+  if (t->lowSpeedBytesPerSecond > 0) {
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, t->lowSpeedBytesPerSecond);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                     std::max<long>(1, static_cast<long>(t->lowSpeedTime.count())));
+  }
   // Refuses a declared length beyond the cap up front; onBody enforces it on every response.
   curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxResponseBytes_));
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
@@ -258,6 +278,7 @@ void HttpClient::run() {
     for (auto it = active.begin(); it != active.end();) {
       Transfer& t = **it;
       if (t.connected && now >= t.readDeadline()) {
+        t.failureKind = HttpFailure::ReadTimeout;
         t.failure = concat("no data from the server for ", std::to_string(t.readTimeout.count()),
                            " ms (read timeout)");
         std::unique_ptr<Transfer> done = std::move(*it);
@@ -288,20 +309,38 @@ void HttpClient::finish(std::unique_ptr<Transfer> t, int curlResult) {
   response.statusCode = static_cast<int>(status);
   response.body = std::move(t->body);
   const auto result = static_cast<CURLcode>(curlResult);
-  if (!t->failure.empty()) {
+  if (t->failureKind != HttpFailure::None) {
+    response.failure = t->failureKind;
     response.error = t->failure;
   } else if (result == CURLE_FILESIZE_EXCEEDED) {
+    response.failure = HttpFailure::TooLarge;
     response.error = Transfer::oversizeText(t->maxResponseBytes);
-  } else if (result != CURLE_OK) {
-    response.error = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl_easy_strerror(result);
-    if (result == CURLE_OPERATION_TIMEDOUT && !t->connected) {
+  } else if (result == CURLE_OPERATION_TIMEDOUT) {
+    // Curl reports its three clocks alike. Its deadline counts from a moment after `posted`, so
+    // whenever it has run out, ours has too.
+    const std::string why = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl_easy_strerror(result);
+    if (t->deadline.count() > 0 && SteadyClock::now() >= t->posted + t->deadline) {
+      response.failure = HttpFailure::Deadline;
+      response.error = concat("the exchange took longer than ", std::to_string(t->deadline.count()),
+                              " ms (deadline): ", why);
+    } else if (!t->connected) {
+      response.failure = HttpFailure::ConnectTimeout;
       response.error = concat("no connection within ", std::to_string(t->connectTimeout.count()),
-                              " ms (connect timeout): ", response.error);
+                              " ms (connect timeout): ", why);
+    } else {
+      response.failure = HttpFailure::TooSlow;
+      response.error =
+          concat("fewer than ", std::to_string(t->lowSpeedBytesPerSecond), " bytes/s for ",
+                 std::to_string(t->lowSpeedTime.count()), " s (low-speed limit): ", why);
     }
+  } else if (result != CURLE_OK) {
+    response.failure = HttpFailure::Transport;
+    response.error = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl_easy_strerror(result);
   } else if (status < 200 || status > 299) {
+    response.failure = HttpFailure::Status;
     response.error = concat("HTTP status ", std::to_string(status));
   }
-  response.succeeded = response.error.empty();
+  response.succeeded = response.failure == HttpFailure::None;
   deliver(std::move(t), std::move(response));
 }
 

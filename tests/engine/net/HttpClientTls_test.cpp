@@ -176,6 +176,7 @@ TEST(HttpClientTlsTest, AServerWhoseCertificateIsNotTrustedIsRefused) {
   }
   ASSERT_TRUE(got.has_value());
   EXPECT_FALSE(got->succeeded);
+  EXPECT_EQ(got->failure, HttpFailure::Transport);
   EXPECT_NE(got->error.find("certificate"), std::string::npos) << got->error;
   EXPECT_EQ(server.requestsAnswered(), 1) << "the request went out over an unverified connection";
 }

@@ -145,6 +145,7 @@ TEST_F(HttpClientTest, OnlyA2xxStatusIsSuccessAndRedirectsAreNotFollowed) {
     EXPECT_EQ(r.statusCode, c.status);
     EXPECT_EQ(r.body, c.status == 204 ? "" : "body " + std::to_string(c.status));
     EXPECT_EQ(r.error.empty(), c.succeeded);
+    EXPECT_EQ(r.failure, c.succeeded ? HttpFailure::None : HttpFailure::Status);
     EXPECT_EQ(server.requests().size(), 1u);
   }
 }
@@ -166,11 +167,69 @@ TEST_F(HttpClientTest, ASilentServerTriggersTheReadTimeout) {
     EXPECT_EQ(r.succeeded, c.succeeded) << r.error;
     if (!c.succeeded) {
       EXPECT_NE(r.error.find("read timeout"), std::string::npos) << r.error;
+      EXPECT_EQ(r.failure, HttpFailure::ReadTimeout);
       EXPECT_EQ(r.statusCode, 0);
       EXPECT_EQ(r.tag, "slow");
       EXPECT_TRUE(logs_.has(LogLevel::Warning, {"[slow] failed", "read timeout"}));
     }
   }
+}
+
+// Each of these servers keeps sending a little more well within the read timeout, forever.
+TEST_F(HttpClientTest, AServerThatNeverFinishesEndsAtTheDeadline) {
+  using Drip = Reply::Drip;
+  struct Case {
+    const char* name;
+    Drip drip;
+  };
+  const Case cases[] = {
+      {"dripping body", {"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", "z"}},
+      {"endless 100 Continue", {"", "HTTP/1.1 100 Continue\r\n\r\n"}},
+      {"slow headers", {"HTTP/1.1 200 OK\r\n", "X-Pad: 1\r\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttpServer server([&](const Request&) {
+      Reply reply;
+      reply.drip = c.drip;
+      return reply;
+    });
+    HttpClient client(queue_);
+    client.setReadTimeout(600ms);
+    client.setDeadline(1200ms);
+    const HttpResponse r = exchange(client, {server.url(), {}, "x", "drip"});
+    EXPECT_FALSE(r.succeeded);
+    EXPECT_EQ(r.failure, HttpFailure::Deadline) << r.error;
+    EXPECT_TRUE(r.timedOut());
+    EXPECT_NE(r.error.find("deadline"), std::string::npos) << r.error;
+    EXPECT_LT(r.body.size(), 100000u);
+    EXPECT_TRUE(logs_.has(LogLevel::Warning, {"[drip] failed", "deadline"}));
+  }
+}
+
+TEST_F(HttpClientTest, AnExchangeWithinTheDeadlineSucceeds) {
+  LoopbackHttpServer server([](const Request&) { return Reply{200, {}, "late", true, 200ms}; });
+  HttpClient client(queue_);
+  client.setDeadline(5000ms);
+  const HttpResponse r = exchange(client, {server.url(), {}, "x", "t"});
+  EXPECT_TRUE(r.succeeded) << r.error;
+  EXPECT_EQ(r.failure, HttpFailure::None);
+  EXPECT_EQ(r.body, "late");
+}
+
+TEST_F(HttpClientTest, ABodyDrippingBelowTheLowSpeedLimitEndsTooSlow) {
+  LoopbackHttpServer server([](const Request&) {
+    Reply reply;
+    reply.drip = Reply::Drip{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", "z"};
+    return reply;
+  });
+  HttpClient client(queue_);
+  client.setLowSpeedLimit(1000, 1s);
+  const HttpResponse r = exchange(client, {server.url(), {}, "x", "t"});
+  EXPECT_FALSE(r.succeeded);
+  EXPECT_EQ(r.failure, HttpFailure::TooSlow) << r.error;
+  EXPECT_TRUE(r.timedOut());
+  EXPECT_NE(r.error.find("low-speed limit"), std::string::npos) << r.error;
 }
 
 TEST_F(HttpClientTest, ARefusedConnectionReportsFailure) {
@@ -179,6 +238,8 @@ TEST_F(HttpClientTest, ARefusedConnectionReportsFailure) {
   const HttpResponse r =
       exchange(client, {"http://127.0.0.1:" + std::to_string(refusing.port()) + "/", {}, "", "t"});
   EXPECT_FALSE(r.succeeded);
+  EXPECT_EQ(r.failure, HttpFailure::Transport);
+  EXPECT_FALSE(r.timedOut());
   EXPECT_EQ(r.statusCode, 0);
   EXPECT_FALSE(r.error.empty());
 }
@@ -192,6 +253,7 @@ TEST_F(HttpClientTest, AnUnansweredConnectionEndsAtTheConnectTimeout) {
       client, {"http://127.0.0.1:" + std::to_string(unanswered.port()) + "/", {}, "", "t"});
   EXPECT_FALSE(r.succeeded);
   EXPECT_NE(r.error.find("connect timeout"), std::string::npos) << r.error;
+  EXPECT_EQ(r.failure, HttpFailure::ConnectTimeout);
 }
 
 TEST_F(HttpClientTest, AResponseBeyondTheSizeCapFailsTheExchange) {
@@ -216,6 +278,7 @@ TEST_F(HttpClientTest, AResponseBeyondTheSizeCapFailsTheExchange) {
       EXPECT_EQ(r.body.size(), c.bytes);
     } else {
       EXPECT_NE(r.error.find("larger than 1048576 bytes"), std::string::npos) << r.error;
+      EXPECT_EQ(r.failure, HttpFailure::TooLarge);
     }
   }
 }
@@ -310,6 +373,7 @@ TEST_F(HttpClientTest, AHeaderLineWithALineBreakIsNeverSent) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_FALSE(got[0].response.succeeded);
     EXPECT_NE(got[0].response.error.find("line break"), std::string::npos);
+    EXPECT_EQ(got[0].response.failure, HttpFailure::NotSent);
   }
   EXPECT_TRUE(server.requests().empty());
 }

@@ -180,7 +180,10 @@ void LoopbackHttpServer::serve(int fd) {
   changed_.notify_all();
   const Reply reply = handler_(request);
   const bool go = pause(reply.delay);
-  if (go) {
+  if (go && reply.drip) {
+    bool open = sendAll(fd, reply.drip->head);
+    while (open && pause(reply.drip->every)) open = sendAll(fd, reply.drip->piece);
+  } else if (go) {
     std::string head =
         "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
     for (const std::string& line : reply.headerLines) head += line + "\r\n";

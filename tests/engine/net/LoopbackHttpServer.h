@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,15 @@ class LoopbackHttpServer {
     std::string body;
     bool sendContentLength = true;       // without it the body ends when the connection closes
     std::chrono::milliseconds delay{0};  // silence before anything is sent
+    // A hostile answer in place of the above: `head` once, then `piece` every `every` until the
+    // client hangs up or the server stops. Each piece is news to the client, so no read
+    // timeout ever ends the exchange.
+    struct Drip {
+      std::string head;
+      std::string piece;
+      std::chrono::milliseconds every{100};
+    };
+    std::optional<Drip> drip{};
   };
 
   using Handler = std::function<Reply(const Request&)>;
