@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,10 @@ struct OffThreadCase {
   std::function<void()> answer;
   std::string expected;
 };
+
+void PrintTo(const OffThreadCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class OffThreadAnswerTest : public HostAnswersTest,
                             public ::testing::WithParamInterface<OffThreadCase> {};
@@ -154,6 +159,10 @@ struct NulTextCase {
   const char* name;
   const char* hostMethod;
 };
+
+void PrintTo(const NulTextCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class NulTextTest : public HostAnswersTest, public ::testing::WithParamInterface<NulTextCase> {};
 
