@@ -127,6 +127,32 @@ TEST_F(HostAnswersTest, AnAnswerOnTheMainThreadStillRunsInsideTheEntryPoint) {
   EXPECT_EQ(heard[0].thread, std::this_thread::get_id());
 }
 
+TEST_F(HostAnswersTest, ReportsFromAnotherThreadWhileFramesRunArriveInOrderOnTheMainThread) {
+  game.advanceFrames(1);
+  std::vector<int> codes;
+  bool elsewhere = false;
+  const std::thread::id main = std::this_thread::get_id();
+  bridge().SetPurchaseCallBack([&](IapPayload* record) {
+    elsewhere = elsewhere || std::this_thread::get_id() != main;
+    codes.push_back(record->Result);
+  });
+  constexpr int kReports = 200;
+  std::thread host([] {
+    for (int i = 0; i < kReports; ++i) {
+      const std::map<std::string, std::string> map = {{"Result", std::to_string(i)}};
+      HostCallbacks::onPurchaseResult(4, &map);
+    }
+  });
+  while (codes.size() < static_cast<std::size_t>(kReports) && game.framesRun() < 100'000) {
+    game.advanceFrames(1);
+  }
+  host.join();
+  game.advanceFrames(1);
+  ASSERT_EQ(codes.size(), static_cast<std::size_t>(kReports));
+  for (int i = 0; i < kReports; ++i) EXPECT_EQ(codes[static_cast<std::size_t>(i)], i);
+  EXPECT_FALSE(elsewhere);
+}
+
 TEST_F(HostAnswersTest, AVideoClosedFromAnotherThreadResumesTheEngineOnTheMainThread) {
   game.advanceFrames(1);
   bridge().ShowMovie();
