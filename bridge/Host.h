@@ -35,7 +35,8 @@ class Host {
   virtual std::optional<std::string> getEncBaseDate() = 0;
   virtual std::optional<std::string> getEncryptDate(const char* text) = 0;
   virtual void* getActivity() = 0;
-  virtual std::optional<std::string> createSHA1String(const char* text) = 0;
+  // The whole text, NUL characters included.
+  virtual std::optional<std::string> createSHA1String(std::string_view text) = 0;
 
   virtual void showBusyIndicator(const char* title, const char* message) = 0;
   virtual void hideBusyIndicator() = 0;

@@ -8,12 +8,14 @@
 // they held, and queries answer false, 0 or null. A function that takes a callback object
 // stores it in its slot before the host is called (replacing what waited there) and returns
 // whether the host was reached; when it was not, the object is discarded unheard.
-// Texts are UTF-8; a null text reaches the host as null. Text results: a null answer leaves
+// Texts are UTF-8; a null text reaches the host as null. Texts held as std::string (lists,
+// maps, the SHA-1 text) reach the host whole, with their length. Text results: a null answer leaves
 // `out` as it was. Main thread only.
 
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/AbsAlertCallback.h"
@@ -40,7 +42,8 @@ void getEncBaseDateJNI(std::string& out);
 void getEncryptDateJNI(const char* text, std::string& out);
 // The host's own object, for the Tapjoy SDK; null without one.
 void* getActivityJNI();
-void createSHA1StringJNI(const char* text, std::string& out);
+// Every byte of `text` goes to the host, NUL characters too.
+void createSHA1StringJNI(std::string_view text, std::string& out);
 
 void showBusyIndicatorJNI(const char* title, const char* message);
 void hideBusyIndicatorJNI();

@@ -111,7 +111,7 @@ void* getActivityJNI() {
   auto* host = hostFor("getActivity");
   return host ? host->getActivity() : nullptr;
 }
-void createSHA1StringJNI(const char* text, std::string& out) {
+void createSHA1StringJNI(std::string_view text, std::string& out) {
   if (auto* host = hostFor("createSHA1String")) {
     AppBase::copyText(host->createSHA1String(text), out);
   }

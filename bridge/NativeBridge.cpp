@@ -5,6 +5,7 @@
 #include "bridge/AbsAlertCallback.h"
 #include "bridge/AbsPurchaseCallback.h"
 #include "bridge/AbsWebViewCallback.h"
+#include "bridge/HostCallbacks.h"
 #include "bridge/HostLayer.h"
 #include "core/SaveKeys.h"
 #include "engine/base/Engine.h"
@@ -59,6 +60,14 @@ void resumeEngine() {
   }
 }
 
+// The host would take an address only up to its first NUL and open another page.
+bool refusedAddress(const std::string& url, const char* operation) {
+  if (url.find('\0') == std::string::npos) return false;
+  engine::log(engine::LogLevel::Warning, "AppBase",
+              std::string(operation) + ": the address holds a NUL character and is not opened");
+  return true;
+}
+
 std::unique_ptr<AbsAlertCallback> shareCallback(bool withBonus) {
   return std::make_unique<AbsAlertCallback>([withBonus](int result) {
     if (result != 1 || !withBonus) return;
@@ -90,6 +99,7 @@ NativeBridge::NativeBridge()
       deviceIdentifier(read(getDeviceIdentifireJNI)),
       advertisingId(read(getAdvertisingIdJNI)),
       deviceLocale(read(getDeviceLocaleJNI)) {
+  HostCallbacks::adoptCurrentThreadAsMain();
   setPurchaseCallBackJNI(std::make_unique<AbsPurchaseCallback>(
       [this](IapPayload* record) { forwardPurchase(record); }));
 }
@@ -136,6 +146,18 @@ void NativeBridge::ShowBrowserView(const char* url, int mode,
   showBrowserViewJNI(url, mode, std::make_unique<AbsWebViewCallback>(std::move(function)));
 }
 
+void NativeBridge::ShowBrowserView(const std::string& url, int mode,
+                                   std::function<void(const char*)> function) {
+  if (!refusedAddress(url, "ShowBrowserView")) {
+    ShowBrowserView(url.c_str(), mode, std::move(function));
+    return;
+  }
+  // The caller waits for the view to close (its buttons are held until then): it hears that now.
+  if (function && engine::Engine::currentOrNull()) {
+    engine::performOnMainThread([function = std::move(function)] { function(nullptr); });
+  }
+}
+
 void NativeBridge::ShowNameInputView(const char* defaultText, const char* prompt,
                                      std::function<void(const char*)> function) {
   showNameInputJNI(defaultText, prompt, std::make_unique<AbsWebViewCallback>(std::move(function)));
@@ -153,7 +175,7 @@ void NativeBridge::ShowNotifyAlert(const char* title, const char* message,
 }
 
 void NativeBridge::createSHA1String(const std::string& text, std::string& out) {
-  createSHA1StringJNI(text.c_str(), out);
+  createSHA1StringJNI(text, out);
 }
 
 void NativeBridge::SetPurchaseCallBack(PurchaseCallBack function) {
@@ -249,6 +271,10 @@ int NativeBridge::IsMovieReady() {
 
 void NativeBridge::OpenUrl(const char* url) {
   openUrlJNI(url);
+}
+
+void NativeBridge::OpenUrl(const std::string& url) {
+  if (!refusedAddress(url, "OpenUrl")) openUrlJNI(url.c_str());
 }
 
 void NativeBridge::ShareToTwitter(const char* text, int stageNo, bool withBonus) {

@@ -34,12 +34,16 @@ class NativeBridge {
   void ShowBusyIndicator(const char* title, const char* message);
   void HideBusyIndicator();
   void ShowBrowserView(const char* url, int mode, std::function<void(const char*)> function);
+  // An address held with its length. One holding a NUL character is refused (logged): the host
+  // would open it cut short. The view is then not shown and the function hears null during the
+  // next frame, as for a view closed at once.
+  void ShowBrowserView(const std::string& url, int mode, std::function<void(const char*)> function);
   void ShowNameInputView(const char* defaultText, const char* prompt,
                          std::function<void(const char*)> function);
   // The function gets the host's number: 1 confirmed.
   void ShowConfirmAlert(const char* title, const char* message, std::function<void(int)> function);
   void ShowNotifyAlert(const char* title, const char* message, std::function<void()> function);
-  // Fills `out` with the host's SHA-1 text of `text`.
+  // Fills `out` with the host's SHA-1 text of every byte of `text`.
   void createSHA1String(const std::string& text, std::string& out);
 
   // The receiver of every purchase report.
@@ -71,6 +75,8 @@ class NativeBridge {
   int IsMovieReady();
 
   void OpenUrl(const char* url);
+  // An address holding a NUL character is refused (logged) and nothing is opened.
+  void OpenUrl(const std::string& url);
   // A share answered with 1 after a call with `withBonus` sets the bonus-pending flag.
   void ShareToTwitter(const char* text, int stageNo, bool withBonus);
   void ShareToFacebook(const char* text, int stageNo, bool withBonus);

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "bridge/CallbackSlots.h"
 #include "bridge/HostCallbacks.h"
 #include "bridge/jni/JniConfig.h"
 #include "bridge/jni/JniEnvironment.h"
@@ -16,13 +15,7 @@
 
 namespace {
 
-// The text of a host string, kept alive for the answer; null stays null.
-struct AnswerText {
-  AnswerText(JNIEnv* env, jstring text) : value(AppBase::jni::hostStringText(env, text)) {}
-  const char* get() const { return value ? value->c_str() : nullptr; }
-  std::optional<std::string> value;
-};
-
+// Valid only inside the host's call: HostCallbacks reads it there.
 AppBase::HostCallbacks::PayloadReader mapReader(JNIEnv* env, jobject map) {
   return [env, map](AppBase::IapPayload& record) { AppBase::readPayloadMap(env, map, &record); };
 }
@@ -35,16 +28,14 @@ JNIEXPORT void JNICALL HOST_ENTRY(onAlertResult)(JNIEnv*, jobject, jint result) 
   AppBase::HostCallbacks::onAlertResult(result);
 }
 
+// Texts are copied whole, with their length, while the host string is valid; the slots are
+// looked at on the main thread only.
 JNIEXPORT void JNICALL HOST_ENTRY(onInputResult)(JNIEnv* env, jobject, jstring text) {
-  if (AppBase::m_pInputCallback.empty()) return;
-  const AnswerText answer(env, text);
-  AppBase::HostCallbacks::onInputResult(answer.get());
+  AppBase::HostCallbacks::onInputResult(AppBase::jni::hostStringText(env, text));
 }
 
 JNIEXPORT void JNICALL HOST_ENTRY(onWebViewResult)(JNIEnv* env, jobject, jstring text) {
-  if (AppBase::m_pWebViewCallback.empty()) return;
-  const AnswerText answer(env, text);
-  AppBase::HostCallbacks::onWebViewResult(answer.get());
+  AppBase::HostCallbacks::onWebViewResult(AppBase::jni::hostStringText(env, text));
 }
 
 JNIEXPORT void JNICALL HOST_ENTRY(onInterstistilClosed)(JNIEnv*, jobject, jint result) {

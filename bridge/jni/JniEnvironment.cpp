@@ -80,6 +80,10 @@ void HostMethod::checkException() const {
 
 jstring newHostString(JNIEnv* env, const char* text) {
   if (!text) return nullptr;
+  return newHostString(env, std::string_view(text));
+}
+
+jstring newHostString(JNIEnv* env, std::string_view text) {
   const std::u16string units = utf8ToUtf16(text);
   return env->NewString(reinterpret_cast<const jchar*>(units.data()),
                         static_cast<jsize>(units.size()));

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace AppBase::jni {
 
@@ -64,6 +65,8 @@ class LocalRef {
 
 // A new host string of UTF-8 text; null text gives null.
 jstring newHostString(JNIEnv* env, const char* text);
+// The same for a text with its length: NUL characters inside are kept.
+jstring newHostString(JNIEnv* env, std::string_view text);
 // The UTF-8 text of a host string; nothing for null.
 std::optional<std::string> hostStringText(JNIEnv* env, jstring text);
 // Clears and logs a pending exception; true when there was one.

@@ -4,6 +4,7 @@
 #include <jni.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/CallbackSlots.h"
@@ -36,6 +37,11 @@ class CallStrings {
   CallStrings& operator=(const CallStrings&) = delete;
 
   jstring make(const char* text) {
+    jstring made = AppBase::jni::newHostString(env_, text);
+    if (made) made_.push_back(made);
+    return made;
+  }
+  jstring make(std::string_view text) {
     jstring made = AppBase::jni::newHostString(env_, text);
     if (made) made_.push_back(made);
     return made;
@@ -186,7 +192,7 @@ void* getActivityJNI() {
   return activity;
 }
 
-void createSHA1StringJNI(const char* text, std::string& out) {
+void createSHA1StringJNI(std::string_view text, std::string& out) {
   HostMethod method("createSHA1String", kStringToString);
   if (!method) return;
   CallStrings strings(method.env());
@@ -254,7 +260,7 @@ bool queryProductsJNI(const std::vector<std::string>& productIds,
     return true;
   }
   for (std::size_t i = 0; i < productIds.size(); ++i) {
-    LocalRef element(env, AppBase::jni::newHostString(env, productIds[i].c_str()));
+    LocalRef element(env, AppBase::jni::newHostString(env, std::string_view(productIds[i])));
     env->SetObjectArrayElement(static_cast<jobjectArray>(array.get()), static_cast<jsize>(i),
                                element.get());
   }
@@ -319,8 +325,8 @@ void trackLogJNI(const char* event, const AppBaseStringMap& params) {
     if (!put) env->ExceptionClear();
     for (const auto& [key, value] : params) {
       if (!put) break;
-      LocalRef hostKey(env, AppBase::jni::newHostString(env, key.c_str()));
-      LocalRef hostValue(env, AppBase::jni::newHostString(env, value.c_str()));
+      LocalRef hostKey(env, AppBase::jni::newHostString(env, std::string_view(key)));
+      LocalRef hostValue(env, AppBase::jni::newHostString(env, std::string_view(value)));
       LocalRef previous(env, env->CallObjectMethod(map, put, hostKey.get(), hostValue.get()));
       AppBase::jni::clearException(env, "Map.put");
     }

@@ -229,10 +229,14 @@ void ScriptedHost::answer(std::string_view method, int result) {
 }
 
 void ScriptedHost::answerText(std::string_view method, const char* text) {
+  answerText(method, text ? std::optional<std::string>(text) : std::nullopt);
+}
+
+void ScriptedHost::answerText(std::string_view method, std::optional<std::string> text) {
   if (method == "showNameInput") {
-    HostCallbacks::onInputResult(text);
+    HostCallbacks::onInputResult(std::move(text));
   } else if (method == "showBrowserView") {
-    HostCallbacks::onWebViewResult(text);
+    HostCallbacks::onWebViewResult(std::move(text));
   } else {
     assert(false && "answerText: only the name input and the browser view answer with text");
   }
@@ -349,7 +353,7 @@ void ScriptedHost::deliver(const Call& call, const Answer& answer) {
       if (answer.echoDefaultText) {
         text = call.isNull(0) ? std::nullopt : std::optional<std::string>(call.text(0));
       }
-      answerText(call.method, text ? text->c_str() : nullptr);
+      answerText(call.method, std::move(text));
       return;
     }
     case Reply::Verify:
@@ -421,9 +425,9 @@ void* ScriptedHost::getActivity() {
   record("getActivity", {});
   return activity_;
 }
-std::optional<std::string> ScriptedHost::createSHA1String(const char* value) {
-  record("createSHA1String", {text(value)});
-  return sha1Hex(value ? value : "");
+std::optional<std::string> ScriptedHost::createSHA1String(std::string_view value) {
+  record("createSHA1String", {std::string(value)});
+  return sha1Hex(value);
 }
 
 void ScriptedHost::showBusyIndicator(const char* title, const char* message) {

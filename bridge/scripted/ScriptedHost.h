@@ -96,6 +96,8 @@ class ScriptedHost : public Host {
   // --- answering by hand (the entry point of the method's answer, called now)
   void answer(std::string_view method, int result);
   void answerText(std::string_view method, const char* text);
+  // The same with a text that carries its length (it may hold NUL characters).
+  void answerText(std::string_view method, std::optional<std::string> text);
   void reportPurchase(int code, std::optional<StringMap> map);
   void reportVerification(int code, std::optional<StringMap> map);
 
@@ -135,7 +137,7 @@ class ScriptedHost : public Host {
   std::optional<std::string> getEncBaseDate() override;
   std::optional<std::string> getEncryptDate(const char* text) override;
   void* getActivity() override;
-  std::optional<std::string> createSHA1String(const char* text) override;
+  std::optional<std::string> createSHA1String(std::string_view text) override;
   void showBusyIndicator(const char* title, const char* message) override;
   void hideBusyIndicator() override;
   void showBrowserView(const char* url, int mode) override;

@@ -3,6 +3,7 @@
 lumetide_add_test_suite(bridge_tests
   ${CMAKE_CURRENT_LIST_DIR}/BridgeTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CallbackSlot_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HostAnswers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IapPayload_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NativeBridge_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptedHost_test.cpp

@@ -175,8 +175,8 @@ std::optional<std::string> DesktopHost::getEncryptDate(const char* text) {
 void* DesktopHost::getActivity() {
   return nullptr;
 }
-std::optional<std::string> DesktopHost::createSHA1String(const char* text) {
-  return AppBase::sha1Hex(text ? text : "");
+std::optional<std::string> DesktopHost::createSHA1String(std::string_view text) {
+  return AppBase::sha1Hex(text);
 }
 
 // --- dialogs

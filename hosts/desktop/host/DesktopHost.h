@@ -119,7 +119,7 @@ class DesktopHost : public AppBase::Host {
   std::optional<std::string> getEncBaseDate() override;
   std::optional<std::string> getEncryptDate(const char* text) override;
   void* getActivity() override;
-  std::optional<std::string> createSHA1String(const char* text) override;
+  std::optional<std::string> createSHA1String(std::string_view text) override;
   void showBusyIndicator(const char* title, const char* message) override;
   void hideBusyIndicator() override;
   void showBrowserView(const char* url, int mode) override;

@@ -8,14 +8,17 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/CallbackSlots.h"
 #include "bridge/IapPayload.h"
 #include "bridge/NativeBridge.h"
 #include "bridge/jni/JniEnvironment.h"
+#include "bridge/jni/Utf16.h"
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
+#include "engine/base/MainThreadQueue.h"
 #include "engine/director/Director.h"
 #include "engine/notifications/NotificationCenter.h"
 #include "engine/storage/SettingsStore.h"
@@ -27,6 +30,7 @@ using AppBase::IapPayload;
 using AppBase::NativeBridge;
 
 struct Session {
+  std::thread::id mainThread = std::this_thread::get_id();
   std::filesystem::path saveFolder;
   std::unique_ptr<engine::SettingsStore> previousSettings;
   std::unique_ptr<engine::Engine> engine;
@@ -42,8 +46,18 @@ std::unique_ptr<Session>& session() {
   return s;
 }
 
+// A function that runs anywhere but on the thread that set the session up says so.
 void hear(std::string line) {
-  if (session()) session()->heard.push_back(std::move(line));
+  if (!session()) return;
+  if (std::this_thread::get_id() != session()->mainThread) line += " (off the main thread)";
+  session()->heard.push_back(std::move(line));
+}
+
+// A Java string of the whole text, NUL characters included.
+jstring javaString(JNIEnv* env, const std::string& text) {
+  const std::u16string units = AppBase::jni::utf8ToUtf16(text);
+  return env->NewString(reinterpret_cast<const jchar*>(units.data()),
+                        static_cast<jsize>(units.size()));
 }
 
 std::string text(JNIEnv* env, jstring value) {
@@ -64,7 +78,7 @@ jobjectArray toJava(JNIEnv* env, const std::vector<std::string>& lines) {
   jclass stringClass = env->FindClass("java/lang/String");
   jobjectArray array = env->NewObjectArray(static_cast<jsize>(lines.size()), stringClass, nullptr);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    jstring line = AppBase::jni::newHostString(env, lines[i].c_str());
+    jstring line = javaString(env, lines[i]);
     env->SetObjectArrayElement(array, static_cast<jsize>(i), line);
     env->DeleteLocalRef(line);
   }
@@ -150,6 +164,10 @@ JNIEXPORT jobjectArray DRIVER(posted)(JNIEnv* env, jclass) {
 JNIEXPORT jobjectArray DRIVER(log)(JNIEnv* env, jclass) {
   return toJava(env, session()->log);
 }
+// One frame's worth of the work handed to the main thread.
+JNIEXPORT void DRIVER(frame)(JNIEnv*, jclass) {
+  session()->engine->mainThreadQueue().drain();
+}
 JNIEXPORT jboolean DRIVER(paused)(JNIEnv*, jclass) {
   return session()->engine->director().isPaused();
 }
@@ -185,7 +203,7 @@ JNIEXPORT jstring DRIVER(encryptDate)(JNIEnv* env, jclass, jstring value, jstrin
 JNIEXPORT jstring DRIVER(sha1)(JNIEnv* env, jclass, jstring value, jstring initial) {
   std::string out = text(env, initial);
   bridge().createSHA1String(text(env, value), out);
-  return AppBase::jni::newHostString(env, out.c_str());
+  return javaString(env, out);
 }
 JNIEXPORT jboolean DRIVER(activityIs)(JNIEnv* env, jclass, jobject expected) {
   void* activity = bridge().GetActivity();

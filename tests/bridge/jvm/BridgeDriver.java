@@ -9,12 +9,15 @@ public final class BridgeDriver {
   public static native void setUp();
   public static native void tearDown();
 
-  // What the operations' functions received, in order ("confirm:1", "input:null", ...).
+  // What the operations' functions received, in order ("confirm:1", "input:null", ...); a
+  // function that ran on another thread than setUp's is marked " (off the main thread)".
   public static native String[] heard();
   // Notifications posted, as "name=object".
   public static native String[] posted();
   // Log lines, as "tag: message".
   public static native String[] log();
+  // Runs the work handed to the main thread, as a frame does.
+  public static native void frame();
   public static native boolean paused();
   public static native boolean animating();
   public static native boolean bonusPending();

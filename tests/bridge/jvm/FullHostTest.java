@@ -235,6 +235,51 @@ public final class FullHostTest {
       Check.equal(new String[] {"input:null", "web:閉じた😀"}, BridgeDriver.heard());
     });
 
+    test("texts from the host that hold a NUL are refused, not cut", () -> {
+      BridgeDriver.showNameInput("ルミ", "名前");
+      H.onInputResult("ab\u0000cd");
+      BridgeDriver.showBrowserView("https://example.com", 1);
+      H.onWebViewResult("https://example.com/a\u0000b");
+      Check.equal(new String[] {"input:null", "web:null"}, BridgeDriver.heard());
+      Check.contains(BridgeDriver.log(), "AppBase: The host's text for onInputResult holds a NUL "
+          + "character: it is refused and taken as no text");
+    });
+
+    test("texts held with their length reach the other side whole", () -> {
+      H.deviceIdentifire = "did\u0000123";
+      H.sha1 = "dig\u0000est";
+      Check.equal("did\u0000123", BridgeDriver.deviceStrings()[4]);
+      Check.equal("dig\u0000est", BridgeDriver.sha1("ab\u0000cd", ""));
+      BridgeDriver.queryProducts(new String[] {"p\u0000q", "r"});
+      BridgeDriver.trackLog("e", new String[] {"k\u0000ey", "va\u0000lue"});
+      Check.equal(new String[] {
+        "createSHA1String(\"ab\u0000cd\")",
+        "queryProducts([\"p\u0000q\", \"r\"])",
+        "trackLog(\"e\", {k\u0000ey=va\u0000lue} java.util.HashMap)",
+      }, callsAfterStart());
+    });
+
+    test("answers from another thread run on the main thread at the next frame", () -> {
+      BridgeDriver.showConfirmAlert("t", "m");
+      BridgeDriver.showNameInput("ルミ", "名前");
+      BridgeDriver.setPurchaseReceiver();
+      Thread host = new Thread(() -> {
+        H.onAlertResult(1);
+        H.onInputResult("ミナモ");
+        H.onPurchaseResult(3, H.map("Result", "0", "ProductId", "p"));
+      });
+      host.start();
+      host.join();
+      Check.equal(new String[0], BridgeDriver.heard());
+      BridgeDriver.frame();
+      Check.equal(new String[] {
+        "confirm:1",
+        "input:ミナモ",
+        "purchase:Result=0 Type=0 ProductId=p Name= Price= PriceVal= Currency= SeqId= TransId= "
+            + "Date= Receipt= Verifire= Error=",
+      }, BridgeDriver.heard());
+    });
+
     test("adverts and promotions answer their own callers", () -> {
       BridgeDriver.showInterstitial();
       H.onInterstistilClosed(0);
