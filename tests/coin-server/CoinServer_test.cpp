@@ -277,3 +277,36 @@ INSTANTIATE_TEST_SUITE_P(Engines, CoinServer, ::testing::Values("sqlite", "memor
 
 }  // namespace
 }  // namespace coin::testing
+
+namespace coin::testing {
+namespace {
+
+const std::string kQueryPath(protocol::kQueryPointPath);
+
+TEST(CoinServerAdmin, PrintsADevicesBalanceAndLedger) {
+  CoinServerProcess server;
+  ASSERT_TRUE(server.start()) << server.log();
+  Device d;
+  const std::map<std::string, std::string> form = {
+      {"amount", "10"},
+      {"event", "動画視聴完了"},
+      {"r-valid", protocol::requestSignature(d.did, "10")}};
+  ASSERT_EQ(postForm(server.port(), kQueryPath, d, form).status, 200);
+  server.terminate();
+  const std::string command = std::string(LUMETIDE_COIN_SERVER) + " admin --config " +
+                              server.configPath() + " --db " + server.dbUrl() + " --device " +
+                              d.did;
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_TRUE(out);
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
+  EXPECT_EQ(pclose(out), 0);
+  EXPECT_NE(text.find("balance 10\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("movie"), std::string::npos) << text;
+  EXPECT_NE(text.find("動画視聴完了"), std::string::npos) << text;
+  EXPECT_NE(text.find("ledger sum 10 over 1 rows"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace coin::testing
