@@ -7,6 +7,8 @@
 #include <ctime>
 #include <mutex>
 
+#include <sys/socket.h>
+
 #include "protocol/Protocol.h"
 
 namespace coin {
@@ -16,6 +18,14 @@ namespace {
 // The form's own content type, kept aside: cpp-httplib insists on a closing delimiter in the
 // forms it parses itself, and the game's form has none, so the server reads the body raw.
 constexpr const char* kFormTypeHeader = "X-Lumetide-Form-Type";
+
+// cpp-httplib's own listen queue holds 5 connections (a build constant of the library): a burst
+// of new connections would wait a second for the SYN to be sent again. Listening again on the
+// bound socket only widens the queue.
+class Server final : public httplib::Server {
+ public:
+  void widenListenQueue(int backlog) { ::listen(svr_sock_, backlog); }
+};
 
 struct LogNote {
   std::chrono::steady_clock::time_point start;
@@ -50,7 +60,7 @@ void logLine(const httplib::Request& req, const httplib::Response& res) {
 }  // namespace
 
 HttpFront::HttpFront(CoinService& service, const HttpLimits& limits)
-    : service_(service), limits_(limits), server_(std::make_unique<httplib::Server>()) {
+    : service_(service), limits_(limits), server_(std::make_unique<Server>()) {
   httplib::Server& s = *server_;
   const std::size_t threads = limits_.threads;
   s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
@@ -115,8 +125,10 @@ HttpFront::HttpFront(CoinService& service, const HttpLimits& limits)
 HttpFront::~HttpFront() = default;
 
 int HttpFront::bind(const std::string& host, int port) {
-  if (port == 0) return server_->bind_to_any_port(host);
-  return server_->bind_to_port(host, port) ? port : -1;
+  const int bound =
+      port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
+  if (bound > 0) static_cast<Server&>(*server_).widenListenQueue(SOMAXCONN);
+  return bound;
 }
 
 bool HttpFront::serve() {

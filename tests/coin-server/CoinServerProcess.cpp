@@ -128,6 +128,7 @@ Answer post(int port, const std::string& path, const httplib::Headers& headers,
             const std::string& body, const std::string& contentType) {
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(10, 0);
+  client.set_tcp_nodelay(true);
   Answer a;
   const auto res = client.Post(path.c_str(), headers, body, contentType.c_str());
   if (!res) return a;
