@@ -340,7 +340,7 @@ TEST(SettingsStoreTest, AFileThatIsNotAStoreIsMovedAsideAndAFreshStoreStarts) {
       {"noise", noise},
       {"zeros", std::string(4096, '\0')},
       {"header only", store.substr(0, 100)},
-      {"truncated store", store.substr(0, store.size() / 2)},
+      {"truncated store", store.substr(0, store.size() / 2), true},
       {"damaged page", damaged, true},
       {"other app's database",
        foreignDatabase("CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('mine');")},
