@@ -282,6 +282,7 @@ class PageImage {
       const auto* f = h + at;
       // A frame of an earlier generation of the journal ends the current one.
       if (std::memcmp(f + 8, h + 16, 8) != 0 || be32(f) == 0) break;
+      if (be32(f) > kSalvageByteLimit / pageSize_) continue;  // beyond any page we would read
       uncommitted[be32(f)] = wal.substr(at + 24, pageSize_);
       if (be32(f + 4) != 0) {  // a commit frame
         for (auto& [n, content] : uncommitted) wal_[n] = std::move(content);
@@ -316,7 +317,7 @@ bool decodeRow(const std::string& record, std::string& key, std::optional<Salvag
   };
   const std::uint64_t keySize = sizeOf(types[0]);
   const std::uint64_t valueSize = sizeOf(types[1]);
-  if (types[0] < 13 || types[0] % 2 == 0 || valueSize > record.size() ||
+  if (types[0] < 13 || types[0] % 2 == 0 || keySize > record.size() || valueSize > record.size() ||
       headerSize + keySize + valueSize != record.size()) {
     return false;
   }
@@ -365,8 +366,9 @@ void readIndexPages(const PageImage& image, Sink&& sink) {
     if (pointers + 2 * cells > usable) continue;
     for (std::uint32_t c = 0; c < cells; ++c) {
       const std::uint32_t offset = be16(page + pointers + 2 * c);
-      if (offset < pointers + 2 * cells || offset >= usable) continue;
-      const unsigned char* p = page + offset + (interior ? 4 : 0);
+      const std::uint32_t start = offset + (interior ? 4 : 0);  // past the child's number
+      if (offset < pointers + 2 * cells || start >= usable) continue;
+      const unsigned char* p = page + start;
       const unsigned char* end = page + usable;
       std::uint64_t size = 0;
       if (p >= end || !readVarint(p, end, size) || size > kSalvageByteLimit) continue;
@@ -743,9 +745,9 @@ void SettingsStore::openReadOnly(const std::string& why) {
     close();
     if (outcome == OpenOutcome::Ready || outcome == OpenOutcome::Damaged) {
       read = fileValues.size();
+      reason = "kept this run's writes off the saved game there";
       if (adopt(std::move(fileValues)) != OpenOutcome::KeptOff) {
         fileRead_ = true;
-        refusal_ = Refusal::ReadOnly;
         reason = concat("read ", std::to_string(read), " saved values",
                         outcome == OpenOutcome::Damaged ? " from its damaged file" : "");
       }

@@ -652,6 +652,30 @@ TEST(SettingsStoreTest, ADamagedStoreGivesUpEveryValueItsSurvivingPagesHold) {
   }
 }
 
+TEST(SettingsStoreTest, ASaveDamagedAtRandomIsReadSafely) {
+  ScratchFolder original;
+  writeManyValues(original.path(), 400);
+  const std::string bytes = readFile(original / SettingsStore::kFileName);
+  std::mt19937 rng(11);
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    std::string damaged = bytes;
+    // Bursts of noise anywhere, page headers and cell pointers included.
+    for (int burst = 0; burst < 6; ++burst) {
+      const std::size_t at = rng() % damaged.size();
+      const std::size_t length = std::min<std::size_t>(1 + rng() % 64, damaged.size() - at);
+      for (std::size_t i = 0; i < length; ++i) damaged[at + i] = static_cast<char>(rng());
+    }
+    if (round % 5 == 0) damaged.resize(rng() % damaged.size());
+    ScratchFolder folder;
+    writeFile(folder / SettingsStore::kFileName, damaged);
+    LogCapture logs;
+    SettingsStore store(folder.path());
+    store.setInt("O7ES", 3);
+    EXPECT_TRUE(store.flush());
+  }
+}
+
 // ---- a save folder that refuses writes ---------------------------------------------------
 
 TEST(SettingsStoreTest, AReadOnlySaveFolderIsReadAsItIsAndNothingIsWrittenToIt) {
