@@ -20,9 +20,19 @@
 
 namespace {
 constexpr const char* kSheet = "image.plist";
-}
+constexpr const char* kTag = "GameApplication";
+// Shown once at start when the saved state cannot be written this run.
+constexpr const char* kCannotSaveMessage =
+    "セーブデータを保存できません。\n保存先に書き込めないため、このまま遊んでも記録は残りません。";
+}  // namespace
 
 bool GameApplication::applicationDidFinishLaunching() {
+  // A second game on the same save folder would lose one game's updates to the other's.
+  if (engine::userSettings().heldByAnotherGame()) {
+    engine::log(engine::LogLevel::Error, kTag,
+                "the game is already running with this save folder; this one does not start");
+    return false;
+  }
   auto& e = engine::Engine::current();
   auto& director = e.director();
 
@@ -49,9 +59,14 @@ bool GameApplication::applicationDidFinishLaunching() {
 void GameApplication::prepareGameStart() {
   SavedStatePasses::runFirstRunPass();
   SavedStatePasses::runUpdatePass();
-  if (!engine::userSettings().flush()) {
-    engine::log(engine::LogLevel::Error, "GameApplication",
+  auto& store = engine::userSettings();
+  const bool flushed = store.flush();
+  if (!flushed) {
+    engine::log(engine::LogLevel::Error, kTag,
                 "the saved state could not be written; it is kept and written at the next save");
+  }
+  if (!flushed || !store.canSave()) {
+    AppBase::NativeBridge::sharedInstance()->ShowNotifyAlert("", kCannotSaveMessage, {});
   }
   SoundManager::preload();
   auto& e = engine::Engine::current();

@@ -1,5 +1,7 @@
 #include "core/SavedStatePasses.h"
 
+#include <string>
+
 #include "core/GameManager.h"
 #include "core/SaveKeys.h"
 #include "engine/storage/UserSettings.h"
@@ -10,29 +12,45 @@ bool runFirstRunPass() {
   using namespace SaveKeys;
   auto& s = engine::userSettings();
   if (s.getBool(kFirstRunDone)) return false;
+  // A value the store already holds (a damaged save gave up some values, but not the mark of
+  // the first run) is the player's, never replaced by its first-run value.
+  auto setBool = [&](const std::string& key, bool value) {
+    if (!s.contains(key)) s.setBool(key, value);
+  };
+  auto setInt = [&](const std::string& key, int value) {
+    if (!s.contains(key)) s.setInt(key, value);
+  };
+  auto setFloat = [&](const std::string& key, float value) {
+    if (!s.contains(key)) s.setFloat(key, value);
+  };
+  auto setDouble = [&](const std::string& key, double value) {
+    if (!s.contains(key)) s.setDouble(key, value);
+  };
   s.setBool(kFirstRunDone, true);
-  s.setBool(kReservedNHJK, false);
-  s.setBool(kReviewRequested, false);
-  s.setBool(kReviewHeldBack, false);
-  s.setString(kReservedSVV6I, "");
-  s.setInt(kMainSceneCount, 0);
-  s.setInt(kOpeningFlags, kOpeningFlagsDefault);
-  s.setInt(kStage, 1);
-  s.setBool(numbered(kStageReachedPrefix, 1), true);
-  for (int n = 1; n <= kStages; ++n) s.setBool(numbered(kStoryStartedPrefix, n), false);
-  s.setInt(kChosenAnswerStage, 0);
-  s.setFloat(kExp, 0.0f);
-  s.setBool(kBonusPending, false);
-  s.setBool(kExpDoubled, false);
-  s.setFloat(kReservedPNMB, 1.0f);
-  for (int j = 0; j < kExpUpCharges; ++j) s.setDouble(numbered(kExpUpReadyPrefix, j), 0.0);
-  s.setDouble(kExpUpLatest, 0.0);
+  setBool(kReservedNHJK, false);
+  setBool(kReviewRequested, false);
+  setBool(kReviewHeldBack, false);
+  if (!s.contains(kReservedSVV6I)) s.setString(kReservedSVV6I, "");
+  setInt(kMainSceneCount, 0);
+  setInt(kOpeningFlags, kOpeningFlagsDefault);
+  setInt(kStage, 1);
+  setBool(numbered(kStageReachedPrefix, 1), true);
+  for (int n = 1; n <= kStages; ++n) setBool(numbered(kStoryStartedPrefix, n), false);
+  setInt(kChosenAnswerStage, 0);
+  setFloat(kExp, 0.0f);
+  setBool(kBonusPending, false);
+  setBool(kExpDoubled, false);
+  setFloat(kReservedPNMB, 1.0f);
+  for (int j = 0; j < kExpUpCharges; ++j) setDouble(numbered(kExpUpReadyPrefix, j), 0.0);
+  setDouble(kExpUpLatest, 0.0);
   for (int n = 0; n < kFoodSlots; ++n) {
-    s.setDouble(numbered(kFoodRespawnPrefix, n), 0.0);
-    s.setDouble(numbered(kBonusFoodRespawnPrefix, n), 0.0);
+    setDouble(numbered(kFoodRespawnPrefix, n), 0.0);
+    setDouble(numbered(kBonusFoodRespawnPrefix, n), 0.0);
   }
-  s.setDouble(kLatestRespawn, 0.0);
-  GameManager::sharedInstance().ResetPreyCount();
+  setDouble(kLatestRespawn, 0.0);
+  bool preyCounted = false;
+  for (int p = 1; p <= kBranches; ++p) preyCounted |= s.contains(numbered(kBranchEatenPrefix, p));
+  if (!preyCounted) GameManager::sharedInstance().ResetPreyCount();
   // TODO(tapjoy): TapjoyCtrl::TrackEvent("初回起動") once the offer-wall SDK layer exists.
   return true;
 }

@@ -19,8 +19,15 @@ namespace engine {
 // A write changes the value in memory at once (reads see it) and reaches the disk only at
 // `flush`, which commits every pending write in one durable transaction (WAL journal,
 // synchronous=FULL). A kill at any moment keeps every flushed write and never corrupts the file.
-// A file that is not a store is renamed aside and a fresh store starts. While the disk refuses
-// writes (read-only, full, missing folder), values stay in memory and each flush tries again.
+// A file that is not a store is renamed aside and a fresh store starts; a damaged store of ours
+// first gives up every value its surviving pages still hold. While the disk refuses writes (full,
+// missing folder), values stay in memory and each flush tries again. A save folder or file that
+// refuses writes is read as it is and nothing is written to it.
+//
+// Values written before the file could ever be read (it would not open at start) never
+// overwrite it: if it turns out to hold a saved game, that game wins and this run saves nothing.
+//
+// The store holds a lock on its save folder while it lives, so two running games never share it.
 //
 // Main thread only.
 class SettingsStore {
@@ -74,18 +81,35 @@ class SettingsStore {
   const Stats& stats() const { return stats_; }
   // False while the file could not be opened; values then live in memory only.
   bool isOpen() const { return db_ != nullptr; }
+  // Whether the file's content is in memory: read (or created) at some open.
+  bool hasReadFile() const { return fileRead_; }
+  // Whether writes can reach the disk: false while the store is read-only, held by another
+  // game, kept off a saved game it could not read at start, or not open.
+  bool canSave() const { return db_ != nullptr && refusal_ == Refusal::None; }
+  // Another running game holds the save folder; this store neither reads nor writes the file.
+  bool heldByAnotherGame() const { return refusal_ == Refusal::HeldElsewhere; }
+  // The save folder or file refuses writes; what it held was read.
+  bool isReadOnly() const { return refusal_ == Refusal::ReadOnly; }
   const std::filesystem::path& filePath() const { return filePath_; }
 
  private:
   using Value = std::variant<std::int64_t, double, std::string>;
+  using Values = std::map<std::string, Value, std::less<>>;
+  // Why flushes write nothing, for the rest of the run (ReadOnly: until the disk allows it).
+  enum class Refusal { None, ReadOnly, HeldElsewhere, KeptOffSavedGame, PathTooLong };
 
   void set(std::string_view key, Value value);
   const Value* find(std::string_view key) const;
   bool open();
   void close();
-  enum class OpenOutcome { Ready, NotAStore, Failed };
-  OpenOutcome openConnection(std::string& reason);
-  bool loadValues(std::string& reason);
+  enum class OpenOutcome { Ready, NotAStore, Damaged, Failed, KeptOff };
+  OpenOutcome openConnection(bool readOnly, Values& fileValues, std::string& reason);
+  bool lockFolder();
+  bool folderRefusesWrites(std::string& reason) const;
+  void openReadOnly(const std::string& why);
+  bool readRows(Values& out, std::string& reason);
+  OpenOutcome adopt(Values fileValues);
+  void salvage(Values& out);
   bool moveAside(std::string_view reason);
   bool commitPending(std::string& reason);
   void rollback();
@@ -94,9 +118,14 @@ class SettingsStore {
   std::filesystem::path filePath_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
-  std::map<std::string, Value, std::less<>> values_;
+  Values values_;
   std::set<std::string, std::less<>> pending_;
   Stats stats_;
+  std::uint64_t folderLock_ = 0;
+  bool folderLocked_ = false;
+  bool fileRead_ = false;
+  Refusal refusal_ = Refusal::None;
+  bool refusalLogged_ = false;
 };
 
 }  // namespace engine

@@ -12,12 +12,14 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/storage/FailingOpens.h"
 #include "tests/engine/storage/TestHelpers.h"
 
 namespace engine {
@@ -340,7 +342,7 @@ TEST(SettingsStoreTest, AFileThatIsNotAStoreIsMovedAsideAndAFreshStoreStarts) {
       {"noise", noise},
       {"zeros", std::string(4096, '\0')},
       {"header only", store.substr(0, 100)},
-      {"truncated store", store.substr(0, store.size() / 2)},
+      {"truncated store", store.substr(0, store.size() / 2), true},
       {"damaged page", damaged, true},
       {"other app's database",
        foreignDatabase("CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('mine');")},
@@ -491,6 +493,301 @@ TEST(SettingsStoreTest, AReadOnlyStoreFailsTheFlushAndIsLeftAlone) {
   for (const auto& entry : fs::directory_iterator(saves)) {
     EXPECT_EQ(entry.path().filename().string().find(".broken-"), std::string::npos);
   }
+}
+
+// ---- a store that could not open at start ---------------------------------------------
+
+TEST(SettingsStoreTest, AStoreThatCouldNotOpenAtStartNeverOverwritesTheSavedGameItFindsLater) {
+  struct Case {
+    const char* name;
+    int code;
+  };
+  const Case cases[] = {{"full disk", SQLITE_FULL},
+                        {"I/O error", SQLITE_IOERR},
+                        {"busy file", SQLITE_BUSY},
+                        {"permissions", SQLITE_CANTOPEN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    {
+      SettingsStore saved(folder.path());
+      saved.setInt("O7ES", 6);
+      saved.setFloat("OUIK", 40.5f);
+      saved.setBool("N789", true);
+      ASSERT_TRUE(saved.flush());
+    }
+    const std::string before = readFile(folder / SettingsStore::kFileName);
+    LogCapture logs;
+    {
+      testing::FailingOpens failing(c.code);
+      SettingsStore store(folder.path());
+      EXPECT_FALSE(store.isOpen());
+      EXPECT_FALSE(store.hasReadFile());
+      // What a new game would write.
+      store.setBool("N789", true);
+      store.setInt("O7ES", 1);
+      store.setFloat("OUIK", 0.0f);
+      EXPECT_FALSE(store.flush());
+      failing.heal();
+      EXPECT_FALSE(store.flush()) << "the saved game was not read: it must win";
+      EXPECT_FALSE(store.flush());
+      EXPECT_FALSE(store.canSave());
+      EXPECT_TRUE(logs.has(LogLevel::Error, {"holds a saved game", "never overwrite it"}))
+          << logs.text();
+    }
+    EXPECT_EQ(readFile(folder / SettingsStore::kFileName), before);
+    SettingsStore reopened(folder.path());
+    EXPECT_EQ(reopened.getInt("O7ES"), 6);
+    EXPECT_FLOAT_EQ(reopened.getFloat("OUIK"), 40.5f);
+  }
+}
+
+TEST(SettingsStoreTest, AStoreThatCouldNotOpenAtStartSavesOnceItFindsNoSavedGame) {
+  ScratchFolder folder;
+  testing::FailingOpens failing(SQLITE_FULL);
+  SettingsStore store(folder.path());
+  store.setInt("O7ES", 1);
+  EXPECT_FALSE(store.flush());
+  failing.heal();
+  ASSERT_TRUE(store.flush()) << "a new installation: nothing to keep";
+  EXPECT_TRUE(store.hasReadFile());
+  EXPECT_TRUE(store.canSave());
+  store.setInt("O7ES", 2);
+  ASSERT_TRUE(store.flush());
+  EXPECT_EQ(SettingsStore(folder.path()).getInt("O7ES"), 2);
+}
+
+// ---- damaged files give up what their pages still hold ---------------------------------
+
+// A store of many values of every kind (some long enough for overflow pages), closed cleanly.
+struct SavedValue {
+  enum Kind { Int, Double, Text } kind;
+  double number = 0;
+  std::string text;
+};
+
+std::map<std::string, SavedValue> writeManyValues(const std::filesystem::path& folder, int count) {
+  std::map<std::string, SavedValue> values;
+  SettingsStore store(folder);
+  for (int n = 0; n < count; ++n) {
+    const std::string key = "K" + std::to_string(n);
+    SavedValue v;
+    switch (n % 4) {
+      case 0:
+        v = {SavedValue::Int, static_cast<double>(n * 7919 - 4000000), {}};
+        store.setInt(key, static_cast<int>(v.number));
+        break;
+      case 1:
+        v = {SavedValue::Double, n + 0.25, {}};
+        store.setDouble(key, v.number);
+        break;
+      case 2:
+        v = {SavedValue::Text, 0, "なまえ" + std::to_string(n)};
+        store.setString(key, v.text);
+        break;
+      default:
+        v = {SavedValue::Text, 0, std::string(n % 100 == 3 ? 6000 : 500, 'a' + n % 26)};
+        store.setString(key, v.text);
+        break;
+    }
+    values[key] = v;
+  }
+  EXPECT_TRUE(store.flush());
+  return values;
+}
+
+// How many of `values` the store holds; every one it holds must be exactly right.
+int countExact(const SettingsStore& store, const std::map<std::string, SavedValue>& values) {
+  int found = 0;
+  for (const auto& [key, v] : values) {
+    if (!store.contains(key)) continue;
+    ++found;
+    if (v.kind == SavedValue::Text) {
+      EXPECT_EQ(store.getString(key), v.text) << key;
+    } else {
+      EXPECT_EQ(store.getDouble(key), v.number) << key;
+    }
+  }
+  return found;
+}
+
+TEST(SettingsStoreTest, ADamagedStoreGivesUpEveryValueItsSurvivingPagesHold) {
+  constexpr int kValues = 1570;
+  ScratchFolder original;
+  const auto values = writeManyValues(original.path(), kValues);
+  const std::string bytes = readFile(original / SettingsStore::kFileName);
+  ASSERT_GT(bytes.size(), 50u * 4096);
+  std::string damaged = bytes;
+  const std::size_t middle = (bytes.size() / 4096 / 2) * 4096;
+  std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(middle),
+            damaged.begin() + static_cast<std::ptrdiff_t>(middle + 4096), '\xff');
+  std::string pageOneLost = bytes;
+  std::fill(pageOneLost.begin() + 100, pageOneLost.begin() + 4096, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int atLeast;
+  };
+  const Case cases[] = {
+      // Half the pages are gone: the rows on the surviving half remain.
+      {"truncated to half", bytes.substr(0, bytes.size() / 2), kValues * 2 / 5},
+      // One page is noise: only its own rows are lost.
+      {"one damaged page", damaged, kValues - 12},
+      {"first page lost", pageOneLost, kValues - 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder / SettingsStore::kFileName, c.bytes);
+    LogCapture logs;
+    SettingsStore store(folder.path());
+    ASSERT_TRUE(store.isOpen());
+    const int found = countExact(store, values);
+    EXPECT_GE(found, c.atLeast);
+    EXPECT_TRUE(logs.has(LogLevel::Error, {"moved it to", std::to_string(found) + " values"}))
+        << logs.text();
+    EXPECT_LE(logs.countAtLeast(LogLevel::Warning), 2u) << logs.text();
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(countExact(SettingsStore(folder.path()), values), found) << "kept in the new file";
+  }
+}
+
+TEST(SettingsStoreTest, ASaveDamagedAtRandomIsReadSafely) {
+  ScratchFolder original;
+  writeManyValues(original.path(), 400);
+  const std::string bytes = readFile(original / SettingsStore::kFileName);
+  std::mt19937 rng(11);
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    std::string damaged = bytes;
+    // Bursts of noise anywhere, page headers and cell pointers included.
+    for (int burst = 0; burst < 6; ++burst) {
+      const std::size_t at = rng() % damaged.size();
+      const std::size_t length = std::min<std::size_t>(1 + rng() % 64, damaged.size() - at);
+      for (std::size_t i = 0; i < length; ++i) damaged[at + i] = static_cast<char>(rng());
+    }
+    if (round % 5 == 0) damaged.resize(rng() % damaged.size());
+    ScratchFolder folder;
+    writeFile(folder / SettingsStore::kFileName, damaged);
+    LogCapture logs;
+    SettingsStore store(folder.path());
+    store.setInt("O7ES", 3);
+    EXPECT_TRUE(store.flush());
+  }
+}
+
+// ---- a save folder that refuses writes ---------------------------------------------------
+
+TEST(SettingsStoreTest, AReadOnlySaveFolderIsReadAsItIsAndNothingIsWrittenToIt) {
+  ScratchFolder folder;
+  const auto saves = folder / "saves";
+  namespace fs = std::filesystem;
+  fs::permissions(folder.path(), fs::perms::all);
+  const int code = runInChild([&] {
+    // Root writes through permissions: become nobody.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 77;
+    std::error_code ec;
+    {
+      SettingsStore store(saves);
+      store.setInt("O7ES", 5);
+      store.setString("CHARANAME", "ぴよ");
+      CHILD_CHECK(store.flush());
+    }
+    const auto file = saves / SettingsStore::kFileName;
+    const std::string before = readFile(file);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    ec);
+    CHILD_CHECK(!ec);
+    fs::permissions(saves,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    ec);
+    CHILD_CHECK(!ec);
+    LogCapture logs;
+    {
+      SettingsStore store(saves);
+      CHILD_CHECK(store.getInt("O7ES") == 5);
+      CHILD_CHECK(store.getString("CHARANAME") == "ぴよ");
+      CHILD_CHECK(store.hasReadFile() && store.isReadOnly() && !store.canSave());
+      store.setInt("O7ES", 6);
+      CHILD_CHECK(!store.flush());
+      CHILD_CHECK(!store.flush());
+      CHILD_CHECK(store.getInt("O7ES") == 6);
+      CHILD_CHECK(logs.has(LogLevel::Error, {"refuses writes", "read 2 saved values"}));
+      CHILD_CHECK(logs.countAtLeast(LogLevel::Warning) == 2);  // the cause, and one flush line
+    }
+    CHILD_CHECK(readFile(file) == before);
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(saves, ec)) entries += entry.exists() ? 1 : 0;
+    CHILD_CHECK(entries == 1);  // no journal, no lock file, nothing moved aside
+    return 0;
+  });
+  if (code == 77) GTEST_SKIP() << "cannot drop root privileges here";
+  EXPECT_EQ(code, 0);
+}
+
+// ---- a save path too long for SQLite -----------------------------------------------------
+
+TEST(SettingsStoreTest, ASavePathLongerThanSQLiteOpensSaysWhatIsWrong) {
+  ScratchFolder folder;
+  std::filesystem::path deep = folder.path();
+  while (deep.string().size() < 600) deep /= std::string(60, 'd');
+  LogCapture logs;
+  SettingsStore store(deep);
+  EXPECT_FALSE(store.isOpen());
+  EXPECT_TRUE(logs.has(LogLevel::Error, {"bytes long", "SQLite opens at most", "shorter"}))
+      << logs.text();
+  store.setInt("O7ES", 2);
+  EXPECT_FALSE(store.flush());
+  EXPECT_FALSE(store.flush());
+  EXPECT_EQ(store.getInt("O7ES"), 2);
+  EXPECT_LE(logs.countAtLeast(LogLevel::Warning), 2u) << "said once, not at every flush";
+}
+
+// ---- two games on one save folder --------------------------------------------------------
+
+TEST(SettingsStoreTest, ASecondGameOnTheSameSaveFolderNeitherReadsNorWritesIt) {
+  ScratchFolder folder;
+  {
+    SettingsStore saved(folder.path());
+    saved.setInt("O7ES", 4);
+    ASSERT_TRUE(saved.flush());
+  }
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  std::fflush(nullptr);
+  const pid_t first = fork();
+  if (first == 0) {
+    SettingsStore store(folder.path());
+    char byte = store.getInt("O7ES") == 4 ? 'y' : 'n';
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    if (read(done[0], &byte, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 'y');
+  const std::string before = readFile(folder / SettingsStore::kFileName);
+  {
+    LogCapture logs;
+    SettingsStore second(folder.path());
+    EXPECT_TRUE(second.heldByAnotherGame());
+    EXPECT_FALSE(second.contains("O7ES")) << "nothing read";
+    second.setInt("O7ES", 9);
+    EXPECT_FALSE(second.flush());
+    EXPECT_TRUE(logs.has(LogLevel::Error, {"already running"})) << logs.text();
+  }
+  EXPECT_EQ(readFile(folder / SettingsStore::kFileName), before);
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  // Once the first game has gone, the folder is free again.
+  SettingsStore after(folder.path());
+  EXPECT_FALSE(after.heldByAnotherGame());
+  EXPECT_EQ(after.getInt("O7ES"), 4);
 }
 
 }  // namespace

@@ -82,8 +82,10 @@ TEST(Lumetide, RunsWithoutItsDataAndSaysSo) {
 TEST(Lumetide, TheWindowSizeSetsTheDesignWidthOfTheScreenshot) {
   ScratchFolder dir;
   const auto shot = dir / "wide.png";
-  const Outcome run = runLumetide(
-      "--headless --frames 2 --window 852x852 --screenshot '" + shot.string() + "'", dir);
+  const Outcome run =
+      runLumetide("--headless --frames 2 --window 852x852 --save-dir '" + (dir / "save").string() +
+                      "' --screenshot '" + shot.string() + "'",
+                  dir);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const auto png = engine::loadImageFile(shot, "wide.png");
   ASSERT_TRUE(png);
@@ -106,7 +108,7 @@ TEST(Lumetide, FlagsAreCheckedBeforeAnythingStarts) {
 
 TEST(Lumetide, WithoutADisplayTheWindowedGameSaysHowToRunHeadless) {
   ScratchFolder dir;
-  const std::string args = "--frames 2 --mute";
+  const std::string args = "--frames 2 --mute --save-dir '" + (dir / "save").string() + "'";
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 '" +
                               std::string(LUMETIDE_EXECUTABLE) + "' " + args + " > '" +
                               (dir / "out.txt").string() + "' 2>&1";
@@ -124,8 +126,9 @@ TEST(Lumetide, TheWindowedGameRunsAndExitsCleanly) {
   ScratchFolder dir;
   const auto shot = dir / "window.png";
   const std::string command = "env -u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                              std::string(LUMETIDE_EXECUTABLE) + "' --frames 20 --screenshot '" +
-                              shot.string() + "' > '" + (dir / "out.txt").string() + "' 2>&1";
+                              std::string(LUMETIDE_EXECUTABLE) + "' --frames 20 --save-dir '" +
+                              (dir / "save").string() + "' --screenshot '" + shot.string() +
+                              "' > '" + (dir / "out.txt").string() + "' 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
