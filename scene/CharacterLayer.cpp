@@ -4,6 +4,7 @@
 
 #include "core/GameManager.h"
 #include "core/SaveKeys.h"
+#include "core/SavedValues.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
 #include "engine/actions/Actions.h"
@@ -51,7 +52,7 @@ float CharacterLayer::getHeiht() const {
 }
 
 void CharacterLayer::update(float) {
-  const int stage = engine::userSettings().getInt(SaveKeys::kStage);
+  const int stage = SavedValues::stage(engine::userSettings().getInt(SaveKeys::kStage));
   if (stage != stageNo_) {
     ReleaseTextureCache();
     stageNo_ = stage;
@@ -107,7 +108,8 @@ void CharacterLayer::prey(float moveTime, float gain, engine::Vec2 point, int it
   auto& store = engine::userSettings();
   if (store.getBool(SaveKeys::kExpDoubled)) gain *= 2;
   // The EXP is added when the bite starts; a negative food never takes it below zero here.
-  store.setFloat(SaveKeys::kExp, std::max(0.0f, store.getFloat(SaveKeys::kExp) + gain));
+  store.setFloat(SaveKeys::kExp,
+                 std::max(0.0f, SavedValues::exp(store.getFloat(SaveKeys::kExp)) + gain));
   (void)store.flush();
   characterSprite_->setFlippedX(false);
 
@@ -156,7 +158,7 @@ void CharacterLayer::exp(int gain) {
   auto& store = engine::userSettings();
   float g = static_cast<float>(gain);
   if (store.getBool(SaveKeys::kExpDoubled)) g *= 2;
-  store.setFloat(SaveKeys::kExp, store.getFloat(SaveKeys::kExp) + g);
+  store.setFloat(SaveKeys::kExp, SavedValues::exp(store.getFloat(SaveKeys::kExp)) + g);
   (void)store.flush();
 
   auto f0 = frameOf(GameManager::characterName(characterId_, 0));

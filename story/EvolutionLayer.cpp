@@ -6,6 +6,7 @@
 #include "bridge/NativeBridge.h"
 #include "core/GameManager.h"
 #include "core/SaveKeys.h"
+#include "core/SavedValues.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
 #include "engine/actions/Actions.h"
@@ -195,7 +196,7 @@ void EvolutionLayer::actionEnd() {
 void EvolutionLayer::menuCallBack(engine::MenuItem& sender) {
   SoundManager::playButton();
   auto* bridge = AppBase::NativeBridge::sharedInstance();
-  const int stage = store().getInt(SaveKeys::kStage);
+  const int stage = SavedValues::stage(store().getInt(SaveKeys::kStage));
   switch (sender.getTag()) {
     case kCloseTag: {
       using namespace engine;
