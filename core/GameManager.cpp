@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/SaveKeys.h"
+#include "core/SavedValues.h"
 #include "engine/base/Engine.h"
 #include "engine/director/Director.h"
 #include "engine/storage/UserSettings.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr int kSlots = SaveKeys::kFoodSlots;
 // 2013-01-01 00:00 in UTC+9: the origin of the game's day clock.
-constexpr long long kJapanDayOrigin = 1356966000;
+constexpr std::int64_t kJapanDayOrigin = 1356966000;
 constexpr float kPlayFieldHalfWidth = 230;
 constexpr int kPlayFieldWidth = 460;
 constexpr int kPlayFieldBottom = 350;
@@ -80,7 +81,7 @@ void GameManager::PreyFood(int id) {
     if (!isBranch(p)) return;
     auto& store = engine::userSettings();
     const std::string key = SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, p);
-    store.setInt(key, store.getInt(key) + 1);
+    store.setInt(key, SavedValues::count(store.getInt(key)) + 1);
     (void)store.flush();
     return;
   }
@@ -89,9 +90,11 @@ void GameManager::PreyFood(int id) {
 int GameManager::GetMaxPrey() const {
   auto& store = engine::userSettings();
   int best = 1;
-  int bestCount = store.getInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 1));
+  int bestCount =
+      SavedValues::count(store.getInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, 1)));
   for (int p = 2; p <= SaveKeys::kBranches; ++p) {
-    const int c = store.getInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, p));
+    const int c =
+        SavedValues::count(store.getInt(SaveKeys::numbered(SaveKeys::kBranchEatenPrefix, p)));
     if (c > bestCount) {
       best = p;
       bestCount = c;
@@ -107,13 +110,13 @@ void GameManager::ResetPreyCount() {
   }
 }
 
-int GameManager::now() {
-  return static_cast<int>(engine::wallClockSeconds());
+std::int64_t GameManager::now() {
+  return engine::wallClockSeconds();
 }
 
 int GameManager::hour() {
-  long long since = static_cast<long long>(engine::wallClockSeconds()) - kJapanDayOrigin;
-  long long day = since % 86400;
+  const std::int64_t since = engine::wallClockSeconds() - kJapanDayOrigin;
+  std::int64_t day = since % 86400;
   if (day < 0) day += 86400;  // before 2013 the modulo would go negative
   return static_cast<int>(day / 3600);
 }

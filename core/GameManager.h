@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,11 +33,11 @@ class GameManager : public engine::Node {
   bool IsBgmSuspended() const { return bgmSuspended_; }
 
   // Mirrors of the shared food times, loaded by the slots when they start.
-  int foodLastBorn = 0;
-  int lastRespawnAt = 0;
+  std::int64_t foodLastBorn = 0;
+  std::int64_t lastRespawnAt = 0;
 
-  // Clock, in whole seconds.
-  static int now();
+  // Clock, in whole seconds since 1970; 64 bits, so 2038 is a day like any other.
+  static std::int64_t now();
   // The hour of the game's day clock, which runs on Japan time whatever the device's zone.
   static int hour();
 

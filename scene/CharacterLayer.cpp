@@ -5,6 +5,7 @@
 #include "core/GameManager.h"
 #include "core/Notifications.h"
 #include "core/SaveKeys.h"
+#include "core/SavedValues.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
 #include "engine/actions/Actions.h"
@@ -52,7 +53,7 @@ float CharacterLayer::getHeiht() const {
 }
 
 void CharacterLayer::update(float) {
-  const int stage = engine::userSettings().getInt(SaveKeys::kStage);
+  const int stage = SavedValues::stage(engine::userSettings().getInt(SaveKeys::kStage));
   if (stage != stageNo_) {
     ReleaseTextureCache();
     stageNo_ = stage;
@@ -140,7 +141,7 @@ void CharacterLayer::addExp(float gain) {
   auto& store = engine::userSettings();
   if (store.getBool(SaveKeys::kExpDoubled)) gain *= 2;
   // A negative food or feeding never takes the EXP below zero.
-  store.setFloat(SaveKeys::kExp, std::max(0.0f, store.getFloat(SaveKeys::kExp) + gain));
+  store.setFloat(SaveKeys::kExp, std::max(0.0f, SavedValues::exp(store.getFloat(SaveKeys::kExp)) + gain));
   (void)store.flush();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/GameManager.h"
 #include "core/SaveKeys.h"
+#include "core/SavedValues.h"
 #include "engine/actions/Actions.h"
 #include "engine/base/Engine.h"
 #include "engine/storage/UserSettings.h"
@@ -54,20 +55,51 @@ std::string FoodLayer::respawnKey() const {
       isBonusSlot_ ? SaveKeys::kBonusFoodRespawnPrefix : SaveKeys::kFoodRespawnPrefix, slotNo_);
 }
 
+std::int64_t FoodLayer::longestRespawn() const {
+  // A bonus food is due again the second after it was eaten.
+  return isBonusSlot_ ? 0 : kLongestRespawn;
+}
+
 void FoodLayer::active(int slot, bool isBonus) {
   slotNo_ = slot;
   isBonusSlot_ = isBonus;
   auto& store = engine::userSettings();
   auto& gm = GameManager::sharedInstance();
-  gm.foodLastBorn = static_cast<int>(store.getDouble(SaveKeys::kFoodLastBorn, 0.0));
-  gm.lastRespawnAt = static_cast<int>(store.getDouble(SaveKeys::kLatestRespawn, 0.0));
-  respawnAt_ = static_cast<int>(store.getDouble(respawnKey(), 0.0));
+  const std::int64_t now = GameManager::now();
+  // No saved time holds a slot longer than play could: an appearance is never in the future.
+  gm.foodLastBorn = SavedValues::timeAtMost(store, SaveKeys::kFoodLastBorn, now, 0);
+  gm.lastRespawnAt = SavedValues::timeAtMost(store, SaveKeys::kLatestRespawn, now, kLongestRespawn);
+  respawnAt_ = SavedValues::timeAtMost(store, respawnKey(), now, longestRespawn());
   scheduleUpdate();
+}
+
+void FoodLayer::keepTimesWithin(std::int64_t now) {
+  // The clock went back while the scene ran: the times saved before are brought to the new clock
+  // as they would be at the next start.
+  auto& gm = GameManager::sharedInstance();
+  auto& store = engine::userSettings();
+  bool changed = false;
+  if (SavedValues::bringWithin(gm.foodLastBorn, now, 0)) {
+    store.setDouble(SaveKeys::kFoodLastBorn, static_cast<double>(gm.foodLastBorn));
+    changed = true;
+  }
+  if (SavedValues::bringWithin(gm.lastRespawnAt, now, kLongestRespawn)) {
+    store.setDouble(SaveKeys::kLatestRespawn, static_cast<double>(gm.lastRespawnAt));
+    changed = true;
+  }
+  if (SavedValues::bringWithin(respawnAt_, now, longestRespawn())) {
+    store.setDouble(respawnKey(), static_cast<double>(respawnAt_));
+    changed = true;
+  }
+  // Not saved: the life of the food on screen.
+  SavedValues::bringWithin(bornTime_, now, 0);
+  if (changed) (void)store.flush();
 }
 
 void FoodLayer::update(float) {
   auto& gm = GameManager::sharedInstance();
-  const int now = GameManager::now();
+  const std::int64_t now = GameManager::now();
+  keepTimesWithin(now);
   bool visible = foodSprite_->isVisible();
   bool spawn = false;
 
@@ -139,11 +171,11 @@ void FoodLayer::update(float) {
 }
 
 void FoodLayer::RecordBornTime() {
-  const int now = GameManager::now();
+  const std::int64_t now = GameManager::now();
   bornTime_ = now;
   GameManager::sharedInstance().foodLastBorn = now;
   auto& store = engine::userSettings();
-  store.setDouble(SaveKeys::kFoodLastBorn, now);
+  store.setDouble(SaveKeys::kFoodLastBorn, static_cast<double>(now));
   (void)store.flush();
 }
 
@@ -216,10 +248,10 @@ void FoodLayer::prey(float delay) {
 
 void FoodLayer::actionPrey() {
   if (isBonusSlot_) {
-    const int now = GameManager::now();
+    const std::int64_t now = GameManager::now();
     respawnAt_ = now;
     auto& store = engine::userSettings();
-    store.setDouble(respawnKey(), now);
+    store.setDouble(respawnKey(), static_cast<double>(now));
     (void)store.flush();
   } else {
     SetAliveTime(kRespawnAfterEaten);
@@ -230,15 +262,15 @@ void FoodLayer::actionPrey() {
 
 void FoodLayer::SetAliveTime(int seconds) {
   auto& gm = GameManager::sharedInstance();
-  const int now = GameManager::now();
-  int t = now + seconds;
+  const std::int64_t now = GameManager::now();
+  std::int64_t t = now + seconds;
   if (now < gm.lastRespawnAt && t < gm.lastRespawnAt + kRespawnSpacing) {
     t = gm.lastRespawnAt + kRespawnSpacing;
   }
   auto& store = engine::userSettings();
-  store.setDouble(respawnKey(), t);
+  store.setDouble(respawnKey(), static_cast<double>(t));
   if (!isBonusSlot_) respawnAt_ = t;
   gm.lastRespawnAt = t;
-  store.setDouble(SaveKeys::kLatestRespawn, t);
+  store.setDouble(SaveKeys::kLatestRespawn, static_cast<double>(t));
   (void)store.flush();
 }

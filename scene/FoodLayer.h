@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,8 @@ class FoodLayer : public engine::Layer {
   static constexpr int kRespawnAfterWalkOff = 5;
   static constexpr int kRespawnSpacing = 6;
   static constexpr int kAppearanceSpacing = 3;
+  // The furthest ahead a main-scene respawn is queued in play: eaten behind the fourteen others.
+  static constexpr int kLongestRespawn = kRespawnAfterEaten + kRespawnSpacing * (kSlots - 1);
   static constexpr int kWalkLoops = 8;
   static constexpr int kWanderLoops = 4;
   static constexpr double kFrameSeconds = 0.3;
@@ -46,8 +49,8 @@ class FoodLayer : public engine::Layer {
   int nextItem() const { return nextItem_; }
   int shownStage() const { return shownStage_; }
   bool isPreying() const { return isPreying_; }
-  int respawnAt() const { return respawnAt_; }
-  int bornTime() const { return bornTime_; }
+  std::int64_t respawnAt() const { return respawnAt_; }
+  std::int64_t bornTime() const { return bornTime_; }
   engine::Sprite* foodSprite() const { return foodSprite_.get(); }
 
   // The picture of a food: frame 0 is the still image and first walk frame, 1 the second.
@@ -62,6 +65,8 @@ class FoodLayer : public engine::Layer {
   void actionPrey();
   void SetAliveTime(int seconds);
   void RecordBornTime();
+  void keepTimesWithin(std::int64_t now);
+  std::int64_t longestRespawn() const;
   std::string respawnKey() const;
 
   int shownStage_ = -1;
@@ -71,7 +76,7 @@ class FoodLayer : public engine::Layer {
   int itemId_ = 0;
   int moveState_ = 0;
   int nextItem_ = 0;
-  int bornTime_ = 0;
-  int respawnAt_ = 0;
+  std::int64_t bornTime_ = 0;
+  std::int64_t respawnAt_ = 0;
   std::shared_ptr<engine::Sprite> foodSprite_;
 };

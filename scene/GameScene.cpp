@@ -1,11 +1,13 @@
 #include "scene/GameScene.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bridge/NativeBridge.h"
 #include "core/GameManager.h"
 #include "core/Notifications.h"
 #include "core/SaveKeys.h"
+#include "core/SavedValues.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
 #include "engine/actions/Actions.h"
@@ -28,6 +30,10 @@ constexpr float kAwakeAfter = 120;
 constexpr float kAwakeFor = 30;
 constexpr float kAwakeMultiplier = 1.5f;
 constexpr int kRechargeSeconds = 3600;
+// The furthest ahead a charge is ready in play: the third used right after the other two.
+constexpr int kLongestRecharge = kRechargeSeconds * SaveKeys::kExpUpCharges;
+// A bonus feeding starts now, never later.
+constexpr int kBonusStartAhead = 0;
 constexpr std::uint8_t kExpUpDimmed = 100;
 constexpr engine::Color3B kPressedTint{120, 120, 120};
 constexpr float kFoodMoveTime = 0.1f;
@@ -68,10 +74,10 @@ void GameScene::init() {
   registerTouchHandler(engine::TouchPriority::kScreen, true);
   setBackKeyEnabled(true);
 
-  stageNo_ = store().getInt(SaveKeys::kStage);
+  stageNo_ = SavedValues::stage(store().getInt(SaveKeys::kStage));
   shareSwitchTime_ = GameManager::now() + kShareHiddenSeconds;
 
-  const int builds = store().getInt(SaveKeys::kMainSceneCount) + 1;
+  const int builds = SavedValues::count(store().getInt(SaveKeys::kMainSceneCount)) + 1;
   store().setInt(SaveKeys::kMainSceneCount, builds);
   (void)store().flush();
   if (builds > 1) {
@@ -238,7 +244,7 @@ void GameScene::registerObservers() {
     }
   });
   observe(Notifications::kCloseSelect, [this](const auto&) {
-    OpenEvolutionLayer(store().getInt(SaveKeys::kChosenAnswerStage));
+    OpenEvolutionLayer(SavedValues::stage(store().getInt(SaveKeys::kChosenAnswerStage)));
   });
   on(Notifications::kCloseEvolution, &GameScene::observerCloseEvolution);
   on(Notifications::kCloseEnding, &GameScene::observerCloseEvolution);
@@ -289,7 +295,7 @@ void GameScene::closePopupAndEnable() {
 }
 
 void GameScene::observerCloseEvolution() {
-  stageNo_ = store().getInt(SaveKeys::kStage);
+  stageNo_ = SavedValues::stage(store().getInt(SaveKeys::kStage));
   updateBackground();
   CtrlBgm(kBgmApplied);
   foodContainer_->setVisible(true);
@@ -386,26 +392,26 @@ int GameScene::getMaxExp() const {
 }
 
 bool GameScene::isEvolution() const {
-  return static_cast<int>(store().getFloat(SaveKeys::kExp)) >= getMaxExp();
+  return static_cast<int>(SavedValues::exp(store().getFloat(SaveKeys::kExp))) >= getMaxExp();
 }
 
 void GameScene::updateExp() {
   expFrame_->setVisible(!isAwake_);
   expFrameAwake_->setVisible(isAwake_);
   const int max = getMaxExp();
-  float shown = store().getFloat(SaveKeys::kExp);
+  float shown = SavedValues::exp(store().getFloat(SaveKeys::kExp));
   if (shown > static_cast<float>(max)) shown = static_cast<float>(max);
   char text[48];
   std::snprintf(text, sizeof text, "%d/%d", static_cast<int>(shown), max);
   if (expLabel_->getString() != text) expLabel_->setString(text);
   expBar_->setPercentage(max > 0 ? shown / static_cast<float>(max) * 100.0f : 0.0f);
 
-  const int now = GameManager::now();
+  const std::int64_t now = GameManager::now();
   int ready = 0;
-  int wait = -1;
+  std::int64_t wait = -1;
   for (int j = 0; j < SaveKeys::kExpUpCharges; ++j) {
-    const int at =
-        static_cast<int>(store().getDouble(SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, j)));
+    const std::int64_t at = SavedValues::timeAtMost(
+        store(), SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, j), now, kLongestRecharge);
     if (at < now) {
       ++ready;
     } else if (wait < 0 || at - now < wait) {
@@ -419,7 +425,8 @@ void GameScene::updateExp() {
   expUpMenu_->setOpacity(ready > 0 ? 255 : kExpUpDimmed);
   if (wait >= 1) {
     char countdown[64];
-    std::snprintf(countdown, sizeof countdown, "%s%02d:%02d", "回復まで", wait / 60, wait % 60);
+    std::snprintf(countdown, sizeof countdown, "%s%02d:%02d", "回復まで",
+                  static_cast<int>(wait / 60), static_cast<int>(wait % 60));
     if (recoveryLabel_->getString() != countdown) recoveryLabel_->setString(countdown);
     recoveryLabel_->setVisible(true);
   } else {
@@ -438,13 +445,16 @@ void GameScene::updateAwakening() {
 }
 
 void GameScene::updateShare() {
-  const int now = GameManager::now();
+  const std::int64_t now = GameManager::now();
+  // The clock went back while the scene ran: no phase lasts longer than it does in play.
+  SavedValues::bringWithin(shareSwitchTime_, now,
+                           shareWindowShown_ ? kShareShownSeconds : kShareHiddenSeconds);
   if (shareWindowShown_) {
     if (shareSwitchTime_ <= now) {
       shareSwitchTime_ = now + kShareHiddenSeconds;
       shareWindowShown_ = false;
     } else {
-      const int remaining = shareSwitchTime_ - now;
+      const auto remaining = static_cast<int>(shareSwitchTime_ - now);
       for (int d = 0; d <= 9; ++d) {
         shareGroup_->getChildByTag(kShareTensTag + d)->setVisible(d == remaining / 10);
         shareGroup_->getChildByTag(kShareUnitsTag + d)->setVisible(d == remaining % 10);
@@ -455,7 +465,8 @@ void GameScene::updateShare() {
     shareSwitchTime_ = now + kShareShownSeconds;
     shareWindowShown_ = true;
   }
-  const int bonusStart = static_cast<int>(store().getDouble(SaveKeys::kBonusStartTime));
+  const std::int64_t bonusStart =
+      SavedValues::timeAtMost(store(), SaveKeys::kBonusStartTime, now, kBonusStartAhead);
   shareGroup_->setVisible(shareWindowShown_ && bonusStart + kShareBlockedAfterBonus < now);
 }
 
@@ -467,18 +478,21 @@ float GameScene::feedingGain(const char* field) const {
 void GameScene::useExpUp() {
   if (!isExpUpReady_) return;
   menuEnabled(false);
-  const int now = GameManager::now();
-  const int last = static_cast<int>(store().getDouble(SaveKeys::kExpUpLatest));
-  const int next = (now >= last ? now : last) + kRechargeSeconds;
+  const std::int64_t now = GameManager::now();
+  const std::int64_t last =
+      SavedValues::timeAtMost(store(), SaveKeys::kExpUpLatest, now, kLongestRecharge);
+  // Only a hostile latest time could queue a charge further ahead than play can.
+  const std::int64_t next =
+      std::min((now >= last ? now : last) + kRechargeSeconds, now + kLongestRecharge);
   int remaining = 0;
   bool used = false;
   for (int j = 0; j < SaveKeys::kExpUpCharges; ++j) {
     const std::string key = SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, j);
-    if (static_cast<int>(store().getDouble(key)) >= now) continue;
+    if (SavedValues::timeAtMost(store(), key, now, kLongestRecharge) >= now) continue;
     if (!used) {
       used = true;
-      store().setDouble(key, next);
-      store().setDouble(SaveKeys::kExpUpLatest, next);
+      store().setDouble(key, static_cast<double>(next));
+      store().setDouble(SaveKeys::kExpUpLatest, static_cast<double>(next));
       (void)store().flush();
     } else {
       ++remaining;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -108,7 +109,7 @@ class GameScene : public engine::Layer {
   int stageNo_ = 0;
   int interstitialCount_ = 0;
   float awakeTimer_ = 0;
-  int shareSwitchTime_ = 0;
+  std::int64_t shareSwitchTime_ = 0;
   bool isAwake_ = false;
   bool shareWindowShown_ = false;
   bool isExpUpReady_ = false;
@@ -116,7 +117,7 @@ class GameScene : public engine::Layer {
   bool popupOpen_ = false;
   bool isMenuEnabled_ = false;
   int nextMode_ = 0;
-  int lastPlacementCheck_ = 0;
+  std::int64_t lastPlacementCheck_ = 0;
   std::string currentBgm_;
   bool stageTableLoaded_ = false;
   engine::PlistValue stageTable_;

@@ -1,7 +1,11 @@
 #include "scene/TimeRecovery.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "core/GameManager.h"
 #include "core/SaveKeys.h"
+#include "core/SavedValues.h"
 #include "engine/base/Engine.h"
 #include "engine/notifications/NotificationCenter.h"
 #include "engine/storage/UserSettings.h"
@@ -11,8 +15,8 @@ constexpr const char* kCheckKey = "TimeRecovery.check";
 constexpr float kCheckInterval = 1.0f;
 
 // Whole-second remainders that stay non-negative before the start time too.
-int positiveMod(int a, int b) {
-  const int m = a % b;
+std::int64_t positiveMod(std::int64_t a, std::int64_t b) {
+  const std::int64_t m = a % b;
   return m < 0 ? m + b : m;
 }
 }  // namespace
@@ -43,7 +47,10 @@ void TimeRecovery::setTimer(int seconds) {
   // A zero period would divide by zero on every check; one second is the shortest that means
   // anything to a once-a-second timer.
   interval_ = seconds > 0 ? seconds : 1;
-  startTime_ = engine::userSettings().getInt(startKey(), 0);
+  // A start is never later than the moment it was saved: one ahead of the clock (a clock put
+  // right, or set back) starts the period now.
+  startTime_ =
+      SavedValues::timeAtMostInt(engine::userSettings(), startKey(), GameManager::now(), 0);
   firedCount_ = 0;
   lastRemain_ = startTime_;
   checkTime();
@@ -52,12 +59,21 @@ void TimeRecovery::setTimer(int seconds) {
 
 void TimeRecovery::checkTime() {
   if (interval_ <= 0) return;
-  const int elapsed = GameManager::now() - startTime_;
-  const int n = elapsed >= 0 ? elapsed / interval_ : 0;
-  const int remain = interval_ - positiveMod(elapsed, interval_);
+  const std::int64_t now = GameManager::now();
+  if (SavedValues::bringWithin(startTime_, now, 0)) {
+    // The clock went back while the timer ran.
+    firedCount_ = 0;
+    auto& store = engine::userSettings();
+    store.setInt64(startKey(), startTime_);
+    (void)store.flush();
+  }
+  const std::int64_t elapsed = now - startTime_;
+  const std::int64_t n = elapsed / interval_;
+  const int remain = interval_ - static_cast<int>(positiveMod(elapsed, interval_));
   auto& center = engine::Engine::current().notificationCenter();
   if (n > firedCount_) {
-    const int missed = n - firedCount_;
+    const auto missed =
+        static_cast<int>(std::min<std::int64_t>(n - firedCount_, std::numeric_limits<int>::max()));
     firedCount_ = n;
     center.post(endEventName_, missed);
   }
@@ -71,24 +87,24 @@ void TimeRecovery::stopTimer() {
 
 int TimeRecovery::getRemainSec() const {
   if (interval_ <= 0) return 0;
-  return interval_ - positiveMod(GameManager::now() - startTime_, interval_);
+  return interval_ - static_cast<int>(positiveMod(GameManager::now() - startTime_, interval_));
 }
 
-int TimeRecovery::getBackEventSec() const {
-  const int now = GameManager::now();
+std::int64_t TimeRecovery::getBackEventSec() const {
+  const std::int64_t now = GameManager::now();
   if (interval_ <= 0) return now;
   return now - positiveMod(now - startTime_, interval_);
 }
 
 void TimeRecovery::saveNowTime() {
   auto& store = engine::userSettings();
-  store.setInt(startKey(), GameManager::now());
+  store.setInt64(startKey(), GameManager::now());
   (void)store.flush();
 }
 
 void TimeRecovery::saveBackEventTime() {
   auto& store = engine::userSettings();
-  store.setInt(startKey(), getBackEventSec());
+  store.setInt64(startKey(), getBackEventSec());
   (void)store.flush();
 }
 

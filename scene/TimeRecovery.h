@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,24 +27,24 @@ class TimeRecovery : public engine::Node {
   void checkTime();
   void stopTimer();
   int getRemainSec() const;
-  int getBackEventSec() const;
+  std::int64_t getBackEventSec() const;
   void saveNowTime();
   void saveBackEventTime();
   void getEvent();
 
   int timerId() const { return timerId_; }
   int timerValue() const { return timerValue_; }
-  int startTime() const { return startTime_; }
+  std::int64_t startTime() const { return startTime_; }
 
  private:
   std::string startKey() const;
 
   std::optional<std::string> tickEventName_;
   std::string endEventName_;
-  int startTime_ = 0;
+  std::int64_t startTime_ = 0;
   int interval_ = 0;
   int timerValue_ = 0;
   int timerId_ = 0;
-  int lastRemain_ = 0;
-  int firedCount_ = 0;
+  std::int64_t lastRemain_ = 0;
+  std::int64_t firedCount_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/GameManager.h"
 #include "core/Notifications.h"
 #include "core/SaveKeys.h"
+#include "core/SavedValues.h"
 #include "core/SoundManager.h"
 #include "core/StageReset.h"
 #include "core/Tables.h"
@@ -87,7 +88,7 @@ void EndingLayer::open(bool isEnding) {
   retryMenu_->setVisible(false);
   retryMenu_->setEnabled(true);
 
-  const int stage = store().getInt(SaveKeys::kStage);
+  const int stage = SavedValues::stage(store().getInt(SaveKeys::kStage));
   std::string narrationKey;
   if (!isEnding_) {
     narrationKey = stageText("Evolute_%d", stage);
@@ -169,7 +170,7 @@ void EndingLayer::DoRetry() {
   unregisterTouchHandler();
 
   auto& s = store();
-  const int stage = s.getInt(SaveKeys::kStage);
+  const int stage = SavedValues::stage(s.getInt(SaveKeys::kStage));
   s.setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, stage), true);
   if (stage == kLastStage) {
     // The next life that reaches the last stage sees the other ending.

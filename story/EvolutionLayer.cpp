@@ -7,6 +7,7 @@
 #include "core/GameManager.h"
 #include "core/Notifications.h"
 #include "core/SaveKeys.h"
+#include "core/SavedValues.h"
 #include "core/SoundManager.h"
 #include "core/StageReset.h"
 #include "core/Tables.h"
@@ -192,7 +193,7 @@ void EvolutionLayer::actionEnd() {
 void EvolutionLayer::menuCallBack(engine::MenuItem& sender) {
   SoundManager::playButton();
   auto* bridge = AppBase::NativeBridge::sharedInstance();
-  const int stage = store().getInt(SaveKeys::kStage);
+  const int stage = SavedValues::stage(store().getInt(SaveKeys::kStage));
   switch (sender.getTag()) {
     case kCloseTag: {
       using namespace engine;

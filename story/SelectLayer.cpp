@@ -5,6 +5,7 @@
 #include "core/GameManager.h"
 #include "core/Notifications.h"
 #include "core/SaveKeys.h"
+#include "core/SavedValues.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
 #include "engine/actions/Actions.h"
@@ -112,7 +113,7 @@ void SelectLayer::open() {
   pageGroup_->setVisible(true);
   questionGroup_->setVisible(false);
 
-  stageNo_ = store().getInt(SaveKeys::kStage);
+  stageNo_ = SavedValues::stage(store().getInt(SaveKeys::kStage));
   const engine::PlistValue* texts = stagePages().find("Texts");
   pageCount_ = texts && texts->isArray() ? static_cast<int>(texts->asArray().size()) : 0;
   pageIndex_ = 0;

@@ -484,6 +484,22 @@ int SettingsStore::getInt(std::string_view key, int defaultValue) const {
   return static_cast<int>(std::trunc(std::clamp(number, lo, hi)));
 }
 
+std::int64_t SettingsStore::getInt64(std::string_view key, std::int64_t defaultValue) const {
+  const Value* v = find(key);
+  if (v == nullptr) return defaultValue;
+  if (const auto* i = std::get_if<std::int64_t>(v)) return *i;
+  if (const auto* d = std::get_if<double>(v)) {
+    if (std::isnan(*d)) return defaultValue;
+    // 2^63 itself is out of range; the lowest value is exact.
+    constexpr double limit = 9223372036854775808.0;
+    if (*d >= limit) return std::numeric_limits<std::int64_t>::max();
+    if (*d < -limit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(*d);
+  }
+  std::int64_t parsed = 0;
+  return parseWhole(std::get<std::string>(*v), parsed) ? parsed : defaultValue;
+}
+
 double SettingsStore::getDouble(std::string_view key, double defaultValue) const {
   const Value* v = find(key);
   if (v == nullptr) return defaultValue;
@@ -525,6 +541,9 @@ void SettingsStore::setBool(std::string_view key, bool value) {
 }
 void SettingsStore::setInt(std::string_view key, int value) {
   set(key, std::int64_t{value});
+}
+void SettingsStore::setInt64(std::string_view key, std::int64_t value) {
+  set(key, value);
 }
 void SettingsStore::setFloat(std::string_view key, float value) {
   set(key, static_cast<double>(value));

@@ -55,6 +55,8 @@ class SettingsStore {
   // `defaultValue`.
   bool getBool(std::string_view key, bool defaultValue = false) const;
   int getInt(std::string_view key, int defaultValue = 0) const;
+  // An int key holding a time keeps all 64 bits (past 2038).
+  std::int64_t getInt64(std::string_view key, std::int64_t defaultValue = 0) const;
   float getFloat(std::string_view key, float defaultValue = 0.0f) const;
   double getDouble(std::string_view key, double defaultValue = 0.0) const;
   std::string getString(std::string_view key, std::string_view defaultValue = {}) const;
@@ -62,6 +64,7 @@ class SettingsStore {
 
   void setBool(std::string_view key, bool value);
   void setInt(std::string_view key, int value);
+  void setInt64(std::string_view key, std::int64_t value);
   void setFloat(std::string_view key, float value);
   void setDouble(std::string_view key, double value);
   void setString(std::string_view key, std::string_view value);
