@@ -2,21 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-// libjpeg writes the four-channel JPEG SDL_image cannot.
+// libjpeg (after <cstdio>, which it needs) writes the four-channel JPEG SDL_image cannot.
 #include <jpeglib.h>
-#include <cstdio>
 
 #include "engine/base/Engine.h"
 #include "engine/textures/TextureCache.h"
@@ -101,8 +102,16 @@ int statusWithAddressSpaceHeadroom(std::size_t headroom, const std::function<int
     if (!statm || setrlimit(RLIMIT_AS, &cap) != 0) _exit(90);
     _exit(body());
   }
+  // A sanitizer report that itself runs out of room can hang the child: it is stopped then.
   int status = -1;
-  waitpid(child, &status, 0);
+  for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 6000) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    usleep(10'000);
+  }
   return status;
 }
 
