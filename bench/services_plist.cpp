@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "engine/base/Log.h"
 #include "engine/content/Plist.h"
 
 namespace {
@@ -82,5 +83,21 @@ void BM_BareXmlParseOfStageTable(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareXmlParseOfStageTable)->Unit(benchmark::kMicrosecond);
+
+// A generated list repeating one key: the time must grow with the file's size, not its square.
+void BM_ParseListWithDuplicateKeys(benchmark::State& state) {
+  std::string xml = "<plist><dict>\n";
+  for (int n = 0; n < state.range(0); ++n) {
+    xml += "<key>Exp</key><integer>" + std::to_string(n) + "</integer>\n";
+  }
+  xml += "</dict></plist>\n";
+  const engine::LogSink previous = engine::setLogSink([](engine::LogLevel, auto, auto) {});
+  for (auto _ : state) {
+    engine::PlistValue list = engine::parsePlist(xml, "duplicates.plist");
+    benchmark::DoNotOptimize(list);
+  }
+  engine::setLogSink(previous);
+}
+BENCHMARK(BM_ParseListWithDuplicateKeys)->Arg(5000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -24,9 +24,13 @@ add_library(lumetide_engine_media STATIC
   ${CMAKE_CURRENT_LIST_DIR}/media/AudioEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/media/RecordingAudioEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/media/SdlMixerAudioEngine.cpp)
+# libpng and libjpeg directly, not SDL_image: they report a picture's size before
+# decoding and write the pixels into our buffer.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
 target_link_libraries(lumetide_engine_media
   PUBLIC lumetide_engine_core lumetide_engine_content
-  PRIVATE SDL2::SDL2 SDL2_image::SDL2_image SDL2_mixer::SDL2_mixer)
+  PRIVATE SDL2::SDL2 SDL2_mixer::SDL2_mixer PNG::PNG JPEG::JPEG)
 list(APPEND LUMETIDE_ENGINE_SERVICE_LIBS lumetide_engine_media)
 
 # The window backend: SDL2 renderer, input, frame pacing.

@@ -192,7 +192,28 @@ class Converter {
 
   const std::string& error() const { return error_; }
 
+  // One line for all duplicate keys of the document: a generated list may repeat thousands.
+  void logDuplicates(std::string_view name) const {
+    if (duplicates_ == 0) return;
+    std::string message = concat("'", name, "': duplicate key '", firstDuplicateKey_, "' at line ",
+                                 std::to_string(lineAt(source_, firstDuplicateAt_)));
+    if (duplicates_ == 1) {
+      message += "; the later value is kept";
+    } else {
+      message += concat(" and ", std::to_string(duplicates_ - 1),
+                        " more duplicate keys; each later value is kept");
+    }
+    log(LogLevel::Warning, kTag, message);
+  }
+
  private:
+  void noteDuplicate(const pugi::xml_node& keyNode, const std::string& key) {
+    if (duplicates_++ == 0) {
+      firstDuplicateKey_ = key;
+      firstDuplicateAt_ = keyNode.offset_debug();
+    }
+  }
+
   bool convertDict(const pugi::xml_node& node, int depth, PlistValue& out) {
     PlistValue::Dict entries;
     pugi::xml_node keyNode;
@@ -206,11 +227,7 @@ class Converter {
         continue;
       }
       auto [slot, added] = entries.try_emplace(textOf(keyNode));
-      if (!added) {
-        log(LogLevel::Warning, kTag,
-            concat("duplicate key '", slot->first, "' at line ", std::to_string(lineOf(keyNode)),
-                   "; the later value is kept"));
-      }
+      if (!added) noteDuplicate(keyNode, slot->first);
       if (!convert(child, depth + 1, slot->second)) return false;
       keyNode = pugi::xml_node();
     }
@@ -237,6 +254,9 @@ class Converter {
 
   std::string_view source_;
   std::string error_;
+  std::size_t duplicates_ = 0;
+  std::string firstDuplicateKey_;
+  std::ptrdiff_t firstDuplicateAt_ = 0;
 };
 
 void logMalformed(std::string_view name, const std::string& why) {
@@ -287,6 +307,7 @@ PlistValue parsePlist(std::string_view xml, std::string_view nameForLog) {
     logMalformed(nameForLog, converter.error());
     return {};
   }
+  converter.logDuplicates(nameForLog);
   return tree;
 }
 

@@ -1,10 +1,14 @@
 #include "engine/media/ImageDecoder.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
+// jpeglib.h needs FILE and size_t declared before it.
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
 
 #include "engine/base/Log.h"
 
@@ -13,50 +17,145 @@ namespace {
 
 constexpr std::string_view kTag = "image";
 
-void ensureImageLibrary() {
-  static const bool started = [] {
-    const int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
-    if ((IMG_Init(wanted) & wanted) != wanted) {
-      log(LogLevel::Warning, kTag, std::string("SDL_image lacks PNG or JPEG: ") + IMG_GetError());
+// Larger than any picture of ours; a header claiming more is refused before anything is
+// allocated for it.
+constexpr unsigned long kMaxSide = 8192;
+
+bool withinCap(unsigned long width, unsigned long height, const std::string& key) {
+  if (width <= kMaxSide && height <= kMaxSide) return true;
+  log(LogLevel::Error, kTag,
+      "'" + key + "' says it is " + std::to_string(width) + "x" + std::to_string(height) +
+          " pixels, more than " + std::to_string(kMaxSide) + " per side; not loaded");
+  return false;
+}
+
+void logUndecodable(const std::string& key, std::string_view why) {
+  log(LogLevel::Error, kTag, "cannot decode '" + key + "': " + std::string(why));
+}
+
+bool isPng(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
+
+bool isJpeg(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+// libpng's simplified reader writes straight into our buffer; any colour type comes out as
+// 8-bit RGBA.
+TexturePtr decodePng(std::span<const std::uint8_t> bytes, const std::string& key) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    logUndecodable(key, image.message);
+    return nullptr;
+  }
+  if (!withinCap(image.width, image.height, key)) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  // Frees the reader's state whether or not it succeeds.
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    logUndecodable(key, image.message);
+    return nullptr;
+  }
+  return std::make_shared<Texture2D>(key, static_cast<int>(image.width),
+                                     static_cast<int>(image.height), std::move(pixels));
+}
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back
+// to the decode with the message kept.
+struct JpegDecode {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  std::jmp_buf failed{};
+  char message[JMSG_LENGTH_MAX]{};
+  std::vector<std::uint8_t> pixels;
+  bool tooLarge = false;
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info) {
+  auto* decode = reinterpret_cast<JpegDecode*>(info->client_data);
+  info->err->format_message(info, decode->message);
+  std::longjmp(decode->failed, 1);
+}
+
+// Warnings about damaged data: the picture is still shown as far as it decodes.
+void jpegQuiet(j_common_ptr) {}
+
+// Four-channel JPEGs come out as CMYK; Adobe's writers store the channels inverted.
+void cmykToRgbaInPlace(std::vector<std::uint8_t>& pixels, bool inverted) {
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    unsigned c = pixels[i], m = pixels[i + 1], y = pixels[i + 2], k = pixels[i + 3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
     }
-    return true;
-  }();
-  (void)started;
+    pixels[i] = static_cast<std::uint8_t>(c * k / 255);
+    pixels[i + 1] = static_cast<std::uint8_t>(m * k / 255);
+    pixels[i + 2] = static_cast<std::uint8_t>(y * k / 255);
+    pixels[i + 3] = 255;
+  }
+}
+
+// Decodes into `d.pixels`, row by row; false with `d.message` set, or `d.tooLarge`.
+// No local here has a destructor, so libjpeg's jump back skips none.
+bool runJpegDecode(JpegDecode& d, std::span<const std::uint8_t> bytes, const std::string& key) {
+  d.info.err = jpeg_std_error(&d.errors);
+  d.errors.error_exit = jpegFailed;
+  d.errors.output_message = jpegQuiet;
+  d.info.client_data = &d;
+  if (setjmp(d.failed) != 0) return false;
+  jpeg_create_decompress(&d.info);
+  jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&d.info, TRUE);
+  if (!withinCap(d.info.image_width, d.info.image_height, key)) {
+    d.tooLarge = true;
+    return false;
+  }
+  const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
+  d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  jpeg_start_decompress(&d.info);
+  const std::size_t rowBytes = static_cast<std::size_t>(d.info.output_width) * 4;
+  d.pixels.resize(rowBytes * d.info.output_height);
+  while (d.info.output_scanline < d.info.output_height) {
+    JSAMPROW row = d.pixels.data() + rowBytes * d.info.output_scanline;
+    jpeg_read_scanlines(&d.info, &row, 1);
+  }
+  jpeg_finish_decompress(&d.info);
+  if (cmyk) cmykToRgbaInPlace(d.pixels, d.info.saw_Adobe_marker);
+  return true;
+}
+
+TexturePtr decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& key) {
+  auto decode = std::make_unique<JpegDecode>();
+  const bool decoded = runJpegDecode(*decode, bytes, key);
+  const int width = static_cast<int>(decode->info.output_width);
+  const int height = static_cast<int>(decode->info.output_height);
+  jpeg_destroy_decompress(&decode->info);
+  if (!decoded) {
+    if (!decode->tooLarge) logUndecodable(key, decode->message);
+    return nullptr;
+  }
+  return std::make_shared<Texture2D>(key, width, height, std::move(decode->pixels));
 }
 
 }  // namespace
 
 TexturePtr decodeImage(std::span<const std::uint8_t> bytes, const std::string& key) {
-  ensureImageLibrary();
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
-    log(LogLevel::Error, kTag, "'" + key + "' is empty or too large to be a picture");
+  if (bytes.empty()) {
+    log(LogLevel::Error, kTag, "'" + key + "' is empty");
     return nullptr;
   }
-  SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  SDL_Surface* decoded = stream ? IMG_Load_RW(stream, 1) : nullptr;
-  if (!decoded) {
-    log(LogLevel::Error, kTag, "cannot decode '" + key + "': " + std::string(IMG_GetError()));
-    return nullptr;
-  }
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(decoded);
-  if (!rgba) {
-    log(LogLevel::Error, kTag, "cannot convert '" + key + "' to RGBA: " + SDL_GetError());
-    return nullptr;
-  }
-  const std::size_t rowBytes = static_cast<std::size_t>(rgba->w) * 4;
-  std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(rgba->h));
-  SDL_LockSurface(rgba);
-  for (int y = 0; y < rgba->h; ++y) {
-    std::memcpy(pixels.data() + rowBytes * static_cast<std::size_t>(y),
-                static_cast<const std::uint8_t*>(rgba->pixels) +
-                    static_cast<std::ptrdiff_t>(y) * rgba->pitch,
-                rowBytes);
-  }
-  SDL_UnlockSurface(rgba);
-  auto texture = std::make_shared<Texture2D>(key, rgba->w, rgba->h, std::move(pixels));
-  SDL_FreeSurface(rgba);
-  return texture;
+  if (isPng(bytes)) return decodePng(bytes, key);
+  if (isJpeg(bytes)) return decodeJpeg(bytes, key);
+  logUndecodable(key, "it is neither a PNG nor a JPEG picture");
+  return nullptr;
 }
 
 TexturePtr loadImageFile(const std::filesystem::path& file, const std::string& key) {

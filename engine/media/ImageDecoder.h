@@ -12,7 +12,9 @@
 namespace engine {
 
 // A PNG or JPEG file's bytes decoded to an RGBA texture named `key`; null, with a log line
-// naming `key`, when they are not a picture SDL_image can read.
+// naming `key`, when they are not a readable PNG or JPEG or its header declares more than
+// 8192 pixels on a side. The decoders write into the texture's own buffer: no second full-size
+// copy is made.
 TexturePtr decodeImage(std::span<const std::uint8_t> bytes, const std::string& key);
 // A picture file decoded; null (logged) when missing or unreadable.
 TexturePtr loadImageFile(const std::filesystem::path& file, const std::string& key);

@@ -226,6 +226,32 @@ TEST(PlistTest, ALaterDuplicateKeyWinsWithAWarning) {
   EXPECT_TRUE(logs.has(LogLevel::Warning, {"duplicate key 'Exp' at line 2"}));
 }
 
+// A generated list repeating a key tens of thousands of times once took seconds to load and
+// logged a line per repeat, each found by counting lines from the top of the file.
+TEST(PlistTest, ManyDuplicateKeysLoadInOnePassWithOneWarningForTheFile) {
+  constexpr int kRepeats = 5000;
+  std::string xml = "<plist><dict>\n<key>Nested</key><dict><key>a</key><true/></dict>\n";
+  for (int n = 0; n < kRepeats; ++n) {
+    xml += "<key>Exp</key><integer>" + std::to_string(n) + "</integer>\n";
+  }
+  xml +=
+      "<key>Nested</key><dict><key>b</key><false/><key>b</key><true/></dict>\n"
+      "<key>Last</key><string>x</string>\n</dict></plist>\n";
+
+  LogCapture logs;
+  const PlistValue root = parsePlist(xml, "Lists/Generated.plist");
+  // The later value wins whole: a repeated dict replaces the earlier one, it does not merge.
+  EXPECT_EQ(root, PlistValue(Dict{{"Exp", s(std::to_string(kRepeats - 1))},
+                                  {"Nested", Dict{{"b", s("true")}}},
+                                  {"Last", s("x")}}));
+  EXPECT_EQ(logs.count(LogLevel::Warning), 1u);
+  // The first repeat is the second <key>Exp</key>, on line 4.
+  EXPECT_TRUE(
+      logs.has(LogLevel::Warning, {"'Lists/Generated.plist'", "duplicate key 'Exp' at line 4",
+                                   std::to_string(kRepeats) + " more duplicate keys"}))
+      << (logs.lines().empty() ? "" : logs.lines().front().message);
+}
+
 TEST(PlistTest, LoadsFilesAndLogsAMissingOneByPath) {
   ScratchFolder folder;
   const auto file = folder / "Storys.plist";
