@@ -1,26 +1,18 @@
 #include "app/GameApplication.h"
 
+#include "app/TitleScene.h"
 #include "bridge/NativeBridge.h"
 
 #include "core/GameManager.h"
-#include "core/SavedStatePasses.h"
+#include "core/Notifications.h"
 #include "core/SoundManager.h"
 #include "engine/base/Engine.h"
-#include "engine/base/Log.h"
 #include "engine/content/FileUtils.h"
 #include "engine/director/Director.h"
 #include "engine/media/AudioEngine.h"
 #include "engine/media/ImageDecoder.h"
-#include "engine/media/SpriteSheet.h"
-#include "engine/storage/UserSettings.h"
 #include "engine/text/FontLibrary.h"
-#include "engine/textures/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
-#include "scene/GameScene.h"
-
-namespace {
-constexpr const char* kSheet = "image.plist";
-}
 
 bool GameApplication::applicationDidFinishLaunching() {
   auto& e = engine::Engine::current();
@@ -37,26 +29,13 @@ bool GameApplication::applicationDidFinishLaunching() {
   director.setDisplayStats(false);
   director.setAnimationInterval(1.0 / 60.0);
 
-  // TODO(title): run the title scene, which runs the saved-state passes and the opening; until
-  // it exists the game starts in the main scene after the same passes.
-  prepareGameStart();
-  director.runWithScene(GameScene::scene());
+  // The title runs the saved-state passes while it is built and waits for "GAMESTART".
+  director.runWithScene(TitleScene::scene());
 
-  // TODO(server): VcManager::QueryServerParam, then QueryProducts, then post "GAMESTART".
+  // The server steps go here: VcManager::QueryServerParam, whose completion asks
+  // VcManager::QueryProducts, whose completion posts "GAMESTART".
+  e.notificationCenter().post(Notifications::kGameStart);
   return true;
-}
-
-void GameApplication::prepareGameStart() {
-  SavedStatePasses::runFirstRunPass();
-  SavedStatePasses::runUpdatePass();
-  if (!engine::userSettings().flush()) {
-    engine::log(engine::LogLevel::Error, "GameApplication",
-                "the saved state could not be written; it is kept and written at the next save");
-  }
-  SoundManager::preload();
-  auto& e = engine::Engine::current();
-  engine::addSpriteFramesWithFile(engine::fileUtils(), kSheet, e.textureCache(),
-                                  e.spriteFrameCache());
 }
 
 void GameApplication::applicationDidEnterBackground() {
