@@ -183,9 +183,9 @@ const Breakage kBreakages[] = {
      "Lists/Words.plist", "DefName", "4 columns"},
     {"NameInputPromptOverOneLine",
      [](auto& p) {
-       p.lists["Words.plist"]["InputName"] = Node::str("ひかるしずくの子に、名前をつけてあげてね");
+       p.lists["Words.plist"]["InputName"] = Node::str("この子に、名前をつけてあげてね");
      },
-     "Lists/Words.plist", "InputName", "19 fit"},
+     "Lists/Words.plist", "InputName", "12 fit"},
     {"MissingEnding", [](auto& p) { p.lists["Endings.plist"].entries.erase("12-2"); },
      "Lists/Endings.plist", "12-2", "is missing"},
     {"EndingOfAnotherStage",

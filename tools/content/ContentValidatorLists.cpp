@@ -52,7 +52,8 @@ constexpr WordRule kWordBoxes[] = {
     {"Evolution", {3, 19, 0}},    // 25 pt in 480 x 110
     {"Share", {6, 12, 0}},        // 25 pt in 304 x 200 inside the bubble
     {"review_and", {6, 10, 0}},   // 28 pt in 304 x 300, the bubble 260 high
-    {"InputName", {1, 19, 0}},    // 28 pt on one line of the name input's 608-wide prompt
+    {"InputName", {1, 12, 0}},    // 28 pt on one line of the name input's prompt, 400 wide on
+                                  // the narrowest screen
 };
 
 // The name input takes at most this many characters, and the story boxes leave room for a

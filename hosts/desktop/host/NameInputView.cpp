@@ -1,12 +1,14 @@
 #include "hosts/desktop/host/NameInputView.h"
 
+#include <algorithm>
+
 #include "engine/actions/Actions.h"
 #include "engine/text/Utf8.h"
 
 namespace desktop {
 namespace {
 
-constexpr engine::Size kField{600, 76};
+constexpr float kFieldHeight = 76;
 constexpr float kTextSize = 28;
 constexpr float kTextInset = 15;
 constexpr engine::Size kCaret{3, 38};
@@ -54,28 +56,30 @@ std::shared_ptr<NameInputView> NameInputView::create(const char* defaultText, co
                                                      Done done) {
   auto view = std::make_shared<NameInputView>();
   view->done_ = std::move(done);
+  view->fieldWidth_ = std::min(kFieldWidth, contentWidth());
+  const engine::Size fieldSize{view->fieldWidth_, kFieldHeight};
   view->text_ = cleaned(defaultText ? defaultText : "", kMaxCharacters);
 
   // The field with the hint's line under it.
   auto body = engine::Node::create();
-  body->setContentSize({kField.width, kField.height + kHintRoom});
-  auto field = engine::LayerColor::create({255, 255, 255, 255}, kField.width, kField.height);
+  body->setContentSize({fieldSize.width, fieldSize.height + kHintRoom});
+  auto field = engine::LayerColor::create({255, 255, 255, 255}, fieldSize.width, fieldSize.height);
   field->setPosition(0, kHintRoom);
   body->addChild(field);
   auto border = engine::LayerColor::create(
-      {HostColors::kPrimary.r, HostColors::kPrimary.g, HostColors::kPrimary.b, 255}, kField.width,
-      3);
+      {HostColors::kPrimary.r, HostColors::kPrimary.g, HostColors::kPrimary.b, 255},
+      fieldSize.width, 3);
   field->addChild(border);
   auto text = makeLabel("", kTextSize);
   text->setAnchorPoint({0, 0.5f});
-  text->setPosition(kTextInset, kField.height / 2);
+  text->setPosition(kTextInset, fieldSize.height / 2);
   field->addChild(text, 1, kFieldTextTag);
   auto caret = engine::LayerColor::create(
       {HostColors::kText.r, HostColors::kText.g, HostColors::kText.b, 255}, kCaret.width,
       kCaret.height);
   field->addChild(caret, 2, kCaretTag);
   auto hint = makeLabel("", kHintSize, 0, engine::TextHAlignment::Center, kHintColor);
-  hint->setPosition(kField.width / 2, kHintRoom / 2);
+  hint->setPosition(fieldSize.width / 2, kHintRoom / 2);
   body->addChild(hint, 1, kHintTag);
   view->fieldText_ = text.get();
   view->caret_ = caret.get();
@@ -163,7 +167,11 @@ bool NameInputView::isCaretShown() const {
 }
 
 void NameInputView::setHint(const std::string& hint) {
-  if (hint_) hint_->setString(hint);
+  if (!hint_) return;
+  hint_->setString(hint);
+  // One line under the field, whatever the window's width.
+  const float width = hint_->getContentSize().width;
+  hint_->setScale(width > fieldWidth_ ? fieldWidth_ / width : 1.0f);
 }
 
 void NameInputView::refresh() {
@@ -173,11 +181,11 @@ void NameInputView::refresh() {
   if (!composition_.empty()) shown += "［" + composition_ + "］";
   fieldText_->setString(shown);
   // A long composition shrinks the text rather than run out of the field.
-  const float room = kField.width - 2 * kTextInset - kCaret.width - 4;
+  const float room = fieldWidth_ - 2 * kTextInset - kCaret.width - 4;
   const float width = fieldText_->getContentSize().width;
   fieldText_->setScale(width > room ? room / width : 1.0f);
   const float end = kTextInset + fieldText_->getContentSize().width * fieldText_->getScaleX();
-  caret_->setPosition(end + 2, (kField.height - kCaret.height) / 2);
+  caret_->setPosition(end + 2, (kFieldHeight - kCaret.height) / 2);
 
   // The caret shows at once after every change, then blinks.
   using namespace engine;

@@ -28,6 +28,8 @@ class NameInputView : public HostPanel {
   static constexpr const char* kTooLongHint = "名前は20文字までです";
   using Done = std::function<void(std::optional<std::string> text)>;
 
+  // The field is as wide as the dialog's card allows on the window, at most kFieldWidth.
+  static constexpr float kFieldWidth = 600;
   static std::shared_ptr<NameInputView> create(const char* defaultText, const char* prompt,
                                                Done done);
 
@@ -59,6 +61,7 @@ class NameInputView : public HostPanel {
   engine::Node* caret_ = nullptr;
   engine::Label* hint_ = nullptr;
   engine::Node* field_ = nullptr;
+  float fieldWidth_ = kFieldWidth;
 };
 
 }  // namespace desktop
