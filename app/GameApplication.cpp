@@ -1,9 +1,10 @@
 #include "app/GameApplication.h"
 
+#include "app/TitleScene.h"
 #include "bridge/NativeBridge.h"
 
 #include "core/GameManager.h"
-#include "core/SavedStatePasses.h"
+#include "core/Notifications.h"
 #include "core/SoundManager.h"
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
@@ -11,25 +12,14 @@
 #include "engine/director/Director.h"
 #include "engine/media/AudioEngine.h"
 #include "engine/media/ImageDecoder.h"
-#include "engine/media/SpriteSheet.h"
 #include "engine/storage/UserSettings.h"
 #include "engine/text/FontLibrary.h"
-#include "engine/textures/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
-#include "scene/GameScene.h"
-
-namespace {
-constexpr const char* kSheet = "image.plist";
-constexpr const char* kTag = "GameApplication";
-// Shown once at start when the saved state cannot be written this run.
-constexpr const char* kCannotSaveMessage =
-    "セーブデータを保存できません。\n保存先に書き込めないため、このまま遊んでも記録は残りません。";
-}  // namespace
 
 bool GameApplication::applicationDidFinishLaunching() {
   // A second game on the same save folder would lose one game's updates to the other's.
   if (engine::userSettings().heldByAnotherGame()) {
-    engine::log(engine::LogLevel::Error, kTag,
+    engine::log(engine::LogLevel::Error, "GameApplication",
                 "the game is already running with this save folder; this one does not start");
     return false;
   }
@@ -47,31 +37,13 @@ bool GameApplication::applicationDidFinishLaunching() {
   director.setDisplayStats(false);
   director.setAnimationInterval(1.0 / 60.0);
 
-  // TODO(title): run the title scene, which runs the saved-state passes and the opening; until
-  // it exists the game starts in the main scene after the same passes.
-  prepareGameStart();
-  director.runWithScene(GameScene::scene());
+  // The title runs the saved-state passes while it is built and waits for "GAMESTART".
+  director.runWithScene(TitleScene::scene());
 
-  // TODO(server): VcManager::QueryServerParam, then QueryProducts, then post "GAMESTART".
+  // The server steps go here: VcManager::QueryServerParam, whose completion asks
+  // VcManager::QueryProducts, whose completion posts "GAMESTART".
+  e.notificationCenter().post(Notifications::kGameStart);
   return true;
-}
-
-void GameApplication::prepareGameStart() {
-  SavedStatePasses::runFirstRunPass();
-  SavedStatePasses::runUpdatePass();
-  auto& store = engine::userSettings();
-  const bool flushed = store.flush();
-  if (!flushed) {
-    engine::log(engine::LogLevel::Error, kTag,
-                "the saved state could not be written; it is kept and written at the next save");
-  }
-  if (!flushed || !store.canSave()) {
-    AppBase::NativeBridge::sharedInstance()->ShowNotifyAlert("", kCannotSaveMessage, {});
-  }
-  SoundManager::preload();
-  auto& e = engine::Engine::current();
-  engine::addSpriteFramesWithFile(engine::fileUtils(), kSheet, e.textureCache(),
-                                  e.spriteFrameCache());
 }
 
 void GameApplication::applicationDidEnterBackground() {

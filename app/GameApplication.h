@@ -12,8 +12,4 @@ class GameApplication : public engine::Application {
   bool applicationDidFinishLaunching() override;
   void applicationDidEnterBackground() override;
   void applicationWillEnterForeground() override;
-
-  // What the title scene does before anything reads the saved state: the first-run and update
-  // passes, the flush, and the picture sheet. Public until the title scene runs it itself.
-  static void prepareGameStart();
 };

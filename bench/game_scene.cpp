@@ -77,10 +77,20 @@ int main() {
   SavedStatePasses::runUpdatePass();
   engine::userSettings().setBool("OR12_1", true);
   engine::userSettings().setInt("NNNA", 1);
+  engine::userSettings().setInt("OPENNINGFLAG", 0);
+  engine::userSettings().setString("CHARANAME", "ルメ");
   (void)engine::userSettings().flush();
 
+  // The opening is done, so the title waits for a tap and fades to the main scene.
   GameApplication app;
   app.applicationDidFinishLaunching();
+  {
+    auto& touch = e.touchDispatcher();
+    const engine::Vec2 centre = GameManager::center();
+    touch.touchBegan(0, centre);
+    touch.touchEnded(0, centre);
+  }
+  for (int frame = 0; frame < 120 && !mainScene(); ++frame) backend.runFrames(1);
   GameScene* scene = mainScene();
   if (!scene) {
     std::fprintf(stderr, "bench_game_scene: the main scene did not start\n");

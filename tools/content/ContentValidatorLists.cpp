@@ -52,7 +52,40 @@ constexpr WordRule kWordBoxes[] = {
     {"Evolution", {3, 19, 0}},    // 25 pt in 480 x 110
     {"Share", {6, 12, 0}},        // 25 pt in 304 x 200 inside the bubble
     {"review_and", {6, 10, 0}},   // 28 pt in 304 x 300, the bubble 260 high
+    {"InputName", {1, 12, 0}},    // 28 pt on one line of the name input's prompt, 400 wide on
+                                  // the narrowest screen
 };
+
+// The name input takes at most this many characters, and the story boxes leave room for a
+// name of kNameColumns.
+constexpr std::size_t kMaxNameCharacters = 20;
+constexpr double kNameColumns = 4;
+
+// What keeps a pre-filled name from being one the name input would take as it is: empty when
+// it would.
+std::string nameProblem(const std::string& name) {
+  std::size_t characters = 0;
+  bool blank = true;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x20 || byte == 0x7F) return "must be one line without control characters";
+    if ((byte & 0xC0) != 0x80) ++characters;
+    // ASCII space and the ideographic space (E3 80 80).
+    const bool space = byte == ' ' || (byte == 0xE3 && name.compare(i, 3, "\xE3\x80\x80") == 0);
+    if (space) {
+      if (byte == 0xE3) i += 2;
+      continue;
+    }
+    if ((byte & 0xC0) != 0x80) blank = false;
+  }
+  if (blank) return "must not be empty or only spaces: the name input refuses such a name";
+  if (characters > kMaxNameCharacters) return "is longer than the name input's 20 characters";
+  if (columns(name) > kNameColumns) {
+    return "is wider than the " + std::to_string(int(kNameColumns)) +
+           " columns the story boxes leave for a name";
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -66,6 +99,11 @@ void ContentValidator::checkWords() {
   for (const auto& rule : kWordBoxes) {
     if (const auto* v = root->find(rule.key); v && v->isString()) {
       requireFit(kWords, rule.key, v->asString(), rule.box);
+    }
+  }
+  if (const auto* name = root->find("DefName"); name && name->isString()) {
+    if (const std::string problem = nameProblem(name->asString()); !problem.empty()) {
+      report_.add(kWords, "DefName", problem);
     }
   }
   // The evolution popup and the diary post these texts exactly as written.

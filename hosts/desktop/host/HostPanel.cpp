@@ -27,6 +27,11 @@ std::shared_ptr<HostPanel> HostPanel::create(const std::optional<std::string>& t
 
 HostPanel::HostPanel() : ModalLayer({0, 0, 0, 140}) {}
 
+float HostPanel::contentWidth() {
+  const engine::Size window = engine::Engine::current().director().getWinSize();
+  return std::min(kWidth, window.width - 40) - 2 * kPadding;
+}
+
 engine::Menu* HostPanel::menu() const {
   engine::Node* c = card();
   return c ? c->getChildByTag<engine::Menu>(kMenuTag) : nullptr;
@@ -37,7 +42,7 @@ void HostPanel::build(const std::optional<std::string>& title,
                       std::shared_ptr<engine::Node> body) {
   const engine::Size window = getContentSize();
   const float width = std::min(kWidth, window.width - 40);
-  const float textWidth = width - 2 * kPadding;
+  const float textWidth = width - 2 * kPadding;  // contentWidth() on a window-sized panel
 
   std::shared_ptr<engine::Label> titleLabel;
   std::shared_ptr<engine::Label> messageLabel;
@@ -83,9 +88,14 @@ void HostPanel::build(const std::optional<std::string>& title,
     top -= room.height + kPadding / 2;
   }
   if (!buttons.empty()) {
+    // On a narrow window the buttons share the card's width rather than run past its edges.
+    const float count = static_cast<float>(buttons.size());
+    const engine::Size size{
+        std::min(kButtonSize.width, (textWidth - kButtonGap * (count - 1)) / count),
+        kButtonSize.height};
     std::vector<std::shared_ptr<engine::MenuItem>> items;
     for (Button& button : buttons) {
-      items.push_back(makeButton(button.caption, kButtonSize,
+      items.push_back(makeButton(button.caption, size,
                                  button.primary ? HostColors::kPrimary : HostColors::kSecondary,
                                  std::move(button.onPress)));
     }

@@ -26,6 +26,9 @@ class HostPanel : public ModalLayer {
   static constexpr int kMenuTag = 4;
   static constexpr int kBodyTag = 5;
   static constexpr float kWidth = 680;
+  // The room inside the card, beside its padding, on the current window: as wide as a body
+  // may be.
+  static float contentWidth();
 
   // `body`, when given, is placed under the message; its content size is its room.
   static std::shared_ptr<HostPanel> create(const std::optional<std::string>& title,

@@ -1,13 +1,25 @@
 #include "hosts/desktop/host/NameInputView.h"
 
+#include <algorithm>
+
 #include "engine/actions/Actions.h"
 #include "engine/text/Utf8.h"
 
 namespace desktop {
 namespace {
 
-constexpr engine::Size kField{560, 76};
-constexpr float kTextSize = 34;
+constexpr float kFieldHeight = 76;
+constexpr float kTextSize = 28;
+constexpr float kTextInset = 15;
+constexpr engine::Size kCaret{3, 38};
+constexpr float kHintSize = 24;
+constexpr float kHintRoom = 44;
+constexpr engine::Color3B kHintColor{196, 52, 52};
+constexpr double kCaretHalfBlink = 0.5;
+
+bool isSpace(char32_t c) {
+  return c == U' ' || c == U'\u3000' || c == U'\u00A0' || (c >= U'\u2000' && c <= U'\u200B');
+}
 
 // The text without control characters (a pasted line break, a tab) and cut to the limit.
 std::string cleaned(std::string_view utf8, std::size_t room) {
@@ -25,23 +37,53 @@ std::size_t characters(std::string_view utf8) {
   return engine::decodeUtf8(utf8).size();
 }
 
+// The text without the spaces (ASCII or full-width) before and after it.
+std::string trimmed(const std::string& utf8) {
+  const auto chars = engine::decodeUtf8(utf8);
+  std::size_t first = 0;
+  std::size_t last = chars.size();
+  while (first < last && isSpace(chars[first].codepoint)) ++first;
+  while (last > first && isSpace(chars[last - 1].codepoint)) --last;
+  if (first == last) return {};
+  const std::size_t begin = chars[first].offset;
+  const std::size_t end = chars[last - 1].offset + chars[last - 1].length;
+  return utf8.substr(begin, end - begin);
+}
+
 }  // namespace
 
 std::shared_ptr<NameInputView> NameInputView::create(const char* defaultText, const char* prompt,
                                                      Done done) {
   auto view = std::make_shared<NameInputView>();
   view->done_ = std::move(done);
+  view->fieldWidth_ = std::min(kFieldWidth, contentWidth());
+  const engine::Size fieldSize{view->fieldWidth_, kFieldHeight};
   view->text_ = cleaned(defaultText ? defaultText : "", kMaxCharacters);
 
-  auto field = engine::LayerColor::create({255, 255, 255, 255}, kField.width, kField.height);
+  // The field with the hint's line under it.
+  auto body = engine::Node::create();
+  body->setContentSize({fieldSize.width, fieldSize.height + kHintRoom});
+  auto field = engine::LayerColor::create({255, 255, 255, 255}, fieldSize.width, fieldSize.height);
+  field->setPosition(0, kHintRoom);
+  body->addChild(field);
   auto border = engine::LayerColor::create(
-      {HostColors::kPrimary.r, HostColors::kPrimary.g, HostColors::kPrimary.b, 255}, kField.width,
-      3);
+      {HostColors::kPrimary.r, HostColors::kPrimary.g, HostColors::kPrimary.b, 255},
+      fieldSize.width, 3);
   field->addChild(border);
-  auto text = makeLabel("", kTextSize, kField.width - 30, engine::TextHAlignment::Left);
-  text->setPosition(kField.width / 2, kField.height / 2);
+  auto text = makeLabel("", kTextSize);
+  text->setAnchorPoint({0, 0.5f});
+  text->setPosition(kTextInset, fieldSize.height / 2);
   field->addChild(text, 1, kFieldTextTag);
+  auto caret = engine::LayerColor::create(
+      {HostColors::kText.r, HostColors::kText.g, HostColors::kText.b, 255}, kCaret.width,
+      kCaret.height);
+  field->addChild(caret, 2, kCaretTag);
+  auto hint = makeLabel("", kHintSize, 0, engine::TextHAlignment::Center, kHintColor);
+  hint->setPosition(fieldSize.width / 2, kHintRoom / 2);
+  body->addChild(hint, 1, kHintTag);
   view->fieldText_ = text.get();
+  view->caret_ = caret.get();
+  view->hint_ = hint.get();
   view->field_ = field.get();
 
   std::weak_ptr<NameInputView> weak = view;
@@ -58,7 +100,7 @@ std::shared_ptr<NameInputView> NameInputView::create(const char* defaultText, co
        true},
   };
   view->build(prompt ? std::optional<std::string>(prompt) : std::nullopt, std::nullopt,
-              std::move(buttons), field);
+              std::move(buttons), body);
   view->refresh();
   return view;
 }
@@ -66,8 +108,12 @@ std::shared_ptr<NameInputView> NameInputView::create(const char* defaultText, co
 void NameInputView::insertText(std::string_view utf8) {
   if (answered_) return;
   composition_.clear();
-  const std::size_t used = characters(text_);
-  if (used < kMaxCharacters) text_ += cleaned(utf8, kMaxCharacters - used);
+  const std::size_t room = kMaxCharacters - characters(text_);
+  const std::string added = cleaned(utf8, room);
+  text_ += added;
+  // Told when part of what was typed or pasted did not fit.
+  const bool cut = characters(cleaned(utf8, room + 1)) > characters(added);
+  setHint(cut ? kTooLongHint : "");
   refresh();
 }
 
@@ -81,11 +127,19 @@ void NameInputView::deleteBackward() {
   if (answered_ || !composition_.empty()) return;
   const auto chars = engine::decodeUtf8(text_);
   if (!chars.empty()) text_.erase(chars.back().offset);
+  setHint("");
   refresh();
 }
 
 void NameInputView::confirm() {
-  finish(text_);
+  if (answered_) return;
+  std::string name = trimmed(text_);
+  if (name.empty()) {
+    // Nothing the story could call the character by: the player is told, the view stays.
+    setHint(text_.empty() ? kEmptyHint : kBlankHint);
+    return;
+  }
+  finish(std::move(name));
 }
 
 void NameInputView::cancel() {
@@ -103,12 +157,42 @@ engine::Rect NameInputView::fieldRect() const {
   return field_ ? field_->getWorldBoundingBox() : engine::Rect{};
 }
 
+const std::string& NameInputView::hint() const {
+  static const std::string none;
+  return hint_ ? hint_->getString() : none;
+}
+
+bool NameInputView::isCaretShown() const {
+  return caret_ && caret_->isVisible();
+}
+
+void NameInputView::setHint(const std::string& hint) {
+  if (!hint_) return;
+  hint_->setString(hint);
+  // One line under the field, whatever the window's width.
+  const float width = hint_->getContentSize().width;
+  hint_->setScale(width > fieldWidth_ ? fieldWidth_ / width : 1.0f);
+}
+
 void NameInputView::refresh() {
-  if (!fieldText_) return;
+  if (!fieldText_ || !caret_) return;
   // The text being composed shows in brackets until the input method commits it.
   std::string shown = text_;
   if (!composition_.empty()) shown += "［" + composition_ + "］";
-  fieldText_->setString(shown + "｜");
+  fieldText_->setString(shown);
+  // A long composition shrinks the text rather than run out of the field.
+  const float room = fieldWidth_ - 2 * kTextInset - kCaret.width - 4;
+  const float width = fieldText_->getContentSize().width;
+  fieldText_->setScale(width > room ? room / width : 1.0f);
+  const float end = kTextInset + fieldText_->getContentSize().width * fieldText_->getScaleX();
+  caret_->setPosition(end + 2, (kFieldHeight - kCaret.height) / 2);
+
+  // The caret shows at once after every change, then blinks.
+  using namespace engine;
+  caret_->stopAllActions();
+  caret_->setVisible(true);
+  caret_->runAction(
+      repeatForever(sequence(delay(kCaretHalfBlink), hide(), delay(kCaretHalfBlink), show())));
 }
 
 }  // namespace desktop

@@ -215,7 +215,8 @@ TEST_F(DesktopHostTest, TheNameInputTakesTextFromTheInputMethod) {
 
   host->keyPressed(DesktopHost::Key::Backspace);
   host->textEditing("な");
-  EXPECT_TRUE(showsText("ル［な］｜"));
+  EXPECT_TRUE(showsText("ル［な］"));
+  EXPECT_TRUE(host->nameInput()->isCaretShown());
   host->keyPressed(DesktopHost::Key::Return);  // the input method still composes: not an answer
   host->textInput("ナ");
   host->textInput("\n\tオ");

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/GameApplication.h"
+#include "app/TitleScene.h"
 #include "core/GameManager.h"
 #include "core/SaveKeys.h"
 #include "core/SavedStatePasses.h"
@@ -36,8 +36,8 @@ std::string readFile(const std::filesystem::path& p) {
 void saveAGameInProgress(engine::SettingsStore& s) {
   SavedStatePasses::runFirstRunPass();
   SavedStatePasses::runUpdatePass();
-  s.setInt("O7ES", 6);
-  s.setFloat("OUIK", 40.5f);
+  s.setInt(SaveKeys::kStage, 6);
+  s.setFloat(SaveKeys::kExp, 40.5f);
   for (int n = 1; n <= 6; ++n) s.setBool(SaveKeys::numbered("OTYR_", n), true);
   for (int n = 1; n <= 5; ++n) s.setBool(SaveKeys::numbered("OR12_", n), true);
   s.setInt("OPENNINGFLAG", 0);
@@ -45,8 +45,8 @@ void saveAGameInProgress(engine::SettingsStore& s) {
 }
 
 void expectTheGameInProgress(engine::SettingsStore& s) {
-  EXPECT_EQ(s.getInt("O7ES"), 6);
-  EXPECT_FLOAT_EQ(s.getFloat("OUIK"), 40.5f);
+  EXPECT_EQ(s.getInt(SaveKeys::kStage), 6);
+  EXPECT_FLOAT_EQ(s.getFloat(SaveKeys::kExp), 40.5f);
   EXPECT_TRUE(s.getBool("OTYR_6"));
   EXPECT_TRUE(s.getBool("OR12_5"));
   EXPECT_EQ(s.getInt("OPENNINGFLAG", 7), 0);
@@ -71,7 +71,7 @@ TEST_F(SavedStateStartTest, AStoreThatCouldNotOpenAtStartNeverLetsFirstRunValues
     EXPECT_FALSE(h.settings().flush());
     failing.heal();
     EXPECT_FALSE(h.settings().flush());
-    h.settings().setFloat("OUIK", 3.0f);  // play goes on in memory
+    h.settings().setFloat(SaveKeys::kExp, 3.0f);  // play goes on in memory
     EXPECT_FALSE(h.settings().flush());
   }
   h.reopenSettings();
@@ -83,17 +83,17 @@ TEST_F(SavedStateStartTest, TheFirstRunPassNeverReplacesAValueTheStoreHolds) {
   GameHarness h;
   auto& s = h.settings();
   // What a damaged save gave up: some values of a game in progress, not the first-run mark.
-  s.setInt("O7ES", 6);
-  s.setFloat("OUIK", 40.5f);
+  s.setInt(SaveKeys::kStage, 6);
+  s.setFloat(SaveKeys::kExp, 40.5f);
   s.setBool("OTYR_6", true);
   s.setInt("PREYITEM2", 3);
   ASSERT_TRUE(s.flush());
   h.reopenSettings();
   EXPECT_TRUE(SavedStatePasses::runFirstRunPass());
   auto& after = h.settings();
-  EXPECT_TRUE(after.getBool("N789"));
-  EXPECT_EQ(after.getInt("O7ES"), 6);
-  EXPECT_FLOAT_EQ(after.getFloat("OUIK"), 40.5f);
+  EXPECT_TRUE(after.getBool(SaveKeys::kFirstRunDone));
+  EXPECT_EQ(after.getInt(SaveKeys::kStage), 6);
+  EXPECT_FLOAT_EQ(after.getFloat(SaveKeys::kExp), 40.5f);
   EXPECT_TRUE(after.getBool("OTYR_6"));
   EXPECT_EQ(after.getInt("PREYITEM2"), 3);
   // What the save lacked gets its first-run value.
@@ -129,16 +129,17 @@ TEST(SavedStateStart, AReadOnlySaveFolderLoadsTheGameAndTellsThePlayerOnceThatNo
       game.h().reopenSettings();
       game.h().host().clearCalls();
 
-      GameApplication::prepareGameStart();
+      const auto title = TitleScene::scene();  // building the title runs the start-up passes
       auto& s = game.h().settings();
-      check(s.getInt("O7ES") == 6 && s.getFloat("OUIK") == 40.5f, "the saved game is loaded");
+      check(s.getInt(SaveKeys::kStage) == 6 && s.getFloat(SaveKeys::kExp) == 40.5f,
+            "the saved game is loaded");
       check(s.isReadOnly(), "the store knows it cannot save");
       const auto alerts = game.h().host().callsTo("showNotifyAlert");
       check(alerts.size() == 1, "one alert");
       if (alerts.size() == 1) {
         check(alerts[0]->text(1).find("保存できません") != std::string::npos, "the alert's text");
       }
-      s.setInt("O7ES", 7);
+      s.setInt(SaveKeys::kStage, 7);
       check(!s.flush(), "nothing is saved");
       check(game.h().host().callsTo("showNotifyAlert").size() == 1, "told only once");
       check(readFile(file) == before, "the file is unchanged");

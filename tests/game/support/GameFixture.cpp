@@ -1,5 +1,7 @@
 #include "tests/game/support/GameFixture.h"
 
+#include <gtest/gtest.h>
+
 #include "core/GameManager.h"
 #include "core/SaveKeys.h"
 #include "core/SavedStatePasses.h"
@@ -23,18 +25,47 @@ GameFixture::~GameFixture() {
 }
 
 void GameFixture::launch() {
-  app_.applicationDidFinishLaunching();
+  auto& s = harness_.settings();
+  const bool openingDone = s.getBool(SaveKeys::kFirstRunDone) &&
+                           s.getInt(SaveKeys::kOpeningFlags, SaveKeys::kOpeningFlagsDefault) == 0;
+  if (!openingDone) finishOpening();
+  launchToTitle();
+  startFromTitle();
 }
 
 void GameFixture::launchPastOpening() {
-  SavedStatePasses::runFirstRunPass();
-  SavedStatePasses::runUpdatePass();
+  finishOpening();
   auto& s = harness_.settings();
   s.setBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, 1), true);
   s.setInt(SaveKeys::kMainSceneCount, 1);
-  s.setInt(SaveKeys::kOpeningFlags, 0);
   (void)s.flush();
   launch();
+}
+
+void GameFixture::launchToTitle() {
+  app_.applicationDidFinishLaunching();
+}
+
+void GameFixture::startFromTitle() {
+  TitleScene* title = titleScene();
+  ASSERT_NE(title, nullptr) << "the game starts at the title";
+  ASSERT_EQ(title->openingFlags(), 0) << "the opening is not done";
+  title->StartGame();
+  // The scene change lands at the end of a frame; the main scene has not run one yet.
+  harness_.advanceFrames(1);
+  ASSERT_NE(gameScene(), nullptr) << "the title hands over to the main scene";
+}
+
+void GameFixture::finishOpening() {
+  SavedStatePasses::runFirstRunPass();
+  SavedStatePasses::runUpdatePass();
+  auto& s = harness_.settings();
+  s.setInt(SaveKeys::kOpeningFlags, 0);
+  // A name the test gave stays.
+  if (s.getString(SaveKeys::kCharacterName).empty()) {
+    s.setString(SaveKeys::kCharacterName, kPlayerName);
+  }
+  (void)s.flush();
 }
 
 GameScene* GameFixture::gameScene() const {
@@ -43,15 +74,26 @@ GameScene* GameFixture::gameScene() const {
   return dynamic_cast<GameScene*>(scene->getChildren().front().get());
 }
 
+TitleScene* GameFixture::titleScene() const {
+  auto* scene = harness_.scene();
+  if (!scene || scene->getChildren().empty()) return nullptr;
+  return dynamic_cast<TitleScene*>(scene->getChildren().front().get());
+}
+
 const engine::PlistValue& GameFixture::stageRecord(int stage) const {
   return Tables::stageRecord(stageTable_, stage);
 }
 
 void GameFixture::restart() {
+  restartToTitle();
+  startFromTitle();
+}
+
+void GameFixture::restartToTitle() {
   harness_.director().end();
   GameManager::purgeSharedInstance();
   harness_.reopenSettings();
-  launch();
+  launchToTitle();
 }
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/GameApplication.h"
+#include "app/TitleScene.h"
 #include "engine/content/Plist.h"
 #include "engine/media/AudioEngine.h"
 #include "engine/media/RecordingAudioEngine.h"
@@ -23,16 +24,34 @@ class GameFixture {
   engine::RecordingAudioEngine& audio() { return audio_; }
   GameApplication& app() { return app_; }
 
+  // The name a fixture's player gave in the opening: the word table's pre-filled name.
+  static constexpr const char* kPlayerName = "ルメ";
+
+  // Starts the game and goes on to the main scene: the launch hook, then the title's hand-over
+  // to the main scene as the opening ends it (at once, no fade), so the main scene's first frame
+  // is the test's first frame. An installation whose opening is not done has played it first
+  // (finishOpening).
   void launch();
   // A later start of an installation whose stage-1 story has been seen: the game goes straight
   // to feeding.
   void launchPastOpening();
+  // Only the launch hook, exactly as the platform calls it: the title scene runs.
+  void launchToTitle();
+  // The title's move to the main scene, at once (the opening must be done).
+  void startFromTitle();
+  // The saved state of a finished opening, on the first-run values where nothing is saved yet;
+  // the name is kPlayerName unless one is saved.
+  void finishOpening();
   GameScene* gameScene() const;
+  TitleScene* titleScene() const;
   const engine::PlistValue& stageTable() const { return stageTable_; }
   const engine::PlistValue& stageRecord(int stage) const;
 
-  // A second start of the game on the same saved state: a new engine, the same store file.
+  // A second start of the game on the same saved state: a new engine, the same store file; it
+  // goes on to the main scene as launch() does.
   void restart();
+  // The same, stopping at the title.
+  void restartToTitle();
 
  private:
   GameHarness harness_;

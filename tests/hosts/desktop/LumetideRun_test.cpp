@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/media/ImageDecoder.h"
+#include "engine/textures/Texture2D.h"
 #include "tests/engine/media/MediaTestSupport.h"
 
 using namespace media_testing;
@@ -37,13 +38,24 @@ Outcome runLumetide(const std::string& args, const ScratchFolder& dir) {
   return outcome;
 }
 
+std::set<std::uint32_t> coloursOf(const engine::Texture2D& png) {
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < png.height(); y += 4) {
+    for (int x = 0; x < png.width(); x += 4) {
+      const auto c = pixelAt(png.pixels(), png.width(), x, y);
+      colours.insert(std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b);
+    }
+  }
+  return colours;
+}
+
 }  // namespace
 
 TEST(Lumetide, HeadlessScreenshotWorksWithNoDisplay) {
   ScratchFolder dir;
   const auto shot = dir / "out.png";
   // The shipped data beside the program; a save folder of its own: a fresh installation.
-  const Outcome run = runLumetide("--headless --frames 60 --save-dir '" + (dir / "save").string() +
+  const Outcome run = runLumetide("--headless --frames 6 --save-dir '" + (dir / "save").string() +
                                       "' --screenshot '" + shot.string() + "'",
                                   dir);
   ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -52,18 +64,26 @@ TEST(Lumetide, HeadlessScreenshotWorksWithNoDisplay) {
   ASSERT_TRUE(png);
   EXPECT_EQ(png->width(), 852);
   EXPECT_EQ(png->height(), 1136);
-  // The first frame opens the stage-1 story: the scene is dimmed behind its frame, and the
-  // frame shows pictures and text (many colours, not a flat fill).
+  // The game starts at the title picture: the night sky in the corner, nothing dimmed over it,
+  // and a picture of many colours, not a flat fill.
   const auto corner = pixelAt(png->pixels(), 852, 8, 8);
-  EXPECT_LT(int(corner.r) + corner.g + corner.b, 3 * 80) << "dimmed behind the popup";
-  std::set<std::uint32_t> colours;
-  for (int y = 0; y < 1136; y += 4) {
-    for (int x = 0; x < 852; x += 4) {
-      const auto c = pixelAt(png->pixels(), 852, x, y);
-      colours.insert(std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b);
-    }
-  }
-  EXPECT_GT(colours.size(), 500u);
+  EXPECT_GT(int(corner.b), int(corner.r) + 30) << "the night sky, undimmed";
+  EXPECT_GT(coloursOf(*png).size(), 500u);
+}
+
+TEST(Lumetide, AFreshInstallationPlaysItsOpeningNarrationOverTheTitle) {
+  ScratchFolder dir;
+  const auto shot = dir / "out.png";
+  const Outcome run = runLumetide("--headless --frames 60 --save-dir '" + (dir / "save").string() +
+                                      "' --screenshot '" + shot.string() + "'",
+                                  dir);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const auto png = engine::loadImageFile(shot, "out.png");
+  ASSERT_TRUE(png);
+  // The narration's backdrop hides the title; its text rises from the bottom.
+  const auto corner = pixelAt(png->pixels(), 852, 8, 8);
+  EXPECT_LT(int(corner.r) + corner.g + corner.b, 3 * 20) << "the backdrop covers the title";
+  EXPECT_GT(coloursOf(*png).size(), 8u) << "the text and the skip button show";
 }
 
 TEST(Lumetide, RunsWithoutItsDataAndSaysSo) {
@@ -75,7 +95,7 @@ TEST(Lumetide, RunsWithoutItsDataAndSaysSo) {
                                       "' --screenshot '" + shot.string() + "'",
                                   dir);
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("Storys.plist"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Narrations.plist"), std::string::npos) << run.output;
   EXPECT_TRUE(std::filesystem::exists(shot));
 }
 

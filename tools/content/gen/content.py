@@ -121,7 +121,7 @@ BONUS = dict(Background="haikei_bonus.jpg", Bgm="bgm_bonus.mp3", Small=4.0, Se="
 
 WORDS = {
     "DefName": "ルメ",
-    "InputName": "ひかるしずくの子に、名前をつけてあげてね",
+    "InputName": "この子に名前をつけてね",
     "Push1": "[name]のEXPアップが回復したよ！おやつをあげにいこう",
     # The come-back reminder is posted as written: no name placeholder here.
     "Push3s": [

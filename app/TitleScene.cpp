@@ -1,0 +1,259 @@
+#include "app/TitleScene.h"
+
+#include <algorithm>
+
+#include "bridge/NativeBridge.h"
+#include "core/GameManager.h"
+#include "core/Notifications.h"
+#include "core/SaveKeys.h"
+#include "core/SavedStatePasses.h"
+#include "core/SoundManager.h"
+#include "core/Tables.h"
+#include "engine/actions/Actions.h"
+#include "engine/base/Engine.h"
+#include "engine/base/Log.h"
+#include "engine/base/MessageBox.h"
+#include "engine/content/FileUtils.h"
+#include "engine/director/Director.h"
+#include "engine/director/TransitionScene.h"
+#include "engine/media/SpriteSheet.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/storage/UserSettings.h"
+#include "engine/touch/TouchDispatcher.h"
+#include "scene/GameScene.h"
+
+namespace {
+
+constexpr const char* kSheet = "image.plist";
+constexpr const char* kBackground = "background/title.jpg";
+constexpr const char* kTouchStartFrame = "touchstart.png";
+constexpr int kAllSteps = TitleScene::kNarrationBit | TitleScene::kNameBit | TitleScene::kHelpBit;
+
+engine::SettingsStore& store() {
+  return engine::userSettings();
+}
+
+// Shown once at start when the saved state cannot be written this run.
+constexpr const char* kCannotSaveMessage =
+    "セーブデータを保存できません。\n保存先に書き込めないため、このまま遊んでも記録は残りません。";
+
+bool flushStore() {
+  if (store().flush()) return true;
+  engine::log(engine::LogLevel::Error, "TitleScene",
+              "the saved state could not be written; it is kept and written at the next save");
+  return false;
+}
+
+void post(const char* name, const engine::NotificationObject& object = {}) {
+  engine::Engine::current().notificationCenter().post(name, object);
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Scene> TitleScene::scene() {
+  auto scene = engine::Scene::create();
+  scene->addChild(create());
+  return scene;
+}
+
+std::shared_ptr<TitleScene> TitleScene::create() {
+  auto layer = std::make_shared<TitleScene>();
+  layer->build();
+  return layer;
+}
+
+TitleScene::TitleScene() = default;
+
+void TitleScene::build() {
+  observe(Notifications::kGameStart,
+          [this](const engine::NotificationObject&) { observerAppStart(); });
+  observe(Notifications::kCloseNarration,
+          [this](const engine::NotificationObject&) { observerCloseNarration(); });
+  observe(Notifications::kCloseInputName, [this](const engine::NotificationObject& object) {
+    const auto* name = std::get_if<std::string>(&object);
+    observerCloseInput(name ? std::optional<std::string>(*name) : std::nullopt);
+  });
+  observe(Notifications::kCloseHelp,
+          [this](const engine::NotificationObject&) { observerCloseHelp(); });
+
+  openingFlags_ = 0;
+  isStarting_ = false;
+  setBackKeyEnabled(true);
+
+  initialize();
+
+  auto background = engine::Sprite::create(kBackground);
+  const engine::Size picture = background->getContentSize();
+  if (picture.width > 0 && picture.height > 0) {
+    // Covers the screen whatever its shape; the picture's middle stays in the middle.
+    background->setScale(
+        std::max(GameManager::width() / picture.width, GameManager::height() / picture.height));
+  }
+  background->setPosition(GameManager::center());
+  addChild(background);
+
+  narrationLayer_ = NarrationLayer::create();
+  addChild(narrationLayer_);
+  helpLayer_ = HelpLayer::create();
+  addChild(helpLayer_);
+}
+
+void TitleScene::initialize() {
+  using namespace SaveKeys;
+  if (SavedStatePasses::runFirstRunPass()) {
+    openingFlags_ = kOpeningFlagsDefault;
+  } else {
+    // Only the three step bits mean anything; other bits would leave no step to show and no
+    // way past the title.
+    openingFlags_ = store().getInt(kOpeningFlags, kOpeningFlagsDefault) & kAllSteps;
+    if (store().getString(kCharacterName).empty() && (openingFlags_ & kNameBit) == 0) {
+      // No name yet: ask for one again, and show the help after it.
+      openingFlags_ |= kNameBit | kHelpBit;
+      store().setInt(kOpeningFlags, openingFlags_);
+    }
+  }
+  SavedStatePasses::runUpdatePass();
+  SoundManager::preload();
+  auto& e = engine::Engine::current();
+  engine::addSpriteFramesWithFile(engine::fileUtils(), kSheet, e.textureCache(),
+                                  e.spriteFrameCache());
+  AppBase::NativeBridge::sharedInstance()->CreateAds();
+  if (openingFlags_ == 0) {
+    // TapjoyCtrl::TrackEvent("通常起動") goes here with the offer-wall SDK layer.
+  }
+  if (!flushStore() || !store().canSave()) {
+    AppBase::NativeBridge::sharedInstance()->ShowNotifyAlert("", kCannotSaveMessage, {});
+  }
+}
+
+void TitleScene::onEnter() {
+  engine::Layer::onEnter();
+  registerTouchHandler(engine::TouchPriority::kScreen, true);
+}
+
+void TitleScene::onExit() {
+  unregisterTouchHandler();
+  engine::Layer::onExit();
+}
+
+void TitleScene::observerAppStart() {
+  scheduleOnce([this] { AppStart(); }, kStepDelay, "AppStart");
+}
+
+void TitleScene::AppStart() {
+  if (openingFlags_ & kNarrationBit) {
+    post(Notifications::kOpenNarration, std::string("Opening"));
+  } else if (openingFlags_ & kNameBit) {
+    ShowNameInputView();
+  } else if (openingFlags_ & kHelpBit) {
+    post(Notifications::kOpenHelp);
+  } else if (!isStarting_) {
+    // A tap may already have started the game; the prompt would only flash during the fade.
+    showTouchStart();
+  }
+}
+
+void TitleScene::ShowNameInputView() {
+  const engine::PlistValue words = Tables::loadWordTable();
+  const std::string defaultName = Tables::textOf(words, "DefName");
+  const std::string prompt = Tables::textOf(words, "InputName");
+  // The host may answer after this scene is gone.
+  std::weak_ptr<TitleScene> weak = std::static_pointer_cast<TitleScene>(shared_from_this());
+  AppBase::NativeBridge::sharedInstance()->ShowNameInputView(
+      defaultName.c_str(), prompt.c_str(), [weak](const char* name) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->inputName_ = name ? std::optional<std::string>(name) : std::nullopt;
+        self->scheduleOnce([raw = self.get()] { raw->CloseNameLayer(); }, kStepDelay,
+                           "CloseNameLayer");
+      });
+}
+
+void TitleScene::CloseNameLayer() {
+  if (inputName_) {
+    post(Notifications::kCloseInputName, *inputName_);
+  } else {
+    post(Notifications::kCloseInputName);
+  }
+}
+
+void TitleScene::finishStep(int bit) {
+  if ((openingFlags_ & bit) == 0) return;
+  openingFlags_ &= ~bit;
+  store().setInt(SaveKeys::kOpeningFlags, openingFlags_);
+  flushStore();
+}
+
+void TitleScene::observerCloseNarration() {
+  narrationLayer_->removeFromParent();
+  finishStep(kNarrationBit);
+  if (openingFlags_ & kNameBit) {
+    ShowNameInputView();
+  } else if (openingFlags_ & kHelpBit) {
+    post(Notifications::kOpenHelp);
+  } else {
+    ShowAppLaunchPlacement();
+  }
+}
+
+void TitleScene::observerCloseInput(const std::optional<std::string>& name) {
+  if (name) {
+    store().setString(SaveKeys::kCharacterName, *name);
+    openingFlags_ &= ~kNameBit;
+    store().setInt(SaveKeys::kOpeningFlags, openingFlags_);
+  }
+  flushStore();
+  if (openingFlags_ & kHelpBit) {
+    post(Notifications::kOpenHelp);
+  } else {
+    ShowAppLaunchPlacement();
+  }
+}
+
+void TitleScene::observerCloseHelp() {
+  helpLayer_->removeFromParent();
+  finishStep(kHelpBit);
+  ShowAppLaunchPlacement();
+}
+
+void TitleScene::ShowAppLaunchPlacement() {
+  isStarting_ = true;
+  // TapjoyCtrl::ShowPlacement("AppLaunch2", this, completion) goes here with the offer-wall
+  // layer; until then the placement has nothing to show and completes at once.
+  scheduleOnce([this] { StartGame(); }, kStepDelay, "StartGame");
+}
+
+void TitleScene::StartGame() {
+  engine::Engine::current().director().replaceScene(GameScene::scene());
+}
+
+void TitleScene::showTouchStart() {
+  if (getChildByTag(kTouchStartTag)) return;
+  auto prompt = engine::Sprite::createWithSpriteFrameName(kTouchStartFrame);
+  const engine::Vec2 c = GameManager::center();
+  prompt->setPosition(c.x, c.y - kTouchStartBelowCentre);
+  addChild(prompt, kTouchStartZ, kTouchStartTag);
+  using namespace engine;
+  prompt->runAction(sequence(blink(kTouchStartBlinkSeconds, kTouchStartBlinks), show()));
+}
+
+void TitleScene::removeTouchStart() {
+  if (engine::Node* prompt = getChildByTag(kTouchStartTag)) {
+    prompt->stopAllActions();
+    prompt->removeFromParent();
+  }
+}
+
+bool TitleScene::onTouchBegan(const engine::Touch&) {
+  if (openingFlags_ == 0 && !isStarting_) {
+    isStarting_ = true;
+    engine::Engine::current().director().replaceScene(engine::TransitionFade::create(
+        kStartFadeSeconds, GameScene::scene(), engine::Color3B::black()));
+  }
+  removeTouchStart();
+  return false;  // never claimed: the help pages under the title's handler still get it
+}
+
+void TitleScene::onBackKey() {
+  engine::messageBox("EXIT", "command");
+}
