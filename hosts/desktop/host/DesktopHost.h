@@ -109,53 +109,7 @@ class DesktopHost : public AppBase::Host {
   const StoreCatalog& store() const { return store_; }
 
   // --- AppBase::Host
-  std::optional<std::string> getAppVersion() override;
-  std::optional<std::string> getOsVersion() override;
-  std::optional<std::string> getDeviceType() override;
-  std::optional<std::string> getDeviceIdentifire() override;
-  std::optional<std::string> getAdvertisingId() override;
-  std::optional<std::string> getDeviceLocale() override;
-  std::optional<std::string> getCurrentDate() override;
-  std::optional<std::string> getEncBaseDate() override;
-  std::optional<std::string> getEncryptDate(const char* text) override;
-  void* getActivity() override;
-  std::optional<std::string> createSHA1String(std::string_view text) override;
-  void showBusyIndicator(const char* title, const char* message) override;
-  void hideBusyIndicator() override;
-  void showBrowserView(const char* url, int mode) override;
-  void showNameInput(const char* defaultText, const char* prompt) override;
-  void showConfirmAlert(const char* title, const char* message) override;
-  void showNotifyAlert(const char* title, const char* message) override;
-  std::optional<StringMap> getProduct(const char* productId) override;
-  void queryProducts(const std::vector<std::string>& productIds) override;
-  void verifyProduct(const char* text) override;
-  void beginPurchase(const char* productId, const char* seqId) override;
-  void beginRestore() override;
-  bool canMakePurchase() override;
-  void completePurchase(const char* receipt, const char* signature) override;
-  std::optional<StringMap> getPurchase(const char* productId) override;
-  void trackLog(const char* event, const StringMap& params) override;
-  void initAds() override;
-  void showBannerAd(bool show) override;
-  void showRectangleAd(bool show) override;
-  void showNativeAd(bool show) override;
-  void showInterstitial() override;
-  void showAppPromotion() override;
-  void showCrossPromotion() override;
-  void showMovie() override;
-  void checkMovieReady() override;
-  int isMovieReady() override;
-  void openUrl(const char* url) override;
-  void postToTwitter(const char* text, int stageNo, bool withBonus) override;
-  void postToFacebook(const char* text, int stageNo, bool withBonus) override;
-  void postToLine(const char* text, int stageNo, bool withBonus) override;
-  bool isLineEnabled() override;
-  bool isTwitterEnabled() override;
-  bool isFacebookEnabled() override;
-  void appEnterBackground() override;
-  void appEnterForeground() override;
-  void showLocalNotification(const char* text, int seconds, int id) override;
-  void cancelLocalNotification(int id) override;
+  LUMETIDE_HOST_OVERRIDES
 
  private:
   // Each kind of dialog is shown at most once; a new one of a kind replaces the old.

@@ -140,9 +140,15 @@ JNIEXPORT void DRIVER(setUp)(JNIEnv*, jclass) {
   session() = std::move(s);
   AppBase::clearOneShotCallbackSlots();
   NativeBridge::resetSharedInstance();
+  // The game's rule for a finished bonus share, as its launch installs it.
+  NativeBridge::SetShareBonusRule([] {
+    engine::userSettings().setBool("OEDS", true);
+    if (!engine::userSettings().flush()) hear("bonus not saved");
+  });
 }
 
 JNIEXPORT void DRIVER(tearDown)(JNIEnv*, jclass) {
+  NativeBridge::SetShareBonusRule({});
   AppBase::clearOneShotCallbackSlots();
   NativeBridge::resetSharedInstance();
   std::unique_ptr<Session> s = std::move(session());
