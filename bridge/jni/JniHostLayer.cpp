@@ -12,6 +12,7 @@
 #include "bridge/CallbackSlots.h"
 #include "bridge/HostLayer.h"
 #include "bridge/jni/JniEnvironment.h"
+#include "bridge/jni/JniMessageBox.h"
 #include "bridge/jni/JniPayload.h"
 
 namespace {
@@ -248,6 +249,21 @@ bool Purchase(const char* name, const char* signature, A&&... a) {
 }
 
 }  // namespace viaJni
+
+namespace AppBase::jni {
+
+engine::MessageBox& phoneMessageBox() {
+  class PhoneMessageBox final : public engine::MessageBox {
+   public:
+    void showMessageBox(std::string_view message, std::string_view title) override {
+      viaJni::None("showMessageBox", "(Ljava/lang/String;Ljava/lang/String;)V", title, message);
+    }
+  };
+  static PhoneMessageBox box;
+  return box;
+}
+
+}  // namespace AppBase::jni
 
 extern "C" {
 

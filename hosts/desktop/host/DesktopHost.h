@@ -34,7 +34,7 @@ class NameInputView;
 // store and the shares are dialogs that take every touch while shown; their answers reach the
 // game on the main thread on the next frame, through the bridge's entry points. Device data
 // are fixed texts. Main thread only.
-class DesktopHost : public AppBase::Host {
+class DesktopHost : public AppBase::Host, public engine::MessageBox {
  public:
   struct Options {
     // How programs (the browser, the notification service) are started: argv, never a shell.
@@ -75,8 +75,8 @@ class DesktopHost : public AppBase::Host {
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
 
-  // Becomes the bridge's host, puts its overlay above the scenes and answers the engine's
-  // message boxes; detach (or destruction) undoes all three.
+  // Becomes the bridge's host, puts its overlay above the scenes and becomes the engine's
+  // message box; detach (or destruction) undoes all three.
   void attach();
   void detach();
 
@@ -111,6 +111,10 @@ class DesktopHost : public AppBase::Host {
   // --- AppBase::Host
   LUMETIDE_HOST_OVERRIDES
 
+  // --- engine::MessageBox: "EXIT" with the title "command" asks the player whether to leave;
+  // any other message is a one-button alert.
+  void showMessageBox(std::string_view message, std::string_view title) override;
+
  private:
   // Each kind of dialog is shown at most once; a new one of a kind replaces the old.
   enum class Dialog { Alert, Busy, NameInput, Browser, Store, Share, Advert, MessageBox };
@@ -123,7 +127,6 @@ class DesktopHost : public AppBase::Host {
   void showAdvert(int kind, const std::string& title, std::function<void(bool)> closed);
   void openInBrowser(const std::string& url);
   void checkLocalNotifications();
-  void showMessageBox(std::string_view message, std::string_view title);
   std::string localTimeText() const;
   void setTextInput(bool active);
 
@@ -139,7 +142,7 @@ class DesktopHost : public AppBase::Host {
   bool attached_ = false;
   bool textInputActive_ = false;
   AppBase::Host* previousHost_ = nullptr;
-  engine::MessageBoxHandler previousMessageBox_;
+  engine::MessageBox* previousMessageBox_ = nullptr;
 };
 
 }  // namespace desktop
