@@ -1,9 +1,17 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 // The host methods of the phone's host activity, one row each. Everything that repeats per
 // method is made from this table: the AppBase::Host interface and the hosts' declarations, the
-// layer functions (bridge/HostLayer.h) and both their implementations, the bridge's operations
-// that only forward, and the scripted host's recording. Adding a method is one row here plus
+// layer functions (bridge/HostLayer.h) and both their implementations (the JNI one's lookups and
+// calls among them), the bridge's operations that only forward, and the scripted host's
+// recording and default answers. Adding a method is one row here plus
 // what each host does with it.
 //
 // FORWARDED(kind, name, operation, layer, signature, slot, answeredBy, (parameters), (arguments))
