@@ -5,6 +5,7 @@
 
 #include "core/GameManager.h"
 #include "core/Notifications.h"
+#include "core/ShareBonus.h"
 #include "core/SoundManager.h"
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
@@ -25,6 +26,7 @@ bool GameApplication::applicationDidFinishLaunching() {
   }
   auto& e = engine::Engine::current();
   auto& director = e.director();
+  AppBase::NativeBridge::SetShareBonusRule(ShareBonus::earn);
 
   // Every game path ("Lists/", "background/", "Sounds/se/" ...) is resolved under "Images".
   engine::fileUtils().setSearchPaths({"Images"});

@@ -7,12 +7,10 @@
 #include "bridge/AbsWebViewCallback.h"
 #include "bridge/HostCallbacks.h"
 #include "bridge/HostLayer.h"
-#include "core/SaveKeys.h"
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/notifications/NotificationCenter.h"
-#include "engine/storage/UserSettings.h"
 
 namespace AppBase {
 namespace {
@@ -68,14 +66,22 @@ bool refusedAddress(const std::string& url, const char* operation) {
   return true;
 }
 
+std::function<void()>& shareBonusRule() {
+  static std::function<void()> rule;
+  return rule;
+}
+
 std::unique_ptr<AbsAlertCallback> shareCallback(bool withBonus) {
   return std::make_unique<AbsAlertCallback>([withBonus](int result) {
     if (result != 1 || !withBonus) return;
-    engine::SettingsStore& settings = engine::userSettings();
-    settings.setBool(SaveKeys::kBonusPending, true);
-    if (!settings.flush()) {
-      engine::log(engine::LogLevel::Error, "AppBase", "The bonus earned by a share was not saved");
+    // A copy: the rule may install another one while it runs.
+    std::function<void()> rule = shareBonusRule();
+    if (!rule) {
+      engine::log(engine::LogLevel::Warning, "AppBase",
+                  "A share finished with a bonus, but no rule says what it earns");
+      return;
     }
+    rule();
   });
 }
 
@@ -114,38 +120,6 @@ void NativeBridge::forwardPurchase(IapPayload* record) {
   if (receiver) receiver(record);
 }
 
-std::string NativeBridge::GetCurrentDate(std::string& out) {
-  getCurrentDateJNI(out);
-  return out;
-}
-
-std::string NativeBridge::GetEncBaseDate(std::string& out) {
-  getEncBaseDateJNI(out);
-  return out;
-}
-
-std::string NativeBridge::GetEncryptDate(const char* text, std::string& out) {
-  getEncryptDateJNI(text, out);
-  return out;
-}
-
-void* NativeBridge::GetActivity() {
-  return getActivityJNI();
-}
-
-void NativeBridge::ShowBusyIndicator(const char* title, const char* message) {
-  showBusyIndicatorJNI(title, message);
-}
-
-void NativeBridge::HideBusyIndicator() {
-  hideBusyIndicatorJNI();
-}
-
-void NativeBridge::ShowBrowserView(const char* url, int mode,
-                                   std::function<void(const char*)> function) {
-  showBrowserViewJNI(url, mode, std::make_unique<AbsWebViewCallback>(std::move(function)));
-}
-
 void NativeBridge::ShowBrowserView(const std::string& url, int mode,
                                    std::function<void(const char*)> function) {
   if (!refusedAddress(url, "ShowBrowserView")) {
@@ -156,16 +130,6 @@ void NativeBridge::ShowBrowserView(const std::string& url, int mode,
   if (function && engine::Engine::currentOrNull()) {
     engine::performOnMainThread([function = std::move(function)] { function(nullptr); });
   }
-}
-
-void NativeBridge::ShowNameInputView(const char* defaultText, const char* prompt,
-                                     std::function<void(const char*)> function) {
-  showNameInputJNI(defaultText, prompt, std::make_unique<AbsWebViewCallback>(std::move(function)));
-}
-
-void NativeBridge::ShowConfirmAlert(const char* title, const char* message,
-                                    std::function<void(int)> function) {
-  showConfirmAlertJNI(title, message, std::make_unique<AbsAlertCallback>(std::move(function)));
 }
 
 void NativeBridge::ShowNotifyAlert(const char* title, const char* message,
@@ -182,27 +146,6 @@ void NativeBridge::SetPurchaseCallBack(PurchaseCallBack function) {
   purchaseCallback = std::move(function);
 }
 
-void NativeBridge::GetProduct(const char* productId, IapPayload* record) {
-  getProductJNI(productId, record);
-}
-
-void NativeBridge::QueryProducts(const std::vector<std::string>& productIds,
-                                 std::function<void(int)> function) {
-  queryProductsJNI(productIds, std::make_unique<AbsAlertCallback>(std::move(function)));
-}
-
-void NativeBridge::VerifyProduct(const char* text, std::function<void(IapPayload*)> function) {
-  verifyProductJNI(text, std::make_unique<AbsPurchaseCallback>(std::move(function)));
-}
-
-void NativeBridge::BeginPurchase(const char* productId, const char* seqId) {
-  beginPurchaseJNI(productId, seqId);
-}
-
-void NativeBridge::BeginRestore() {
-  beginRestoreJNI();
-}
-
 bool NativeBridge::CanMakePurchase(std::string& message) {
   if (canMakePurchaseJNI()) return true;
   message = kPurchaseLockedMessage;
@@ -214,40 +157,12 @@ void NativeBridge::CompletePurchase(const char* receipt, const char* signature) 
   completePurchaseJNI(receipt, signature);
 }
 
-void NativeBridge::GetPurchase(const char* productId, IapPayload* record) {
-  getPurchaseJNI(productId, record);
-}
-
-void NativeBridge::TrackLog(const char* event, const std::map<std::string, std::string>& params) {
-  trackLogJNI(event, params);
-}
-
-void NativeBridge::CreateAds() {
-  initAdsJNI();
-}
-
-void NativeBridge::ShowBanner(bool show) {
-  showBannerAdJNI(show);
-}
-
-void NativeBridge::ShowRectangle(bool show) {
-  showRectangleAdJNI(show);
-}
-
-void NativeBridge::ShowNative(bool show) {
-  showNativeAdJNI(show);
-}
-
 void NativeBridge::ShowInterstitial(std::function<void()> function) {
   showInterstitialJNI(std::make_unique<AbsAlertCallback>(ignoringResult(std::move(function))));
 }
 
 void NativeBridge::ShowAppPromotion(std::function<void()> function) {
   showAppPromotionJNI(std::make_unique<AbsAlertCallback>(ignoringResult(std::move(function))));
-}
-
-void NativeBridge::ShowCrossPromotion(std::function<void(int)> function) {
-  showCrossPromotionJNI(std::make_unique<AbsAlertCallback>(std::move(function)));
 }
 
 void NativeBridge::ShowMovie() {
@@ -263,14 +178,6 @@ void NativeBridge::ShowMovie() {
 void NativeBridge::CheckMovieReady() {
   checkMovieReadyJNI(
       std::make_unique<AbsAlertCallback>([](int result) { post(kMovieAdEnabled, result != 0); }));
-}
-
-int NativeBridge::IsMovieReady() {
-  return isMovieReadyJNI();
-}
-
-void NativeBridge::OpenUrl(const char* url) {
-  openUrlJNI(url);
 }
 
 void NativeBridge::OpenUrl(const std::string& url) {
@@ -289,34 +196,35 @@ void NativeBridge::ShareToLine(const char* text, int stageNo, bool withBonus) {
   postToLineJNI(text, stageNo, withBonus, shareCallback(withBonus));
 }
 
-bool NativeBridge::IsLineEnabled() {
-  return isLineEnabledJNI();
-}
-
-bool NativeBridge::IsTwitterEnabled() {
-  return isTwitterEnabledJNI();
-}
-
-bool NativeBridge::IsFacebookEnabled() {
-  return isFacebookEnabledJNI();
-}
-
-void NativeBridge::AppEnterBackground() {
-  appEnterBackgroundJNI();
-}
-
-void NativeBridge::AppEnterForeground() {
-  appEnterForegroundJNI();
-}
-
 void NativeBridge::DebugLog(const char*, const char*) {}
 
-void NativeBridge::ShowLocalNotification(const char* text, int seconds, int id) {
-  showLocalNotificationJNI(text, seconds, id);
+void NativeBridge::SetShareBonusRule(std::function<void()> rule) {
+  shareBonusRule() = std::move(rule);
 }
 
-void NativeBridge::CancelLocalNotification(int id) {
-  cancelLocalNotificationJNI(id);
-}
+// The forwarding operations: the layer function with the operation's arguments.
+#define LUMETIDE_FORWARD_Text(layer, arguments) \
+  layer LUMETIDE_APPEND(out, arguments);        \
+  return out;
+#define LUMETIDE_FORWARD_Map(layer, arguments) layer LUMETIDE_APPEND(record, arguments);
+#define LUMETIDE_FORWARD_Bool(layer, arguments) return layer arguments;
+#define LUMETIDE_FORWARD_Int(layer, arguments) return layer arguments;
+#define LUMETIDE_FORWARD_Object(layer, arguments) return layer arguments;
+#define LUMETIDE_FORWARD_None(layer, arguments) layer arguments;
+#define LUMETIDE_FORWARD_LATER(Callback, layer, arguments) \
+  layer LUMETIDE_APPEND(std::make_unique<Callback>(std::move(function)), arguments);
+#define LUMETIDE_FORWARD_Alert(layer, arguments) \
+  LUMETIDE_FORWARD_LATER(AbsAlertCallback, layer, arguments)
+#define LUMETIDE_FORWARD_WebView(layer, arguments) \
+  LUMETIDE_FORWARD_LATER(AbsWebViewCallback, layer, arguments)
+#define LUMETIDE_FORWARD_Purchase(layer, arguments) \
+  LUMETIDE_FORWARD_LATER(AbsPurchaseCallback, layer, arguments)
+#define LUMETIDE_FORWARD(kind, name, operation, layer, signature, slot, answeredBy, parameters, \
+                         arguments)                                                             \
+  LUMETIDE_BRIDGE_OPERATION(kind, NativeBridge::operation, parameters) {                        \
+    LUMETIDE_FORWARD_##kind(layer, arguments)                                                   \
+  }
+LUMETIDE_HOST_METHODS(LUMETIDE_FORWARD, LUMETIDE_HOST_METHOD_SKIPPED)
+#undef LUMETIDE_FORWARD
 
 }  // namespace AppBase

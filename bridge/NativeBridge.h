@@ -2,10 +2,34 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bridge/AbsAlertCallback.h"
+#include "bridge/AbsPurchaseCallback.h"
+#include "bridge/AbsWebViewCallback.h"
+#include "bridge/HostMethods.h"
 #include "bridge/IapPayload.h"
+
+// The head of a forwarding operation of the bridge, by the kind of its row.
+#define LUMETIDE_BRIDGE_OPERATION(kind, operation, parameters) \
+  LUMETIDE_BRIDGE_OPERATION_##kind(operation, parameters)
+#define LUMETIDE_BRIDGE_OPERATION_Text(operation, parameters) \
+  std::string operation LUMETIDE_APPEND(std::string& out, parameters)
+#define LUMETIDE_BRIDGE_OPERATION_Map(operation, parameters) \
+  void operation LUMETIDE_APPEND(AppBase::IapPayload* record, parameters)
+#define LUMETIDE_BRIDGE_OPERATION_Bool(operation, parameters) bool operation parameters
+#define LUMETIDE_BRIDGE_OPERATION_Int(operation, parameters) int operation parameters
+#define LUMETIDE_BRIDGE_OPERATION_Object(operation, parameters) void* operation parameters
+#define LUMETIDE_BRIDGE_OPERATION_None(operation, parameters) void operation parameters
+#define LUMETIDE_BRIDGE_OPERATION_Alert(operation, parameters) \
+  void operation LUMETIDE_APPEND(AppBase::AbsAlertCallback::Function function, parameters)
+#define LUMETIDE_BRIDGE_OPERATION_WebView(operation, parameters) \
+  void operation LUMETIDE_APPEND(AppBase::AbsWebViewCallback::Function function, parameters)
+#define LUMETIDE_BRIDGE_OPERATION_Purchase(operation, parameters) \
+  void operation LUMETIDE_APPEND(AppBase::AbsPurchaseCallback::Function function, parameters)
 
 namespace AppBase {
 
@@ -23,75 +47,51 @@ class NativeBridge {
   NativeBridge(const NativeBridge&) = delete;
   NativeBridge& operator=(const NativeBridge&) = delete;
 
-  // The three time texts of the server's headers. Each fills `out` (unchanged when the host has
-  // no answer) and returns it.
-  std::string GetCurrentDate(std::string& out);
-  std::string GetEncBaseDate(std::string& out);
-  std::string GetEncryptDate(const char* text, std::string& out);
-  // The host's own object, for the Tapjoy SDK; null without a host.
-  void* GetActivity();
+  // The operations that only forward to their host method, one per FORWARDED row of
+  // bridge/HostMethods.h (GetCurrentDate, ShowBanner, QueryProducts ...), with the row's
+  // parameters. A text answer fills `out` and is returned (`out` stays as it was when the host
+  // has no answer), a map answer is read into `record`, and a method the host answers later
+  // takes the function that hears the answer.
+#define LUMETIDE_BRIDGE_DECLARATION(kind, name, operation, layer, signature, slot, answeredBy, \
+                                    parameters, arguments)                                     \
+  LUMETIDE_BRIDGE_OPERATION(kind, operation, parameters);
+  LUMETIDE_HOST_METHODS(LUMETIDE_BRIDGE_DECLARATION, LUMETIDE_HOST_METHOD_SKIPPED)
+#undef LUMETIDE_BRIDGE_DECLARATION
 
-  void ShowBusyIndicator(const char* title, const char* message);
-  void HideBusyIndicator();
-  void ShowBrowserView(const char* url, int mode, std::function<void(const char*)> function);
   // An address held with its length. One holding a NUL character is refused (logged): the host
   // would open it cut short. The view is then not shown and the function hears null during the
   // next frame, as for a view closed at once.
   void ShowBrowserView(const std::string& url, int mode, std::function<void(const char*)> function);
-  void ShowNameInputView(const char* defaultText, const char* prompt,
-                         std::function<void(const char*)> function);
-  // The function gets the host's number: 1 confirmed.
-  void ShowConfirmAlert(const char* title, const char* message, std::function<void(int)> function);
   void ShowNotifyAlert(const char* title, const char* message, std::function<void()> function);
   // Fills `out` with the host's SHA-1 text of every byte of `text`.
   void createSHA1String(const std::string& text, std::string& out);
 
   // The receiver of every purchase report.
   void SetPurchaseCallBack(PurchaseCallBack function);
-  void GetProduct(const char* productId, IapPayload* record);
-  void QueryProducts(const std::vector<std::string>& productIds, std::function<void(int)> function);
-  void VerifyProduct(const char* text, std::function<void(IapPayload*)> function);
-  void BeginPurchase(const char* productId, const char* seqId);
-  void BeginRestore();
   // False, with the player's message in `message`, when the device forbids purchases.
   bool CanMakePurchase(std::string& message);
   // Sends nothing unless both texts are present.
   void CompletePurchase(const char* receipt, const char* signature);
-  void GetPurchase(const char* productId, IapPayload* record);
-  void TrackLog(const char* event, const std::map<std::string, std::string>& params);
 
-  void CreateAds();
-  void ShowBanner(bool show);
-  void ShowRectangle(bool show);
-  void ShowNative(bool show);
   void ShowInterstitial(std::function<void()> function);
   void ShowAppPromotion(std::function<void()> function);
-  void ShowCrossPromotion(std::function<void(int)> function);
   // Pauses the engine and stops its frame loop until the host answers; the answer posts
   // "AppBaseMovieAdCompleted" (boxed bool: watched to the end) and resumes the engine.
   void ShowMovie();
   // The answer posts "AppBaseMovieAdEnabled" (boxed bool: a video can be shown).
   void CheckMovieReady();
-  int IsMovieReady();
 
-  void OpenUrl(const char* url);
   // An address holding a NUL character is refused (logged) and nothing is opened.
   void OpenUrl(const std::string& url);
-  // A share answered with 1 after a call with `withBonus` sets the bonus-pending flag.
+  // A share answered with 1 after a call with `withBonus` runs the game's share-bonus rule.
   void ShareToTwitter(const char* text, int stageNo, bool withBonus);
   void ShareToFacebook(const char* text, int stageNo, bool withBonus);
   void ShareToLine(const char* text, int stageNo, bool withBonus);
-  bool IsLineEnabled();
-  bool IsTwitterEnabled();
-  bool IsFacebookEnabled();
+  // What a finished bonus share earns: the game installs it at launch. Process-wide, kept across
+  // resetSharedInstance; without one such a share earns nothing (logged).
+  static void SetShareBonusRule(std::function<void()> rule);
 
-  void AppEnterBackground();
-  void AppEnterForeground();
   void DebugLog(const char* tag, const char* text);
-
-  // Local reminders: `seconds` from now, one pending per id.
-  void ShowLocalNotification(const char* text, int seconds, int id);
-  void CancelLocalNotification(int id);
 
   // Drops the singleton so that the next sharedInstance() reads the host afresh: for tests and
   // for a shell that installs its host after something touched the bridge. The purchase slot is

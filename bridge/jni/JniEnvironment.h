@@ -35,6 +35,7 @@ class HostMethod {
   HostMethod& operator=(const HostMethod&) = delete;
 
   explicit operator bool() const { return found_; }
+  const char* name() const { return name_; }
   JNIEnv* env() const { return info_.env; }
   jclass hostClass() const { return info_.classID; }
   jmethodID id() const { return info_.methodID; }

@@ -6,25 +6,28 @@
 
 namespace engine {
 namespace {
-MessageBoxHandler& handler() {
-  static MessageBoxHandler h;
-  return h;
+MessageBox*& installed() {
+  static MessageBox* box = nullptr;
+  return box;
 }
 }  // namespace
 
 void messageBox(std::string_view message, std::string_view title) {
-  if (handler()) {
-    auto h = handler();
-    h(message, title);
+  if (MessageBox* box = installed()) {
+    box->showMessageBox(message, title);
     return;
   }
   log(LogLevel::Info, "MessageBox", std::string(title) + ": " + std::string(message));
 }
 
-MessageBoxHandler setMessageBoxHandler(MessageBoxHandler h) {
-  MessageBoxHandler previous = std::move(handler());
-  handler() = std::move(h);
+MessageBox* installMessageBox(MessageBox* box) {
+  MessageBox* previous = installed();
+  installed() = box;
   return previous;
+}
+
+MessageBox* installedMessageBox() {
+  return installed();
 }
 
 }  // namespace engine

@@ -4,9 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/scripted/ScriptedHost.h"
+#include "bridge/NativeBridge.h"
+#include "core/ShareBonus.h"
 #include "engine/base/Log.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/ScriptedHost.h"
 #include "tests/support/ScriptedHostFixture.h"
 
 namespace bridge_tests {
@@ -37,14 +39,26 @@ class LogCapture {
   engine::LogSink previous_;
 };
 
+// The game's rule for a finished bonus share, installed while it lives as the application
+// installs it at launch.
+class GameShareBonusRule {
+ public:
+  GameShareBonusRule() { AppBase::NativeBridge::SetShareBonusRule(ShareBonus::earn); }
+  ~GameShareBonusRule() { AppBase::NativeBridge::SetShareBonusRule({}); }
+  GameShareBonusRule(const GameShareBonusRule&) = delete;
+  GameShareBonusRule& operator=(const GameShareBonusRule&) = delete;
+};
+
 // A call as one line: showConfirmAlert(null, "本文", 3, true, ["a", "b"], {k: "v"}).
 std::string describe(const AppBase::ScriptedHost::Call& call);
 
-// A headless engine with its settings store, and a scripted host under a fresh bridge.
+// A headless engine with its settings store, and a scripted host under a fresh bridge that
+// has the game's share-bonus rule.
 class BridgeTest {
  protected:
   testing_support::GameHarness game;
   testing_support::ScriptedHostFixture scripted;
+  GameShareBonusRule shareBonusRule;
 
   AppBase::ScriptedHost& host() { return scripted.host(); }
   AppBase::NativeBridge& bridge() { return scripted.bridge(); }

@@ -410,6 +410,17 @@ INSTANTIATE_TEST_SUITE_P(
         ShareCase{"FacebookNoBonus", &NativeBridge::ShareToFacebook, false, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(NativeBridgeTest, ABonusShareWithoutTheGamesRuleEarnsNothing) {
+  NativeBridge::SetShareBonusRule({});
+  bridge_tests::LogCapture log;
+  bridge().ShareToLine("text", 4, true);
+  HostCallbacks::nativeSocialFinished(1);
+  game.reopenSettings();
+  EXPECT_FALSE(game.settings().contains("OEDS"));
+  EXPECT_TRUE(
+      log.contains("AppBase: A share finished with a bonus, but no rule says what it earns"));
+}
+
 TEST_F(NativeBridgeTest, CanMakePurchaseExplainsARefusal) {
   std::string message = "untouched";
   EXPECT_TRUE(bridge().CanMakePurchase(message));

@@ -1,4 +1,4 @@
-#include "bridge/scripted/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,8 @@ lumetide_add_test_suite(bridge_tests
   ${CMAKE_CURRENT_LIST_DIR}/Sha1_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Utf16_test.cpp
   ${PROJECT_SOURCE_DIR}/bridge/jni/Utf16.cpp)
-target_link_libraries(bridge_tests PRIVATE lumetide_bridge_scripted)
+# The game's share-bonus rule.
+target_link_libraries(bridge_tests PRIVATE lumetide_game)
 
 if(LUMETIDE_BRIDGE_HAS_JNI)
   include(${CMAKE_CURRENT_LIST_DIR}/jvm/jvm.cmake)
@@ -20,5 +21,6 @@ endif()
 if(TARGET lumetide_desktop_host)
   file(GLOB LUMETIDE_DESKTOP_HOST_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/desktop/*_test.cpp)
   lumetide_add_test_suite(desktop_host_tests ${LUMETIDE_DESKTOP_HOST_TESTS})
-  target_link_libraries(desktop_host_tests PRIVATE lumetide_desktop_host lumetide_engine_sdl)
+  target_link_libraries(desktop_host_tests PRIVATE lumetide_desktop_host lumetide_engine_sdl
+    lumetide_game)
 endif()

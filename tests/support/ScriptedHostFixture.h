@@ -3,7 +3,7 @@
 #include "bridge/CallbackSlots.h"
 #include "bridge/Host.h"
 #include "bridge/NativeBridge.h"
-#include "bridge/scripted/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 
 namespace testing_support {
 

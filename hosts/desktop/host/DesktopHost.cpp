@@ -62,15 +62,14 @@ void DesktopHost::attach() {
   // Taking the overlay down drops its timers, so this one starts with every attachment.
   overlay_->schedule([this](float) { checkLocalNotifications(); }, kNotificationCheckInterval,
                      "local-notifications");
-  previousMessageBox_ = engine::setMessageBoxHandler(
-      [this](std::string_view message, std::string_view title) { showMessageBox(message, title); });
+  previousMessageBox_ = engine::installMessageBox(this);
 }
 
 void DesktopHost::detach() {
   if (!attached_) return;
   attached_ = false;
   setTextInput(false);
-  engine::setMessageBoxHandler(std::move(previousMessageBox_));
+  if (engine::installedMessageBox() == this) engine::installMessageBox(previousMessageBox_);
   if (engine_.director().getOverlay() == overlay_.get()) engine_.director().setOverlay(nullptr);
   if (AppBase::installedHost() == this) AppBase::installHost(previousHost_);
 }

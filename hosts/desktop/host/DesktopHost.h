@@ -34,7 +34,7 @@ class NameInputView;
 // store and the shares are dialogs that take every touch while shown; their answers reach the
 // game on the main thread on the next frame, through the bridge's entry points. Device data
 // are fixed texts. Main thread only.
-class DesktopHost : public AppBase::Host {
+class DesktopHost : public AppBase::Host, public engine::MessageBox {
  public:
   struct Options {
     // How programs (the browser, the notification service) are started: argv, never a shell.
@@ -75,8 +75,8 @@ class DesktopHost : public AppBase::Host {
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
 
-  // Becomes the bridge's host, puts its overlay above the scenes and answers the engine's
-  // message boxes; detach (or destruction) undoes all three.
+  // Becomes the bridge's host, puts its overlay above the scenes and becomes the engine's
+  // message box; detach (or destruction) undoes all three.
   void attach();
   void detach();
 
@@ -109,53 +109,11 @@ class DesktopHost : public AppBase::Host {
   const StoreCatalog& store() const { return store_; }
 
   // --- AppBase::Host
-  std::optional<std::string> getAppVersion() override;
-  std::optional<std::string> getOsVersion() override;
-  std::optional<std::string> getDeviceType() override;
-  std::optional<std::string> getDeviceIdentifire() override;
-  std::optional<std::string> getAdvertisingId() override;
-  std::optional<std::string> getDeviceLocale() override;
-  std::optional<std::string> getCurrentDate() override;
-  std::optional<std::string> getEncBaseDate() override;
-  std::optional<std::string> getEncryptDate(const char* text) override;
-  void* getActivity() override;
-  std::optional<std::string> createSHA1String(std::string_view text) override;
-  void showBusyIndicator(const char* title, const char* message) override;
-  void hideBusyIndicator() override;
-  void showBrowserView(const char* url, int mode) override;
-  void showNameInput(const char* defaultText, const char* prompt) override;
-  void showConfirmAlert(const char* title, const char* message) override;
-  void showNotifyAlert(const char* title, const char* message) override;
-  std::optional<StringMap> getProduct(const char* productId) override;
-  void queryProducts(const std::vector<std::string>& productIds) override;
-  void verifyProduct(const char* text) override;
-  void beginPurchase(const char* productId, const char* seqId) override;
-  void beginRestore() override;
-  bool canMakePurchase() override;
-  void completePurchase(const char* receipt, const char* signature) override;
-  std::optional<StringMap> getPurchase(const char* productId) override;
-  void trackLog(const char* event, const StringMap& params) override;
-  void initAds() override;
-  void showBannerAd(bool show) override;
-  void showRectangleAd(bool show) override;
-  void showNativeAd(bool show) override;
-  void showInterstitial() override;
-  void showAppPromotion() override;
-  void showCrossPromotion() override;
-  void showMovie() override;
-  void checkMovieReady() override;
-  int isMovieReady() override;
-  void openUrl(const char* url) override;
-  void postToTwitter(const char* text, int stageNo, bool withBonus) override;
-  void postToFacebook(const char* text, int stageNo, bool withBonus) override;
-  void postToLine(const char* text, int stageNo, bool withBonus) override;
-  bool isLineEnabled() override;
-  bool isTwitterEnabled() override;
-  bool isFacebookEnabled() override;
-  void appEnterBackground() override;
-  void appEnterForeground() override;
-  void showLocalNotification(const char* text, int seconds, int id) override;
-  void cancelLocalNotification(int id) override;
+  LUMETIDE_HOST_OVERRIDES
+
+  // --- engine::MessageBox: "EXIT" with the title "command" asks the player whether to leave;
+  // any other message is a one-button alert.
+  void showMessageBox(std::string_view message, std::string_view title) override;
 
  private:
   // Each kind of dialog is shown at most once; a new one of a kind replaces the old.
@@ -169,7 +127,6 @@ class DesktopHost : public AppBase::Host {
   void showAdvert(int kind, const std::string& title, std::function<void(bool)> closed);
   void openInBrowser(const std::string& url);
   void checkLocalNotifications();
-  void showMessageBox(std::string_view message, std::string_view title);
   std::string localTimeText() const;
   void setTextInput(bool active);
 
@@ -185,7 +142,7 @@ class DesktopHost : public AppBase::Host {
   bool attached_ = false;
   bool textInputActive_ = false;
   AppBase::Host* previousHost_ = nullptr;
-  engine::MessageBoxHandler previousMessageBox_;
+  engine::MessageBox* previousMessageBox_ = nullptr;
 };
 
 }  // namespace desktop

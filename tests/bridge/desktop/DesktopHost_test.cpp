@@ -22,6 +22,7 @@
 #include "hosts/desktop/host/AdvertView.h"
 #include "hosts/desktop/host/HostWidgets.h"
 #include "hosts/desktop/host/NameInputView.h"
+#include "tests/bridge/BridgeTestSupport.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
@@ -111,6 +112,7 @@ class DesktopHostTest : public ::testing::Test {
   std::vector<std::vector<std::string>> launched;
   std::vector<bool> textInputSwitches;
   std::optional<DesktopHost> host;
+  bridge_tests::GameShareBonusRule shareBonusRule;
 };
 
 TEST_F(DesktopHostTest, DeviceDataAreFixedTexts) {

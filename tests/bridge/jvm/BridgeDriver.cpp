@@ -19,6 +19,7 @@
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
+#include "engine/base/MessageBox.h"
 #include "engine/director/Director.h"
 #include "engine/notifications/NotificationCenter.h"
 #include "engine/storage/SettingsStore.h"
@@ -140,9 +141,15 @@ JNIEXPORT void DRIVER(setUp)(JNIEnv*, jclass) {
   session() = std::move(s);
   AppBase::clearOneShotCallbackSlots();
   NativeBridge::resetSharedInstance();
+  // The game's rule for a finished bonus share, as its launch installs it.
+  NativeBridge::SetShareBonusRule([] {
+    engine::userSettings().setBool("OEDS", true);
+    if (!engine::userSettings().flush()) hear("bonus not saved");
+  });
 }
 
 JNIEXPORT void DRIVER(tearDown)(JNIEnv*, jclass) {
+  NativeBridge::SetShareBonusRule({});
   AppBase::clearOneShotCallbackSlots();
   NativeBridge::resetSharedInstance();
   std::unique_ptr<Session> s = std::move(session());
@@ -231,6 +238,9 @@ JNIEXPORT void DRIVER(showConfirmAlert)(JNIEnv* env, jclass, jstring title, jstr
 }
 JNIEXPORT void DRIVER(showNotifyAlert)(JNIEnv* env, jclass, jstring title, jstring message) {
   bridge().ShowNotifyAlert(Arg(env, title).get(), Arg(env, message).get(), [] { hear("notify"); });
+}
+JNIEXPORT void DRIVER(messageBox)(JNIEnv* env, jclass, jstring message, jstring title) {
+  engine::messageBox(text(env, message), text(env, title));
 }
 JNIEXPORT void DRIVER(confirmThenAlertInsideAnswer)(JNIEnv*, jclass) {
   bridge().ShowConfirmAlert("1", "first", [](int result) {

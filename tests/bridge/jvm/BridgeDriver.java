@@ -37,6 +37,8 @@ public final class BridgeDriver {
   public static native void showNameInput(String defaultText, String prompt);
   public static native void showConfirmAlert(String title, String message);
   public static native void showNotifyAlert(String title, String message);
+  // The engine's message box, as the game's back key uses it.
+  public static native void messageBox(String message, String title);
   // A confirmation whose function, on its answer, shows a second confirmation.
   public static native void confirmThenAlertInsideAnswer();
 

@@ -125,6 +125,15 @@ public final class FullHostTest {
       }, callsAfterStart());
     });
 
+    test("the engine's message box reaches the host activity, title first", () -> {
+      BridgeDriver.messageBox("EXIT", "command");
+      BridgeDriver.messageBox("現在、動画広告を利用できません", "");
+      Check.equal(new String[] {
+        "showMessageBox(\"command\", \"EXIT\")",
+        "showMessageBox(\"\", \"現在、動画広告を利用できません\")",
+      }, H.calls.toArray(new String[0]));
+    });
+
     test("queries answer what the host says", () -> {
       H.movieReady = 7;
       H.twitterEnabled = false;

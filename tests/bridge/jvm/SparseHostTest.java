@@ -33,6 +33,11 @@ public final class SparseHostTest {
       Check.contains(log, "AppBase: Failed to find static method id of trackLog");
     });
 
+    test("a host without a message box shows nothing and logs the lookup", () -> {
+      BridgeDriver.messageBox("EXIT", "command");
+      Check.contains(BridgeDriver.log(), "AppBase: Failed to find static method id of showMessageBox");
+    });
+
     test("a method with another signature counts as missing", () -> {
       BridgeDriver.showBanner(true);
       Check.that(!H.calls.contains("showBannerAd(1)"), "the int variant was called");

@@ -361,13 +361,16 @@ TEST_F(GameSceneTest, FrameTimersStandStillInTheBackgroundWallClockTimersDoNot) 
 }
 
 TEST_F(GameSceneTest, BackKeyAsksTheHostToExit) {
-  std::string message, title;
-  auto previous = engine::setMessageBoxHandler([&](std::string_view m, std::string_view t) {
-    message = m;
-    title = t;
-  });
+  struct Recorder : engine::MessageBox {
+    std::string message, title;
+    void showMessageBox(std::string_view m, std::string_view t) override {
+      message = m;
+      title = t;
+    }
+  } box;
+  engine::MessageBox* previous = engine::installMessageBox(&box);
   game.h().pressBack();
-  engine::setMessageBoxHandler(previous);
-  EXPECT_EQ(message, "EXIT");
-  EXPECT_EQ(title, "command");
+  engine::installMessageBox(previous);
+  EXPECT_EQ(box.message, "EXIT");
+  EXPECT_EQ(box.title, "command");
 }

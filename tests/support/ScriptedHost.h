@@ -23,8 +23,9 @@ namespace AppBase {
 // `answerText` or `reportPurchase`). Every method starts with "never". Queries answer fixed
 // values the test may change. A method can be taken away, as a phone host may lack one.
 //
-// Install it with AppBase::installHost (tests/support/ScriptedHostFixture does that and resets
-// the bridge so that its device texts come from here). Main thread only.
+// Every host method of bridge/HostMethods.h is recorded the same way; what it answers follows
+// from its kind. Install it with AppBase::installHost (tests/support/ScriptedHostFixture does
+// that and resets the bridge so that its device texts come from here). Main thread only.
 class ScriptedHost : public Host {
  public:
   using Value =
@@ -109,7 +110,7 @@ class ScriptedHost : public Host {
   // --- what queries answer
   void setText(std::string_view getter, std::optional<std::string> text);
   void setFlag(std::string_view query, bool value);
-  void setMovieReady(int value) { movieReady_ = value; }
+  void setMovieReady(int value) { numbers_["isMovieReady"] = value; }
   void setActivity(void* activity) { activity_ = activity; }
   void setProduct(const std::string& productId, std::optional<StringMap> map);
   void setPurchase(const std::string& productId, std::optional<StringMap> map);
@@ -127,53 +128,7 @@ class ScriptedHost : public Host {
 
   // --- Host
   bool provides(std::string_view method) const override;
-  std::optional<std::string> getAppVersion() override;
-  std::optional<std::string> getOsVersion() override;
-  std::optional<std::string> getDeviceType() override;
-  std::optional<std::string> getDeviceIdentifire() override;
-  std::optional<std::string> getAdvertisingId() override;
-  std::optional<std::string> getDeviceLocale() override;
-  std::optional<std::string> getCurrentDate() override;
-  std::optional<std::string> getEncBaseDate() override;
-  std::optional<std::string> getEncryptDate(const char* text) override;
-  void* getActivity() override;
-  std::optional<std::string> createSHA1String(std::string_view text) override;
-  void showBusyIndicator(const char* title, const char* message) override;
-  void hideBusyIndicator() override;
-  void showBrowserView(const char* url, int mode) override;
-  void showNameInput(const char* defaultText, const char* prompt) override;
-  void showConfirmAlert(const char* title, const char* message) override;
-  void showNotifyAlert(const char* title, const char* message) override;
-  std::optional<StringMap> getProduct(const char* productId) override;
-  void queryProducts(const std::vector<std::string>& productIds) override;
-  void verifyProduct(const char* text) override;
-  void beginPurchase(const char* productId, const char* seqId) override;
-  void beginRestore() override;
-  bool canMakePurchase() override;
-  void completePurchase(const char* receipt, const char* signature) override;
-  std::optional<StringMap> getPurchase(const char* productId) override;
-  void trackLog(const char* event, const StringMap& params) override;
-  void initAds() override;
-  void showBannerAd(bool show) override;
-  void showRectangleAd(bool show) override;
-  void showNativeAd(bool show) override;
-  void showInterstitial() override;
-  void showAppPromotion() override;
-  void showCrossPromotion() override;
-  void showMovie() override;
-  void checkMovieReady() override;
-  int isMovieReady() override;
-  void openUrl(const char* url) override;
-  void postToTwitter(const char* text, int stageNo, bool withBonus) override;
-  void postToFacebook(const char* text, int stageNo, bool withBonus) override;
-  void postToLine(const char* text, int stageNo, bool withBonus) override;
-  bool isLineEnabled() override;
-  bool isTwitterEnabled() override;
-  bool isFacebookEnabled() override;
-  void appEnterBackground() override;
-  void appEnterForeground() override;
-  void showLocalNotification(const char* text, int seconds, int id) override;
-  void cancelLocalNotification(int id) override;
+  LUMETIDE_HOST_OVERRIDES
 
  private:
   const Call& record(std::string method, std::vector<Value> args);
@@ -181,17 +136,22 @@ class ScriptedHost : public Host {
   void respond(const Call& call);
   void deliver(const Call& call, const Answer& answer);
   void queueLater(std::function<void()> task);
-  std::optional<std::string> textOf(std::string_view getter) const;
+  // What a call of each kind answers, from what the test set.
+  template <class Answer>
+  Answer reply(const Call& call);
+  std::optional<std::string> textOf(const Call& call) const;
+  std::optional<StringMap> mapOf(const Call& call) const;
   bool flagOf(std::string_view query) const;
+  int numberOf(std::string_view query) const;
 
   std::vector<Call> calls_;
   std::map<std::string, Answer, std::less<>> answers_;
-  std::map<std::string, std::optional<std::string>, std::less<>> texts_;
+  std::map<std::string, std::function<std::optional<std::string>(const Call&)>, std::less<>> texts_;
   std::map<std::string, bool, std::less<>> flags_;
-  std::map<std::string, std::optional<StringMap>> products_;
-  std::map<std::string, std::optional<StringMap>> purchases_;
+  std::map<std::string, int, std::less<>> numbers_;
+  // By method, then by the call's first argument (the product id).
+  std::map<std::string, std::map<std::string, std::optional<StringMap>>, std::less<>> maps_;
   std::set<std::string, std::less<>> removed_;
-  int movieReady_ = 1;
   void* activity_ = nullptr;
   int transactions_ = 0;
   std::vector<std::function<void()>> later_;
