@@ -1,0 +1,435 @@
+#include "engine/backends/gles/GlesRenderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "engine/base/Log.h"
+#include "engine/textures/Texture2D.h"
+
+namespace engine {
+namespace {
+
+constexpr std::string_view kTag = "render";
+// Quads per draw call: their vertices stay within 16-bit indices.
+constexpr std::size_t kMaxBatchQuads = 8192;
+
+constexpr const char* kVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+attribute vec4 a_color;
+uniform vec2 u_scale;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+  gl_Position = vec4(a_position * u_scale - 1.0, 0.0, 1.0);
+  v_texCoord = a_texCoord;
+  v_color = a_color;
+}
+)";
+
+constexpr const char* kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+varying vec4 v_color;
+void main() {
+  gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
+}
+)";
+
+enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
+
+int roundToInt(float v) {
+  return static_cast<int>(std::lround(v));
+}
+
+GLuint compile(GLenum type, const char* source) {
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    char info[512] = {};
+    glGetShaderInfoLog(shader, sizeof info, nullptr, info);
+    log(LogLevel::Error, kTag, std::string("shader does not compile: ") + info);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint makeTexture(int width, int height, const void* rgba, GLint filter) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  // Pictures of any size, which ES 2 allows only clamped and without mipmaps.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return name;
+}
+
+}  // namespace
+
+GlesRenderer::GlesRenderer() {
+  destroyListener_ = Texture2D::addDestroyListener([this](std::uint64_t id) {
+    std::lock_guard lock(deadMutex_);
+    dead_.push_back(id);
+  });
+  batch_.reserve(4 * 256);
+}
+
+GlesRenderer::~GlesRenderer() {
+  Texture2D::removeDestroyListener(destroyListener_);
+  deleteGpuObjects();
+}
+
+void GlesRenderer::deleteGpuObjects() {
+  for (auto& [id, uploaded] : textures_) {
+    if (uploaded.name) glDeleteTextures(1, &uploaded.name);
+  }
+  if (white_) glDeleteTextures(1, &white_);
+  if (target_) glDeleteTextures(1, &target_);
+  if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+  if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
+  if (program_) glDeleteProgram(program_);
+  forgetGpuObjects();
+}
+
+void GlesRenderer::forgetGpuObjects() {
+  textures_.clear();
+  white_ = target_ = framebuffer_ = indexBuffer_ = program_ = 0;
+  targetWidth_ = targetHeight_ = 0;
+  programFailed_ = false;
+  batch_.clear();
+}
+
+bool GlesRenderer::ensureProgram() {
+  if (program_) return true;
+  if (programFailed_) return false;
+  const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    programFailed_ = true;
+    return false;
+  }
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glBindAttribLocation(program_, kPosition, "a_position");
+  glBindAttribLocation(program_, kTexCoord, "a_texCoord");
+  glBindAttribLocation(program_, kColor, "a_color");
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    char info[512] = {};
+    glGetProgramInfoLog(program_, sizeof info, nullptr, info);
+    log(LogLevel::Error, kTag, std::string("shaders do not link: ") + info);
+    glDeleteProgram(program_);
+    program_ = 0;
+    programFailed_ = true;
+    return false;
+  }
+  scaleLocation_ = glGetUniformLocation(program_, "u_scale");
+  textureLocation_ = glGetUniformLocation(program_, "u_texture");
+
+  // Two triangles per quad, the same for every batch.
+  std::vector<GLushort> indices(kMaxBatchQuads * 6);
+  for (std::size_t q = 0; q < kMaxBatchQuads; ++q) {
+    const auto v = static_cast<GLushort>(q * 4);
+    const GLushort quad[6] = {v, static_cast<GLushort>(v + 1), static_cast<GLushort>(v + 2),
+                              v, static_cast<GLushort>(v + 2), static_cast<GLushort>(v + 3)};
+    std::copy(quad, quad + 6, indices.begin() + static_cast<std::ptrdiff_t>(q * 6));
+  }
+  glGenBuffers(1, &indexBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+               indices.data(), GL_STATIC_DRAW);
+
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  white_ = makeTexture(1, 1, white, GL_NEAREST);
+  return true;
+}
+
+void GlesRenderer::freeDeadTextures() {
+  std::vector<std::uint64_t> dead;
+  {
+    std::lock_guard lock(deadMutex_);
+    dead.swap(dead_);
+  }
+  for (std::uint64_t id : dead) {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) continue;
+    if (it->second.name) glDeleteTextures(1, &it->second.name);
+    textures_.erase(it);
+  }
+}
+
+void GlesRenderer::ensureTarget(int width, int height) {
+  if (target_ && width == targetWidth_ && height == targetHeight_) return;
+  if (target_) glDeleteTextures(1, &target_);
+  if (!framebuffer_) glGenFramebuffers(1, &framebuffer_);
+  // Filtered when it is scaled onto the surface.
+  target_ = makeTexture(width, height, nullptr, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    logOnce("gles-target", LogLevel::Error, kTag,
+            "cannot make the " + std::to_string(width) + "x" + std::to_string(height) +
+                " frame target");
+    glDeleteTextures(1, &target_);
+    target_ = 0;
+    targetWidth_ = targetHeight_ = 0;
+    return;
+  }
+  targetWidth_ = width;
+  targetHeight_ = height;
+}
+
+const GlesRenderer::Uploaded* GlesRenderer::textureFor(const Texture2D& texture) {
+  if (auto it = textures_.find(texture.id()); it != textures_.end()) {
+    return it->second.name ? &it->second : nullptr;
+  }
+  Uploaded uploaded;
+  const int w = texture.width();
+  const int h = texture.height();
+  if (texture.hasPixels() && w > 0 && h > 0 &&
+      texture.pixels().size() >= static_cast<std::size_t>(w) * h * 4) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (w <= maxSize && h <= maxSize) {
+      uploaded.name = makeTexture(w, h, texture.pixels().data(), GL_LINEAR);
+      uploaded.width = w;
+      uploaded.height = h;
+      uploaded.opaque = true;
+      const auto& px = texture.pixels();
+      for (std::size_t i = 3; i < px.size() && uploaded.opaque; i += 4)
+        uploaded.opaque = px[i] == 255;
+      ++stats_.uploads;
+    } else {
+      log(LogLevel::Error, kTag,
+          "cannot upload '" + texture.key() + "' (" + std::to_string(w) + "x" + std::to_string(h) +
+              "): larger than " + std::to_string(maxSize));
+    }
+  } else {
+    logOnce("render-no-pixels:" + texture.key(), LogLevel::Warning, kTag,
+            "'" + texture.key() + "' has no pixels; it is not drawn");
+  }
+  // A texture that cannot be shown is remembered too, so it is not retried every frame.
+  auto& slot = textures_[texture.id()] = uploaded;
+  return slot.name ? &slot : nullptr;
+}
+
+void GlesRenderer::drawFrame(const RenderQueue& queue, Size designSize) {
+  stats_ = {};
+  if (!ensureProgram()) return;
+  freeDeadTextures();
+  ensureTarget(std::max(1, roundToInt(designSize.width)),
+               std::max(1, roundToInt(designSize.height)));
+  if (!target_) return;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glViewport(0, 0, targetWidth_, targetHeight_);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glUseProgram(program_);
+  glUniform2f(scaleLocation_, 2.0f / static_cast<float>(targetWidth_),
+              2.0f / static_cast<float>(targetHeight_));
+  glUniform1i(textureLocation_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_BLEND);
+  batchBlend_ = false;
+  batchTexture_ = 0;
+  batch_.clear();
+  clips_.clear();
+
+  for (const DrawCommand& cmd : queue.commands()) {
+    ++stats_.commands;
+    switch (cmd.kind) {
+      case DrawCommand::Kind::PushClip:
+        pushClip(cmd.clip);
+        continue;
+      case DrawCommand::Kind::PopClip:
+        popClip();
+        continue;
+      default:
+        break;
+    }
+    if (!clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0)) {
+      ++stats_.skipped;
+      continue;
+    }
+    if (cmd.kind == DrawCommand::Kind::SolidQuad) {
+      addQuad(cmd, white_, cmd.color.a != 255, 0.5f, 0.5f, 0.5f, 0.5f);
+      continue;
+    }
+    const Uploaded* uploaded = cmd.texture ? textureFor(*cmd.texture) : nullptr;
+    if (!uploaded) {
+      ++stats_.skipped;
+      continue;
+    }
+    const Rect& tr = cmd.textureRect;
+    const auto w = static_cast<float>(uploaded->width);
+    const auto h = static_cast<float>(uploaded->height);
+    float u0 = tr.minX() / w;
+    float u1 = tr.maxX() / w;
+    // Rows are uploaded top first: the quad's bottom edge samples the rect's bottom.
+    float vBottom = tr.maxY() / h;
+    float vTop = tr.minY() / h;
+    if (cmd.flipX) std::swap(u0, u1);
+    if (cmd.flipY) std::swap(vBottom, vTop);
+    addQuad(cmd, uploaded->name, !uploaded->opaque || cmd.color.a != 255, u0, vBottom, u1, vTop);
+  }
+  flush();
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool blend, float u0,
+                           float v0, float u1, float v1) {
+  if (texture != batchTexture_ || blend != batchBlend_ || batch_.size() >= kMaxBatchQuads * 4) {
+    flush();
+    batchTexture_ = texture;
+    batchBlend_ = blend;
+  }
+  const AffineTransform& t = cmd.transform;
+  const float w = cmd.size.width;
+  const float h = cmd.size.height;
+  const Color4B c = cmd.color;
+  auto vertex = [&](float x, float y, float u, float v) {
+    const Vec2 p = t.apply(Vec2{x, y});
+    batch_.push_back(Vertex{p.x, p.y, u, v, c.r, c.g, c.b, c.a});
+  };
+  vertex(0, 0, u0, v0);
+  vertex(w, 0, u1, v0);
+  vertex(w, h, u1, v1);
+  vertex(0, h, u0, v1);
+}
+
+void GlesRenderer::flush() {
+  if (batch_.empty()) return;
+  if (batchBlend_) {
+    glEnable(GL_BLEND);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  const auto* base = reinterpret_cast<const std::uint8_t*>(batch_.data());
+  glEnableVertexAttribArray(kPosition);
+  glEnableVertexAttribArray(kTexCoord);
+  glEnableVertexAttribArray(kColor);
+  glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        base + offsetof(Vertex, x));
+  glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        base + offsetof(Vertex, u));
+  glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                        base + offsetof(Vertex, r));
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch_.size() / 4 * 6), GL_UNSIGNED_SHORT,
+                 nullptr);
+  ++stats_.drawCalls;
+  batch_.clear();
+}
+
+void GlesRenderer::pushClip(const Rect& world) {
+  flush();
+  // Framebuffer rows count from the bottom, as world y does.
+  PixelRect r{roundToInt(world.minX()), roundToInt(world.minY()), 0, 0};
+  r.w = roundToInt(world.maxX()) - r.x;
+  r.h = roundToInt(world.maxY()) - r.y;
+  // Nested clips narrow each other.
+  if (!clips_.empty()) {
+    const PixelRect& outer = clips_.back();
+    const int x0 = std::max(r.x, outer.x);
+    const int y0 = std::max(r.y, outer.y);
+    const int x1 = std::min(r.x + r.w, outer.x + outer.w);
+    const int y1 = std::min(r.y + r.h, outer.y + outer.h);
+    r = {x0, y0, x1 - x0, y1 - y0};
+  }
+  clips_.push_back(r);
+  applyClip();
+}
+
+void GlesRenderer::popClip() {
+  flush();
+  if (!clips_.empty()) clips_.pop_back();
+  applyClip();
+}
+
+void GlesRenderer::applyClip() {
+  if (clips_.empty()) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  const PixelRect& r = clips_.back();
+  if (r.w <= 0 || r.h <= 0) return;  // nothing is drawn until it is popped
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(r.x, r.y, r.w, r.h);
+}
+
+void GlesRenderer::present(int width, int height, unsigned int framebuffer) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, std::max(1, width), std::max(1, height));
+  glDisable(GL_SCISSOR_TEST);
+  if (!target_ || !program_) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return;
+  }
+  // The whole frame over the whole surface, so nothing needs clearing under it.
+  glDisable(GL_BLEND);
+  glUseProgram(program_);
+  glUniform2f(scaleLocation_, 2.0f, 2.0f);
+  glUniform1i(textureLocation_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  batch_.clear();
+  batch_.push_back(Vertex{0, 0, 0, 0, 255, 255, 255, 255});
+  batch_.push_back(Vertex{1, 0, 1, 0, 255, 255, 255, 255});
+  batch_.push_back(Vertex{1, 1, 1, 1, 255, 255, 255, 255});
+  batch_.push_back(Vertex{0, 1, 0, 1, 255, 255, 255, 255});
+  batchTexture_ = target_;
+  batchBlend_ = false;
+  const std::size_t calls = stats_.drawCalls;
+  flush();
+  stats_.drawCalls = calls;
+}
+
+bool GlesRenderer::readFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+  if (!target_) return false;
+  width = targetWidth_;
+  height = targetHeight_;
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(height));
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+    log(LogLevel::Error, kTag, "cannot read the frame back: GL error " + std::to_string(error));
+    return false;
+  }
+  rgba.resize(bottomUp.size());
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(row * (height - 1 - y)), row,
+                rgba.begin() + static_cast<std::ptrdiff_t>(row * y));
+  }
+  return true;
+}
+
+}  // namespace engine
