@@ -109,3 +109,47 @@ foreach(_run full:FullHostTest sparse:SparseHostTest noclass:NoHostClassTest)
     FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR|\\[FAIL\\]"
     TIMEOUT 120)
 endforeach()
+
+# The whole game from the phone's library, on a surfaceless OpenGL ES context, against the
+# desktop's headless frame of the same start.
+# The desktop game `lumetide` is defined later, under hosts/, whenever the SDL backend exists.
+if(TARGET lumetide_phone AND TARGET lumetide_engine_egl_offscreen AND TARGET lumetide_engine_sdl)
+  add_library(lumetide_jvm_egl SHARED ${CMAKE_CURRENT_LIST_DIR}/EglSurface.cpp)
+  target_include_directories(lumetide_jvm_egl PRIVATE
+    $<TARGET_PROPERTY:lumetide_bridge_jni_objs,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(lumetide_jvm_egl PRIVATE lumetide_engine_egl_offscreen)
+  set_target_properties(lumetide_jvm_egl PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${_jvm_dir}/lib)
+
+  set(LUMETIDE_JVM_TEST_LIBRARY lumetide)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/HostActivity.java.in
+                 ${_jvm_dir}/src/game/${LUMETIDE_HOST_CLASS_SIMPLE_NAME}.java @ONLY)
+  lumetide_jvm_classes(game ""
+    ${_jvm_dir}/src/game/${LUMETIDE_HOST_CLASS_SIMPLE_NAME}.java
+    ${_jvm_dir}/src/host/H.java
+    ${CMAKE_CURRENT_LIST_DIR}/EglSurface.java
+    ${CMAKE_CURRENT_LIST_DIR}/PhoneGameTest.java)
+  add_custom_target(phone_jvm_classes ALL DEPENDS ${_jvm_dir}/game.stamp)
+  add_dependencies(phone_jvm_classes lumetide_phone lumetide_jvm_egl)
+
+  set(_phone_frames 90)
+  set(_phone_run ${_jvm_dir}/phone_run)
+  add_test(NAME phone_jvm.desktop_frame
+    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+      $<TARGET_FILE:lumetide> --headless --mute --frames ${_phone_frames} --window 1080x1920
+      --data-dir ${PROJECT_SOURCE_DIR}/data --save-dir ${_phone_run}/desktop-save
+      --screenshot ${_phone_run}/desktop.png)
+  add_test(NAME phone_jvm.clean
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${_phone_run})
+  add_test(NAME phone_jvm.game
+    COMMAND ${_jvm_run} -cp ${_jvm_dir}/classes/game
+      -Djava.library.path=${_jvm_dir}/lib:$<TARGET_FILE_DIR:lumetide_phone>
+      PhoneGameTest ${PROJECT_SOURCE_DIR}/data ${_phone_run}/phone-save ${_phone_run}/desktop.png
+      ${_phone_frames})
+  set_tests_properties(phone_jvm.clean PROPERTIES FIXTURES_SETUP phone_clean)
+  set_tests_properties(phone_jvm.desktop_frame PROPERTIES FIXTURES_SETUP phone_desktop_frame
+    FIXTURES_REQUIRED phone_clean)
+  set_tests_properties(phone_jvm.game PROPERTIES FIXTURES_REQUIRED "phone_desktop_frame;phone_clean"
+    ENVIRONMENT "${_jvm_environment}"
+    FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR|\\[FAIL\\]"
+    TIMEOUT 300)
+endif()

@@ -1,0 +1,177 @@
+import java.awt.image.BufferedImage;
+import java.io.File;
+import java.util.ArrayList;
+import java.util.List;
+import javax.imageio.ImageIO;
+
+// The game's library run by a host activity on this JVM: a phone-sized surface, frames at 60 a
+// second, touches, the back key, pause and resume; its pixels against the desktop's frame of the
+// same start.
+// Arguments: the content folder, an empty save folder, the desktop's PNG after `frames` frames,
+// and `frames`.
+public final class PhoneGameTest {
+  private static final int WIDTH = 1080;
+  private static final int HEIGHT = 1920;
+  private static final List<String> failures = new ArrayList<>();
+  private static long frame;
+
+  private PhoneGameTest() {}
+
+  private static void check(boolean condition, String what) {
+    System.out.println((condition ? "[ OK ] " : "[FAIL] ") + what);
+    if (!condition) failures.add(what);
+  }
+
+  private static void frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      H.nativeOnDrawFrame(Math.round(frame * 1e9 / 60));
+      ++frame;
+    }
+  }
+
+  private static boolean called(String call) {
+    return H.calls.contains(call);
+  }
+
+  private static boolean calledStartingWith(String prefix) {
+    for (String c : H.calls) if (c.startsWith(prefix)) return true;
+    return false;
+  }
+
+  private static boolean stageMusic() {
+    for (String c : H.calls) {
+      if (c.startsWith("playBackgroundMusic(") && !c.contains("bgm_opening")) return true;
+    }
+    return false;
+  }
+
+  // A finger across the surface from x0 to x1, moving a little each frame.
+  private static void swipe(float x0, float x1, float y) {
+    H.nativeTouchesBegin(1, x0, y);
+    frames(1);
+    for (int i = 1; i <= 10; ++i) {
+      H.nativeTouchesMove(new int[] {1}, new float[] {x0 + (x1 - x0) * i / 10}, new float[] {y});
+      frames(1);
+    }
+    H.nativeTouchesEnd(1, x1, y);
+    frames(1);
+  }
+
+  private static void tap(float x, float y) {
+    H.nativeTouchesBegin(0, x, y);
+    frames(2);
+    H.nativeTouchesEnd(0, x, y);
+    frames(2);
+  }
+
+  // Mean difference per channel of the surface (scaled down to the desktop frame's size) and
+  // the desktop frame, and the share of pixels off by more than 48 in a channel.
+  private static double[] compare(byte[] surface, BufferedImage desktop) {
+    final int w = desktop.getWidth();
+    final int h = desktop.getHeight();
+    double total = 0;
+    long off = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        final int sx = Math.min(WIDTH - 1, (int) ((x + 0.5) * WIDTH / w));
+        final int sy = Math.min(HEIGHT - 1, (int) ((y + 0.5) * HEIGHT / h));
+        final int i = (sy * WIDTH + sx) * 4;
+        final int rgb = desktop.getRGB(x, y);
+        final int[] want = {(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255};
+        int worst = 0;
+        for (int k = 0; k < 3; ++k) {
+          final int d = Math.abs((surface[i + k] & 255) - want[k]);
+          total += d;
+          worst = Math.max(worst, d);
+        }
+        if (worst > 48) ++off;
+      }
+    }
+    return new double[] {total / (3.0 * w * h), (double) off / (w * h)};
+  }
+
+  // The surface as a PNG beside the desktop's, to look at when they differ.
+  private static void save(byte[] px, File file) throws Exception {
+    final BufferedImage image = new BufferedImage(WIDTH, HEIGHT, BufferedImage.TYPE_INT_RGB);
+    for (int y = 0; y < HEIGHT; ++y) {
+      for (int x = 0; x < WIDTH; ++x) {
+        final int i = (y * WIDTH + x) * 4;
+        image.setRGB(x, y, ((px[i] & 255) << 16) | ((px[i + 1] & 255) << 8) | (px[i + 2] & 255));
+      }
+    }
+    ImageIO.write(image, "png", file);
+  }
+
+  private static boolean inked(byte[] px) {
+    for (int i = 0; i < px.length; i += 4) {
+      if ((px[i] | px[i + 1] | px[i + 2]) != 0) return true;
+    }
+    return false;
+  }
+
+  public static void main(String[] args) throws Exception {
+    H.reset();
+    final String why = EglSurface.create(WIDTH, HEIGHT);
+    if (why != null) {
+      System.out.println("[FAIL] no OpenGL ES surface: " + why);
+      System.exit(1);
+    }
+    System.out.println("surface: " + EglSurface.rendererName());
+    final int referenceFrames = Integer.parseInt(args[3]);
+
+    H.nativeSetPaths(args[0], args[1]);
+    H.nativeOnSurfaceCreated();
+    H.nativeOnSurfaceChanged(WIDTH, HEIGHT);
+    check(called("initAds()"), "the game starts at the title, which makes the host's adverts");
+    frames(referenceFrames);
+    final byte[] first = EglSurface.readPixels();
+    check(inked(first), "the title is drawn over the whole surface");
+    final BufferedImage desktop = ImageIO.read(new File(args[2]));
+    save(first, new File(new File(args[2]).getParentFile(), "phone.png"));
+    final double[] diff = compare(first, desktop);
+    System.out.printf("against the desktop: mean difference %.3f, pixels off %.5f%n", diff[0], diff[1]);
+    check(diff[0] < 2.0 && diff[1] < 0.01, "the surface shows what the desktop shows");
+
+    H.nativeOnBackPressed();
+    frames(1);
+    check(called("showMessageBox(\"command\", \"EXIT\")"), "the back key reaches the host's exit dialog");
+
+    // Paused, the frame loop stands still: the picture does not change however long it lasts.
+    H.nativeOnPause();
+    check(called("appEnterBackground()"), "pause reaches the host's background hook");
+    final byte[] atPause = EglSurface.readPixels();
+    frames(120);
+    check(java.util.Arrays.equals(atPause, EglSurface.readPixels()), "nothing moves while paused");
+    H.nativeOnResume();
+    check(called("appEnterForeground()"), "resume reaches the host's foreground hook");
+
+    check(called("pauseBackgroundMusic()") && called("resumeBackgroundMusic()"),
+        "the host pauses the title's music in the background and resumes it after");
+
+    // The opening: the narration skipped, the name the host's input gives, the help pages
+    // swiped through and closed; the main scene's first frame stops the title's music to open
+    // the first stage's story.
+    for (int round = 0; round < 5 && !calledStartingWith("showNameInput("); ++round) {
+      tap(962, 85);  // the narration's skip button, top right
+      frames(30);
+    }
+    check(calledStartingWith("showNameInput("), "the skip button ends the narration and the host is asked for a name");
+    frames(10);
+    H.onInputResult("ルメ");
+    frames(40);
+    final int callsBeforeHelp = H.calls.size();
+    for (int page = 0; page < 3; ++page) {
+      swipe(900, 200, 960);
+      frames(40);
+    }
+    tap(996, 225);  // the help's close button, on its last page
+    frames(90);
+    check(H.calls.subList(callsBeforeHelp, H.calls.size()).contains("stopBackgroundMusic()"),
+        "swipes through the help pages and its close button lead to the main scene");
+
+    if (!failures.isEmpty()) System.out.println("host calls: " + H.calls);
+    EglSurface.destroy();
+    System.out.println(failures.isEmpty() ? "all passed" : failures.size() + " failure(s)");
+    System.exit(failures.isEmpty() ? 0 : 1);
+  }
+}
