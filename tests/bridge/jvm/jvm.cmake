@@ -153,3 +153,9 @@ if(TARGET lumetide_phone AND TARGET lumetide_engine_egl_offscreen AND TARGET lum
     FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR|\\[FAIL\\]"
     TIMEOUT 300)
 endif()
+
+if(TARGET lumetide_phone)
+  add_test(NAME phone_library.links
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:lumetide_phone> -DREADELF=${CMAKE_READELF}
+      -DNM=${CMAKE_NM} -P ${CMAKE_CURRENT_LIST_DIR}/PhoneLibraryLinks.cmake)
+endif()

@@ -1,0 +1,170 @@
+// The real main scene drawn at a phone's 1080 x 1920 by both renderers in one run: the OpenGL
+// ES renderer on Mesa's llvmpipe (surfaceless EGL) and the SDL software renderer. Per frame,
+// the main thread's CPU, the whole process's CPU (llvmpipe rasterises on its own threads) and
+// the wall time, split for GL ES into building the batches (drawFrame), scaling onto the surface
+// (present) and waiting for the rasteriser (glFinish).
+#include <GLES2/gl2.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GameApplication.h"
+#include "core/GameManager.h"
+#include "core/SavedStatePasses.h"
+#include "engine/backends/gles/EglOffscreenContext.h"
+#include "engine/backends/gles/GlesRenderer.h"
+#include "engine/backends/headless/HeadlessBackend.h"
+#include "engine/backends/sdl/SdlOffscreen.h"
+#include "engine/backends/sdl/SdlRenderer.h"
+#include "engine/base/Clock.h"
+#include "engine/base/Engine.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/content/FileUtils.h"
+#include "engine/director/Director.h"
+#include "engine/media/RecordingAudioEngine.h"
+#include "engine/storage/UserSettings.h"
+#include "engine/text/FontLibrary.h"
+#include "engine/touch/TouchDispatcher.h"
+#include "scene/GameScene.h"
+
+namespace {
+
+constexpr int kWidth = 1080;
+constexpr int kHeight = 1920;
+constexpr int kFrames = 600;
+constexpr double kBudgetMs = 1000.0 / 60.0;
+
+double seconds(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct Stopwatch {
+  double thread = seconds(CLOCK_THREAD_CPUTIME_ID);
+  double process = seconds(CLOCK_PROCESS_CPUTIME_ID);
+  double wall = seconds(CLOCK_MONOTONIC);
+};
+
+struct Totals {
+  double thread = 0, process = 0, wall = 0;
+  void add(const Stopwatch& from) {
+    const Stopwatch now;
+    thread += now.thread - from.thread;
+    process += now.process - from.process;
+    wall += now.wall - from.wall;
+  }
+  void print(const char* what) const {
+    const double n = kFrames;
+    std::printf(
+        "%-34s main thread %6.2f ms  process %6.2f ms  wall %6.2f ms  (%.2f of the budget)\n", what,
+        thread / n * 1e3, process / n * 1e3, wall / n * 1e3, wall / n * 1e3 / kBudgetMs);
+  }
+};
+
+GameScene* mainScene() {
+  auto* scene = engine::Engine::current().director().getRunningScene();
+  if (!scene || scene->getChildren().empty()) return nullptr;
+  return dynamic_cast<GameScene*>(scene->getChildren().front().get());
+}
+
+}  // namespace
+
+int main() {
+  std::string folder = (std::filesystem::temp_directory_path() / "lumetide-bench-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return 1;
+  engine::installUserSettings(std::make_unique<engine::SettingsStore>(folder));
+  engine::setLogSink([](engine::LogLevel level, std::string_view tag, std::string_view message) {
+    if (level >= engine::LogLevel::Error) {
+      std::fprintf(stderr, "%.*s: %.*s\n", int(tag.size()), tag.data(), int(message.size()),
+                   message.data());
+    }
+  });
+
+  engine::EglOffscreenContext surface(kWidth, kHeight);
+  if (!surface.isReady()) {
+    std::fprintf(stderr, "bench_gles_frames: no OpenGL ES: %s\n", surface.why().c_str());
+    return 1;
+  }
+
+  engine::Engine e;
+  e.setClock(std::make_unique<engine::ManualClock>(1'800'000'000));
+  e.setRandom(std::make_unique<engine::ScriptedRandom>(7));
+  engine::RecordingAudioEngine audio(false);
+  engine::ScopedAudioEngine audioScope(audio);
+  engine::HeadlessBackend backend(e, {kWidth, kHeight});
+  engine::fileUtils().setDataRoot(LUMETIDE_DATA_ROOT);
+  engine::FontLibrary::shared().setFallbackFontFile(engine::FontLibrary::kSystemFontFile);
+
+  // A later start past the first story: the title waits for a tap, then the main scene feeds.
+  SavedStatePasses::runFirstRunPass();
+  SavedStatePasses::runUpdatePass();
+  engine::userSettings().setBool("OR12_1", true);
+  engine::userSettings().setInt("NNNA", 1);
+  engine::userSettings().setInt("OPENNINGFLAG", 0);
+  engine::userSettings().setString("CHARANAME", "ルメ");
+  (void)engine::userSettings().flush();
+  GameApplication app;
+  app.applicationDidFinishLaunching();
+  e.touchDispatcher().touchBegan(0, GameManager::center());
+  e.touchDispatcher().touchEnded(0, GameManager::center());
+  for (int frame = 0; frame < 120 && !mainScene(); ++frame) backend.runFrames(1);
+  if (!mainScene()) {
+    std::fprintf(stderr, "bench_gles_frames: the main scene did not start\n");
+    return 1;
+  }
+  backend.runFrames(600);  // the food slots fill
+
+  engine::GlesRenderer gles;
+  engine::SdlOffscreen sdlOut;
+  if (!sdlOut.isReady()) return 1;
+  engine::SdlRenderer& sdl = sdlOut.renderer();
+  engine::Director& director = e.director();
+  Totals glesBatches, glesPresent, glesFinish, glesAll, sdlAll;
+  std::size_t drawCalls = 0, commands = 0;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    backend.runFrame();
+    const engine::RenderQueue& queue = director.lastFrame();
+    const engine::Size size = director.getWinSize();
+
+    const Stopwatch all;
+    Stopwatch part;
+    gles.drawFrame(queue, size);
+    glesBatches.add(part);
+    part = Stopwatch();
+    gles.present(kWidth, kHeight);
+    glesPresent.add(part);
+    part = Stopwatch();
+    glFinish();
+    glesFinish.add(part);
+    glesAll.add(all);
+    drawCalls += gles.lastFrameStats().drawCalls;
+    commands += gles.lastFrameStats().commands;
+
+    const Stopwatch sdlStart;
+    sdl.drawFrame(queue, size);
+    sdl.present();
+    sdlAll.add(sdlStart);
+  }
+  std::printf("main scene at %dx%d, %zu draw commands in %zu GL draw calls a frame; GL: %s\n",
+              kWidth, kHeight, commands / kFrames, drawCalls / kFrames,
+              surface.rendererName().c_str());
+  glesAll.print("GL ES on llvmpipe, whole frame");
+  glesBatches.print("  drawFrame (batches, uploads)");
+  glesPresent.print("  present (scale to the surface)");
+  glesFinish.print("  glFinish (rasterising)");
+  sdlAll.print("SDL software renderer, whole frame");
+  std::printf("GL ES / SDL, process CPU: %.2f\n", glesAll.process / sdlAll.process);
+
+  director.end();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return 0;
+}
