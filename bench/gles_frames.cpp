@@ -1,9 +1,11 @@
-// The real main scene drawn at a phone's 1080 x 1920 by both renderers in one run: the OpenGL
-// ES renderer on Mesa's llvmpipe (surfaceless EGL) and the SDL software renderer. Per frame,
+// The real main scene, its food slots filled, drawn at a phone's 1080 x 1920 by both renderers
+// in one run: the OpenGL ES renderer on Mesa's llvmpipe (surfaceless EGL) and the SDL software
+// renderer onto a surface of that size. Per frame,
 // the main thread's CPU, the whole process's CPU (llvmpipe rasterises on its own threads) and
 // the wall time, split for GL ES into building the batches (drawFrame), scaling onto the surface
 // (present) and waiting for the rasteriser (glFinish).
 #include <GLES2/gl2.h>
+#include <SDL.h>
 #include <time.h>
 
 #include <algorithm>
@@ -20,7 +22,6 @@
 #include "engine/backends/gles/EglOffscreenContext.h"
 #include "engine/backends/gles/GlesRenderer.h"
 #include "engine/backends/headless/HeadlessBackend.h"
-#include "engine/backends/sdl/SdlOffscreen.h"
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Engine.h"
@@ -95,7 +96,9 @@ int main() {
   }
 
   engine::Engine e;
-  e.setClock(std::make_unique<engine::ManualClock>(1'800'000'000));
+  auto clock = std::make_unique<engine::ManualClock>(1'800'000'000);
+  engine::ManualClock& wall = *clock;
+  e.setClock(std::move(clock));
   e.setRandom(std::make_unique<engine::ScriptedRandom>(7));
   engine::RecordingAudioEngine audio(false);
   engine::ScopedAudioEngine audioScope(audio);
@@ -120,16 +123,24 @@ int main() {
     std::fprintf(stderr, "bench_gles_frames: the main scene did not start\n");
     return 1;
   }
-  backend.runFrames(600);  // the food slots fill
+  // The food slots fill as their wall-clock respawns come.
+  for (int second = 0; second < 60; ++second) {
+    wall.advance(1);
+    backend.runFrames(60);
+  }
 
   engine::GlesRenderer gles;
-  engine::SdlOffscreen sdlOut;
-  if (!sdlOut.isReady()) return 1;
-  engine::SdlRenderer& sdl = sdlOut.renderer();
+  // SDL's software renderer onto a surface of the same size, so it scales as GL ES does.
+  SDL_Surface* sdlSurface =
+      SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdlRenderer = sdlSurface ? SDL_CreateSoftwareRenderer(sdlSurface) : nullptr;
+  if (!sdlRenderer) return 1;
+  auto sdl = std::make_unique<engine::SdlRenderer>(sdlRenderer);
   engine::Director& director = e.director();
   Totals glesBatches, glesPresent, glesFinish, glesAll, sdlAll;
   std::size_t drawCalls = 0, commands = 0;
   for (int frame = 0; frame < kFrames; ++frame) {
+    if (frame % 60 == 0) wall.advance(1);
     backend.runFrame();
     const engine::RenderQueue& queue = director.lastFrame();
     const engine::Size size = director.getWinSize();
@@ -149,8 +160,8 @@ int main() {
     commands += gles.lastFrameStats().commands;
 
     const Stopwatch sdlStart;
-    sdl.drawFrame(queue, size);
-    sdl.present();
+    sdl->drawFrame(queue, size);
+    sdl->present();
     sdlAll.add(sdlStart);
   }
   std::printf("main scene at %dx%d, %zu draw commands in %zu GL draw calls a frame; GL: %s\n",
@@ -164,6 +175,9 @@ int main() {
   std::printf("GL ES / SDL, process CPU: %.2f\n", glesAll.process / sdlAll.process);
 
   director.end();
+  sdl.reset();
+  SDL_DestroyRenderer(sdlRenderer);
+  SDL_FreeSurface(sdlSurface);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return 0;

@@ -52,6 +52,10 @@ JNIEXPORT void JNICALL HOST_ENTRY(nativeOnSurfaceChanged)(JNIEnv*, jclass, jint 
   PhoneGame::shared().surfaceChanged(width, height);
 }
 
+JNIEXPORT void JNICALL HOST_ENTRY(nativeOnSurfaceDestroyed)(JNIEnv*, jclass) {
+  PhoneGame::shared().surfaceDestroyed();
+}
+
 JNIEXPORT void JNICALL HOST_ENTRY(nativeOnDrawFrame)(JNIEnv*, jclass, jlong frameTimeNanos) {
   PhoneGame::shared().drawFrame(frameTimeNanos);
 }

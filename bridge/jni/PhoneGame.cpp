@@ -85,6 +85,7 @@ bool PhoneGame::start() {
 }
 
 void PhoneGame::surfaceCreated() {
+  hasSurface_ = true;
   if (renderer_) {
     // The old context went with the old surface, and every GL name in it.
     renderer_->forgetGpuObjects();
@@ -108,8 +109,14 @@ void PhoneGame::surfaceChanged(int width, int height) {
   }
 }
 
+void PhoneGame::surfaceDestroyed() {
+  hasSurface_ = false;
+  // No GL call may reach a context that is gone.
+  if (renderer_) renderer_->forgetGpuObjects();
+}
+
 void PhoneGame::drawFrame(std::int64_t frameTimeNanos) {
-  if (!engine_ || !renderer_) return;
+  if (!engine_ || !renderer_ || !hasSurface_) return;
   // The first frame after a start or a resume is one interval long, as every headless frame is.
   double dt = engine_->director().getAnimationInterval();
   if (lastFrameNanos_) {

@@ -37,6 +37,8 @@ class PhoneGame {
   // with its surface) upload every texture again.
   void surfaceCreated();
   void surfaceChanged(int width, int height);
+  // The surface and its context are gone: nothing is drawn until a new one is created.
+  void surfaceDestroyed();
   // One frame at the host's frame time (any monotonic clock, nanoseconds).
   void drawFrame(std::int64_t frameTimeNanos);
 
@@ -64,6 +66,7 @@ class PhoneGame {
   std::unique_ptr<engine::GlesRenderer> renderer_;
   bool launchFailed_ = false;
   bool paused_ = false;
+  bool hasSurface_ = false;
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;
   std::optional<std::int64_t> lastFrameNanos_;

@@ -102,6 +102,14 @@ public final class PhoneGameTest {
     ImageIO.write(image, "png", file);
   }
 
+  private static double meanDifference(byte[] a, byte[] b) {
+    double total = 0;
+    for (int i = 0; i < a.length; i += 4) {
+      for (int k = 0; k < 3; ++k) total += Math.abs((a[i + k] & 255) - (b[i + k] & 255));
+    }
+    return total / (3.0 * (a.length / 4));
+  }
+
   private static boolean inked(byte[] px) {
     for (int i = 0; i < px.length; i += 4) {
       if ((px[i] | px[i + 1] | px[i + 2]) != 0) return true;
@@ -142,6 +150,21 @@ public final class PhoneGameTest {
     final byte[] atPause = EglSurface.readPixels();
     frames(120);
     check(java.util.Arrays.equals(atPause, EglSurface.readPixels()), "nothing moves while paused");
+    // In the background the surface goes with its context, and a new one comes: every picture
+    // is uploaded again.
+    H.nativeOnSurfaceDestroyed();
+    EglSurface.destroy();
+    frames(5);
+    check(EglSurface.create(WIDTH, HEIGHT) == null, "a second surface can be made");
+    H.nativeOnSurfaceCreated();
+    H.nativeOnSurfaceChanged(WIDTH, HEIGHT);
+    frames(2);
+    final byte[] again = EglSurface.readPixels();
+    System.out.printf("new surface against the one before the pause: mean difference %.3f%n",
+        meanDifference(again, atPause));
+    check(meanDifference(again, atPause) < 0.1,
+        "the new surface shows the game again, its pictures uploaded anew");
+
     H.nativeOnResume();
     check(called("appEnterForeground()"), "resume reaches the host's foreground hook");
 
