@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/GameApplication.h"
@@ -40,6 +41,9 @@ namespace {
 constexpr int kWidth = 1080;
 constexpr int kHeight = 1920;
 constexpr int kFrames = 600;
+// The smoke run of every benchmark (--benchmark_min_time=...) draws only a few frames.
+constexpr int kSmokeFrames = 30;
+int g_frames = kFrames;
 constexpr double kBudgetMs = 1000.0 / 60.0;
 
 double seconds(clockid_t clock) {
@@ -63,7 +67,7 @@ struct Totals {
     wall += now.wall - from.wall;
   }
   void print(const char* what) const {
-    const double n = kFrames;
+    const double n = g_frames;
     std::printf(
         "%-34s main thread %6.2f ms  process %6.2f ms  wall %6.2f ms  (%.2f of the budget)\n", what,
         thread / n * 1e3, process / n * 1e3, wall / n * 1e3, wall / n * 1e3 / kBudgetMs);
@@ -78,7 +82,10 @@ GameScene* mainScene() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]).starts_with("--benchmark_min_time")) g_frames = kSmokeFrames;
+  }
   std::string folder = (std::filesystem::temp_directory_path() / "lumetide-bench-XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
   engine::installUserSettings(std::make_unique<engine::SettingsStore>(folder));
@@ -139,7 +146,7 @@ int main() {
   engine::Director& director = e.director();
   Totals glesBatches, glesPresent, glesFinish, glesAll, sdlAll;
   std::size_t drawCalls = 0, commands = 0;
-  for (int frame = 0; frame < kFrames; ++frame) {
+  for (int frame = 0; frame < g_frames; ++frame) {
     if (frame % 60 == 0) wall.advance(1);
     backend.runFrame();
     const engine::RenderQueue& queue = director.lastFrame();
@@ -165,8 +172,8 @@ int main() {
     sdlAll.add(sdlStart);
   }
   std::printf("main scene at %dx%d, %zu draw commands in %zu GL draw calls a frame; GL: %s\n",
-              kWidth, kHeight, commands / kFrames, drawCalls / kFrames,
-              surface.rendererName().c_str());
+              kWidth, kHeight, commands / static_cast<std::size_t>(g_frames),
+              drawCalls / static_cast<std::size_t>(g_frames), surface.rendererName().c_str());
   glesAll.print("GL ES on llvmpipe, whole frame");
   glesBatches.print("  drawFrame (batches, uploads)");
   glesPresent.print("  present (scale to the surface)");
