@@ -2,19 +2,19 @@
 # LUMETIDE_ENGINE_SERVICE_LIBS, so the game and its tests link them through lumetide_engine.
 find_package(SDL2 REQUIRED CONFIG)
 find_package(SDL2_image REQUIRED CONFIG)
-find_package(SDL2_ttf REQUIRED CONFIG)
 find_package(SDL2_mixer REQUIRED CONFIG)
 
-# Labels: SDL2_ttf fonts, our own line breaking, text rendered to textures.
+# Labels: FreeType glyphs, our own line breaking, text rendered to textures.
 add_library(lumetide_engine_text STATIC
   ${CMAKE_CURRENT_LIST_DIR}/text/Utf8.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/Font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/FontLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/TextLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/Label.cpp)
+find_package(Freetype REQUIRED)
 target_link_libraries(lumetide_engine_text
   PUBLIC lumetide_engine_core lumetide_engine_content
-  PRIVATE SDL2::SDL2 SDL2_ttf::SDL2_ttf)
+  PRIVATE Freetype::Freetype)
 list(APPEND LUMETIDE_ENGINE_SERVICE_LIBS lumetide_engine_text)
 
 # Pictures (PNG, JPEG), sprite sheets and the audio engine.

@@ -1,95 +1,120 @@
 #include "engine/text/Font.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
+#include <algorithm>
 #include <string>
 
 #include "engine/base/Log.h"
+#include "engine/text/Utf8.h"
 
 namespace engine {
 namespace {
 
 constexpr std::string_view kTag = "text";
+// Light hinting keeps the strokes of Mincho faces even without squashing them.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
 
-bool ensureTtf() {
-  if (TTF_WasInit() > 0) return true;
-  if (TTF_Init() != 0) {
-    logOnce("ttf-init", LogLevel::Error, kTag,
-            std::string("SDL_ttf cannot start: ") + TTF_GetError());
-    return false;
-  }
-  return true;
+// 26.6 fixed point, rounded up to whole pixels.
+int ceilPixels(FT_Pos v) {
+  return static_cast<int>((v + 63) >> 6);
+}
+
+int roundPixels(FT_Pos v) {
+  return static_cast<int>((v + 32) >> 6);
+}
+
+// The process's one FreeType library, opened on first use and kept (main thread only).
+FT_Library library() {
+  static FT_Library lib = [] {
+    FT_Library made = nullptr;
+    if (FT_Init_FreeType(&made) != 0) {
+      logOnce("freetype-init", LogLevel::Error, kTag, "FreeType cannot start");
+      return static_cast<FT_Library>(nullptr);
+    }
+    return made;
+  }();
+  return lib;
 }
 
 }  // namespace
 
 std::shared_ptr<Font> Font::open(const std::filesystem::path& file, int pixelSize) {
-  if (!ensureTtf()) return nullptr;
+  FT_Library lib = library();
+  if (!lib) return nullptr;
   if (pixelSize < 1) pixelSize = 1;
-  TTF_Font* handle = TTF_OpenFont(file.c_str(), pixelSize);
-  if (!handle) {
-    log(LogLevel::Error, kTag,
-        "cannot open font '" + file.string() + "': " + std::string(TTF_GetError()));
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) {
+    log(LogLevel::Error, kTag, "cannot open font '" + file.string() + "'");
     return nullptr;
   }
-  // Light hinting keeps the strokes of Mincho faces even without squashing them.
-  TTF_SetFontHinting(handle, TTF_HINTING_LIGHT);
-  return std::shared_ptr<Font>(new Font(file, pixelSize, handle));
+  if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+    log(LogLevel::Error, kTag, "font '" + file.string() + "' cannot be scaled");
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  return std::shared_ptr<Font>(new Font(file, pixelSize, face));
 }
 
-Font::Font(std::filesystem::path file, int pixelSize, TTF_Font* handle)
-    : file_(std::move(file)), pixelSize_(pixelSize), handle_(handle) {
-  lineSkip_ = TTF_FontLineSkip(handle_);
-  lineHeight_ = TTF_FontHeight(handle_);
+Font::Font(std::filesystem::path file, int pixelSize, FT_FaceRec_* face)
+    : file_(std::move(file)), pixelSize_(pixelSize), face_(face) {
+  const FT_Fixed scale = face_->size->metrics.y_scale;
+  ascent_ = ceilPixels(FT_MulFix(face_->ascender, scale));
+  const int descent = ceilPixels(FT_MulFix(face_->descender, scale));
+  lineHeight_ = ascent_ - descent;
+  lineSkip_ = ceilPixels(FT_MulFix(face_->height, scale));
 }
 
 Font::~Font() {
-  TTF_CloseFont(handle_);
+  FT_Done_Face(face_);
 }
 
 int Font::advance(char32_t codepoint) {
   if (auto it = advances_.find(codepoint); it != advances_.end()) return it->second;
-  int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-  if (TTF_GlyphMetrics32(handle_, static_cast<Uint32>(codepoint), &minX, &maxX, &minY, &maxY,
-                         &advance) != 0) {
-    advance = 0;
+  int advance = 0;
+  if (FT_Load_Char(face_, codepoint, kLoadFlags) == 0) {
+    advance = roundPixels(face_->glyph->advance.x);
   }
   advances_.emplace(codepoint, advance);
   return advance;
 }
 
 int Font::measure(std::string_view utf8) {
-  if (utf8.empty()) return 0;
-  const std::string text(utf8);
   int width = 0;
-  int height = 0;
-  if (TTF_SizeUTF8(handle_, text.c_str(), &width, &height) != 0) return 0;
+  for (const Utf8Char& c : decodeUtf8(utf8)) width += advance(c.codepoint);
   return width;
 }
 
 Font::LineImage Font::renderLine(std::string_view utf8) {
   LineImage image;
   if (utf8.empty()) return image;
-  const std::string text(utf8);
-  SDL_Surface* rendered =
-      TTF_RenderUTF8_Blended(handle_, text.c_str(), SDL_Color{255, 255, 255, 255});
-  if (!rendered) return image;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(rendered);
-  if (!rgba) return image;
-  image.width = rgba->w;
-  image.height = rgba->h;
-  image.coverage.resize(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h));
-  SDL_LockSurface(rgba);
-  const auto* base = static_cast<const std::uint8_t*>(rgba->pixels);
-  for (int y = 0; y < rgba->h; ++y) {
-    const std::uint8_t* row = base + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
-    std::uint8_t* out = image.coverage.data() + static_cast<std::size_t>(y) * rgba->w;
-    for (int x = 0; x < rgba->w; ++x) out[x] = row[4 * x + 3];
+  const std::vector<Utf8Char> chars = decodeUtf8(utf8);
+  image.width = std::max(1, measure(utf8));
+  image.height = std::max(1, lineHeight_);
+  image.coverage.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+  int pen = 0;
+  for (const Utf8Char& c : chars) {
+    const int step = advance(c.codepoint);
+    if (FT_Load_Char(face_, c.codepoint, kLoadFlags | FT_LOAD_RENDER) == 0) {
+      const FT_GlyphSlot glyph = face_->glyph;
+      const FT_Bitmap& bitmap = glyph->bitmap;
+      const int left = pen + glyph->bitmap_left;
+      const int top = ascent_ - glyph->bitmap_top;
+      for (int y = 0; y < static_cast<int>(bitmap.rows); ++y) {
+        const int row = top + y;
+        if (row < 0 || row >= image.height) continue;
+        const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+        std::uint8_t* out = image.coverage.data() + static_cast<std::size_t>(row) * image.width;
+        for (int x = 0; x < static_cast<int>(bitmap.width); ++x) {
+          const int col = left + x;
+          if (col < 0 || col >= image.width) continue;
+          out[col] = std::max(out[col], static_cast<std::uint8_t>(src[x]));
+        }
+      }
+    }
+    pen += step;
   }
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
   return image;
 }
 

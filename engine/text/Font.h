@@ -7,12 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
-struct _TTF_Font;
+struct FT_FaceRec_;
 
 namespace engine {
 
-// A TrueType font opened at one pixel size. Measuring and rendering go through whole lines:
-// SDL_ttf's own glyph cache is small, so character advances are cached here instead.
+// A TrueType font opened at one pixel size, rasterised by FreeType with light hinting, the same
+// for every backend (the phone has no SDL). Character advances are cached.
 // Main thread only.
 class Font {
  public:
@@ -43,11 +43,12 @@ class Font {
   LineImage renderLine(std::string_view utf8);
 
  private:
-  Font(std::filesystem::path file, int pixelSize, _TTF_Font* handle);
+  Font(std::filesystem::path file, int pixelSize, FT_FaceRec_* face);
 
   std::filesystem::path file_;
   int pixelSize_;
-  _TTF_Font* handle_;
+  FT_FaceRec_* face_;
+  int ascent_ = 0;
   int lineSkip_ = 0;
   int lineHeight_ = 0;
   std::unordered_map<char32_t, int> advances_;
