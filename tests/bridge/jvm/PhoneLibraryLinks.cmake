@@ -1,6 +1,5 @@
 # Run as a test (cmake -P): the phone library exports only JNI_OnLoad and the host's native
-# methods, and needs no window system, no SDL video, picture or sound library, and no EGL (the
-# host owns the surface).
+# methods, and needs no window system, no SDL library and no EGL (the host owns the surface).
 #   -DLIBRARY=<liblumetide.so> -DREADELF=<readelf> -DNM=<nm>
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols
                 RESULT_VARIABLE nm_result)
@@ -25,7 +24,7 @@ endif()
 execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE dynamic)
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
 foreach(entry IN LISTS needed)
-  if(entry MATCHES "libX11|libxcb|libwayland|SDL2_image|SDL2_mixer|libEGL|libGL\\.|libGLX")
+  if(entry MATCHES "libX11|libxcb|libwayland|libSDL2|libEGL|libGL\\.|libGLX")
     message(SEND_ERROR "the phone library needs ${entry}")
   endif()
 endforeach()
