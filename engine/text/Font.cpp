@@ -21,6 +21,7 @@ int ceilPixels(FT_Pos v) {
   return static_cast<int>((v + 63) >> 6);
 }
 
+// Hinted advances, whole pixels: what one character moves the pen when lines are broken.
 int roundPixels(FT_Pos v) {
   return static_cast<int>((v + 32) >> 6);
 }
@@ -61,8 +62,7 @@ Font::Font(std::filesystem::path file, int pixelSize, FT_FaceRec_* face)
     : file_(std::move(file)), pixelSize_(pixelSize), face_(face) {
   const FT_Fixed scale = face_->size->metrics.y_scale;
   ascent_ = ceilPixels(FT_MulFix(face_->ascender, scale));
-  const int descent = ceilPixels(FT_MulFix(face_->descender, scale));
-  lineHeight_ = ascent_ - descent;
+  lineHeight_ = ceilPixels(FT_MulFix(face_->ascender - face_->descender, scale));
   lineSkip_ = ceilPixels(FT_MulFix(face_->height, scale));
 }
 
@@ -80,10 +80,19 @@ int Font::advance(char32_t codepoint) {
   return advance;
 }
 
+long Font::exactAdvance(char32_t codepoint) {
+  if (auto it = exactAdvances_.find(codepoint); it != exactAdvances_.end()) return it->second;
+  long advance = 0;
+  if (FT_Load_Char(face_, codepoint, kLoadFlags) == 0)
+    advance = face_->glyph->linearHoriAdvance >> 10;
+  exactAdvances_.emplace(codepoint, advance);
+  return advance;
+}
+
 int Font::measure(std::string_view utf8) {
-  int width = 0;
-  for (const Utf8Char& c : decodeUtf8(utf8)) width += advance(c.codepoint);
-  return width;
+  long pen = 0;
+  for (const Utf8Char& c : decodeUtf8(utf8)) pen += exactAdvance(c.codepoint);
+  return static_cast<int>(pen >> 6);
 }
 
 Font::LineImage Font::renderLine(std::string_view utf8) {
@@ -93,13 +102,13 @@ Font::LineImage Font::renderLine(std::string_view utf8) {
   image.width = std::max(1, measure(utf8));
   image.height = std::max(1, lineHeight_);
   image.coverage.assign(static_cast<std::size_t>(image.width) * image.height, 0);
-  int pen = 0;
+  long pen = 0;
   for (const Utf8Char& c : chars) {
-    const int step = advance(c.codepoint);
+    const long step = exactAdvance(c.codepoint);
     if (FT_Load_Char(face_, c.codepoint, kLoadFlags | FT_LOAD_RENDER) == 0) {
       const FT_GlyphSlot glyph = face_->glyph;
       const FT_Bitmap& bitmap = glyph->bitmap;
-      const int left = pen + glyph->bitmap_left;
+      const int left = static_cast<int>(pen >> 6) + glyph->bitmap_left;
       const int top = ascent_ - glyph->bitmap_top;
       for (int y = 0; y < static_cast<int>(bitmap.rows); ++y) {
         const int row = top + y;

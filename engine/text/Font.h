@@ -52,6 +52,9 @@ class Font {
   int lineSkip_ = 0;
   int lineHeight_ = 0;
   std::unordered_map<char32_t, int> advances_;
+  // Unhinted advances in 1/64 pixels: lines are laid out with them, as SDL_ttf did.
+  std::unordered_map<char32_t, long> exactAdvances_;
+  long exactAdvance(char32_t codepoint);
 };
 
 using FontPtr = std::shared_ptr<Font>;
