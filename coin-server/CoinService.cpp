@@ -1,0 +1,389 @@
+#include "coin-server/CoinService.h"
+
+#include <openssl/rand.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "coin-server/Multipart.h"
+#include "protocol/Protocol.h"
+
+namespace coin {
+
+namespace {
+
+constexpr const char* kMovieEvent = "動画視聴完了";
+constexpr const char* kSpendEvent = "ボーナス使用";
+
+class Json {
+ public:
+  Json() : writer_(buffer_) { writer_.StartObject(); }
+  Json& text(const std::string& name, const std::string& value) {
+    writer_.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+    writer_.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+    return *this;
+  }
+  Json& number(const std::string& name, std::int64_t value) {
+    writer_.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+    writer_.Int64(value);
+    return *this;
+  }
+  std::string done() {
+    writer_.EndObject();
+    return {buffer_.GetString(), buffer_.GetSize()};
+  }
+
+ private:
+  rapidjson::StringBuffer buffer_;
+  rapidjson::Writer<rapidjson::StringBuffer> writer_;
+};
+
+ServiceReply reply(int status, std::string body, std::string outcome) {
+  ServiceReply r;
+  r.status = status;
+  r.body = std::move(body);
+  r.outcome = std::move(outcome);
+  return r;
+}
+
+// Refused before anything was looked at: the client takes its connection-failure path.
+ServiceReply refusal(int status, const std::string& outcome) {
+  return reply(status, Json().number("result-code", -1).done(), outcome);
+}
+
+ServiceReply storageFailure() {
+  return refusal(503, "storage-failed");
+}
+
+// "%d" text of an amount, nothing else.
+std::optional<std::int64_t> canonicalAmount(const std::string& text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::size_t at = text[0] == '-' ? 1 : 0;
+  if (at == text.size()) return std::nullopt;
+  if (text[at] == '0' && (text.size() > at + 1 || at == 1)) return std::nullopt;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  }
+  return std::stoll(text);
+}
+
+const std::string* field(const std::map<std::string, std::string>& form, const char* name) {
+  const auto it = form.find(name);
+  return it == form.end() ? nullptr : &it->second;
+}
+
+std::string replayKey(const std::string& did, const std::string& tStr, const std::string& event,
+                      const std::string& amount) {
+  std::string joined;
+  for (const std::string* part : {&did, &tStr, &event, &amount}) {
+    joined.append(std::to_string(part->size())).append(":").append(*part);
+  }
+  return protocol::sha1Hex(joined);
+}
+
+std::string randomHex(std::size_t bytes) {
+  std::string raw(bytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1) {
+    throw StoreError("no random bytes");
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : raw) {
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 15]);
+  }
+  return out;
+}
+
+}  // namespace
+
+CoinService::CoinService(Config config, ClockCheck clock, std::shared_ptr<Store> store)
+    : config_(std::move(config)), clock_(clock), store_(std::move(store)) {
+  pkey_ = protocol::storeKeyParameter(config_.storePublicKeyPem);
+  phash_ = protocol::storeKeyHash(config_.storePublicKeyPem);
+}
+
+std::string CoinService::deviceHash(const std::string& deviceId) {
+  return protocol::sha1Hex("lumetide-log:" + deviceId).substr(0, 12);
+}
+
+std::string CoinService::record(const std::string& echo, std::int64_t balance) {
+  return protocol::composeBalanceRecord(echo, balance, randomHex(2).substr(0, 3));
+}
+
+std::string CoinService::newSequenceId() {
+  return randomHex(16);
+}
+
+ServiceReply CoinService::handle(const ServiceRequest& request, std::int64_t now) {
+  using Handler = ServiceReply (CoinService::*)(const Checked&, std::int64_t);
+  Handler handler = nullptr;
+  if (request.path == protocol::kConfirmPath) handler = &CoinService::confirm;
+  if (request.path == protocol::kQueryPointPath) handler = &CoinService::queryPoint;
+  if (request.path == protocol::kBeginIapPath) handler = &CoinService::beginIap;
+  if (request.path == protocol::kResultIapPath) handler = &CoinService::resultIap;
+  if (!handler) return refusal(404, "no-such-path");
+
+  auto header = [&](std::string_view name) -> const std::string* {
+    const auto it = request.headers.find(std::string(name));
+    return it == request.headers.end() ? nullptr : &it->second;
+  };
+  Checked c;
+  if (const std::string* did = header("did")) c.did = *did;
+  ServiceReply r = [&]() -> ServiceReply {
+    for (std::string_view name : protocol::kCommonHeaders) {
+      if (!header(name)) return refusal(403, "missing-header");
+    }
+    c.tStr = *header("t-str");
+    if (c.did.empty() || c.tStr.empty()) return refusal(403, "missing-header");
+    if (*header("t-enc") != protocol::encryptDate(c.tStr)) return refusal(403, "bad-t-enc");
+    if (!clock_.accepts(c.tStr, now)) return refusal(403, "clock");
+    const auto boundary = multipartBoundary(request.contentType);
+    if (!boundary) return refusal(400, "not-a-form");
+    auto form = parseMultipartForm(request.body, *boundary);
+    if (!form) return refusal(400, "bad-form");
+    c.form = std::move(*form);
+    try {
+      return (this->*handler)(c, now);
+    } catch (const StoreError&) {
+      return storageFailure();
+    }
+  }();
+  if (!c.did.empty()) r.deviceHash = deviceHash(c.did);
+  pruneNow(now);
+  return r;
+}
+
+void CoinService::pruneNow(std::int64_t now) {
+  std::int64_t last = lastPrune_.load();
+  if (now - last < 600 || !lastPrune_.compare_exchange_strong(last, now)) return;
+  const std::int64_t before = now - clock_.replayKeepSeconds();
+  store_->run([&](StoreTx& tx) {
+    tx.forgetRequestsBefore(before);
+    return true;
+  });
+}
+
+ServiceReply CoinService::confirm(const Checked& c, std::int64_t) {
+  const std::string* afdi = field(c.form, "afdi");
+  const std::string* rValid = field(c.form, "r-valid");
+  if (!afdi || !rValid) return refusal(400, "missing-field");
+  if (*rValid != protocol::requestSignature(c.did, *afdi)) return refusal(403, "bad-r-valid");
+  std::int64_t balance = 0;
+  if (!store_->run([&](StoreTx& tx) {
+        balance = tx.lockBalance(c.did);
+        return true;
+      })) {
+    return storageFailure();
+  }
+  Json json;
+  for (const auto& [name, p] : config_.parameters) {
+    if (p.isText) {
+      json.text(name, p.text);
+    } else {
+      json.number(name, p.number);
+    }
+  }
+  json.text("pkey", pkey_).text("phash", phash_).text("value", record(*rValid, balance));
+  return reply(200, json.done(), "parameters");
+}
+
+ServiceReply CoinService::queryPoint(const Checked& c, std::int64_t now) {
+  const std::string* amountText = field(c.form, "amount");
+  const std::string* rValid = field(c.form, "r-valid");
+  const std::string* eventField = field(c.form, "event");
+  if (!amountText || !rValid) return refusal(400, "missing-field");
+  if (*rValid != protocol::requestSignature(c.did, *amountText)) {
+    return refusal(403, "bad-r-valid");
+  }
+  const auto amount = canonicalAmount(*amountText);
+  if (!amount) return refusal(400, "bad-amount");
+  const std::string event = eventField ? *eventField : std::string();
+
+  auto answer = [&](std::int64_t balance, const char* outcome) {
+    return reply(200,
+                 Json()
+                     .number("result-code", protocol::kPointApplied)
+                     .text("value", record(*rValid, balance))
+                     .done(),
+                 outcome);
+  };
+  auto refused = [&](int code, const char* outcome) {
+    return reply(200, Json().number("result-code", code).text("dialog-msg", "").done(), outcome);
+  };
+
+  std::int64_t balance = 0;
+  if (*amount == 0) {
+    if (!store_->run([&](StoreTx& tx) {
+          balance = tx.lockBalance(c.did);
+          return true;
+        })) {
+      return storageFailure();
+    }
+    return answer(balance, "balance");
+  }
+
+  // Only the earnings and the spending the game makes, at the server's own amounts.
+  const std::int64_t bonusPrice = config_.parameterInt("BonusPrice");
+  const std::int64_t movieReward = config_.parameterInt("MovieIncentive");
+  std::string kind;
+  if (event == kMovieEvent && movieReward > 0 && *amount == movieReward) {
+    kind = "movie";
+  } else if (bonusPrice > 0 && *amount == bonusPrice &&
+             event == "レビューで " + std::to_string(bonusPrice) + " coin 獲得") {
+    kind = "review";
+  } else if (event == kSpendEvent && bonusPrice > 0 && *amount == -bonusPrice) {
+    kind = "spend";
+  } else if (*amount > 0 && config_.offerWallItems.count(event)) {
+    kind = "offerwall";
+  } else {
+    return refused(protocol::kPointRefused, "not-an-earning");
+  }
+
+  const std::string key = replayKey(c.did, c.tStr, event, *amountText);
+  const char* outcome = "applied";
+  if (!store_->run([&](StoreTx& tx) {
+        balance = tx.lockBalance(c.did);
+        if (!tx.claimRequest(key, now)) {
+          outcome = "replay";
+          return false;
+        }
+        if (kind == "movie") {
+          const auto last = tx.lastEntryTime(c.did, kind);
+          if (last && now - *last < config_.movieCooldownSeconds) {
+            outcome = "cool-down";
+            return false;
+          }
+        } else if (kind == "review") {
+          if (tx.lastEntryTime(c.did, kind)) {
+            outcome = "review-paid";
+            return false;
+          }
+        } else if (kind == "offerwall") {
+          if (tx.sumSince(c.did, kind, now - 86400) + *amount > config_.offerWallDailyCap) {
+            outcome = "daily-cap";
+            return false;
+          }
+        }
+        if (balance + *amount < 0) {
+          outcome = "insufficient";
+          return false;
+        }
+        if (balance + *amount > protocol::kMaxBalance) {
+          outcome = "balance-cap";
+          return false;
+        }
+        tx.addEntry({0, c.did, kind, event, *amount, key, now});
+        balance += *amount;
+        return true;
+      })) {
+    return storageFailure();
+  }
+  const std::string o = outcome;
+  if (o == "applied" || o == "replay") return answer(balance, outcome);
+  return refused(o == "insufficient" ? protocol::kPointInsufficient : protocol::kPointRefused,
+                 outcome);
+}
+
+ServiceReply CoinService::beginIap(const Checked& c, std::int64_t now) {
+  const std::string* product = field(c.form, "product-id");
+  const std::string* rValid = field(c.form, "r-valid");
+  if (!product || !rValid) return refusal(400, "missing-field");
+  if (*rValid != protocol::requestSignature(c.did, *product)) return refusal(403, "bad-r-valid");
+  if (!config_.packs.count(*product)) {
+    return reply(
+        200,
+        Json().number("result-code", protocol::kBeginUnknownProduct).text("dialog-msg", "").done(),
+        "unknown-product");
+  }
+  const std::string seqId = newSequenceId();
+  if (!store_->run([&](StoreTx& tx) {
+        tx.addSequence(seqId, {c.did, *product}, now);
+        return true;
+      })) {
+    return storageFailure();
+  }
+  return reply(200,
+               Json()
+                   .number("result-code", protocol::kBeginOk)
+                   .text("seq-id", seqId)
+                   .text("product-id", *product)
+                   .text("dialog-msg", "")
+                   .done(),
+               "sequence");
+}
+
+ServiceReply CoinService::resultIap(const Checked& c, std::int64_t now) {
+  const char* names[] = {"error-code", "type",    "receive-dt", "seq-id",
+                         "product-id", "receipt", "ts-id",      "r-valid"};
+  for (const char* name : names) {
+    if (!field(c.form, name)) return refusal(400, "missing-field");
+  }
+  const std::string& error = *field(c.form, "error-code");
+  const std::string& seqId = *field(c.form, "seq-id");
+  const std::string& product = *field(c.form, "product-id");
+  const std::string& receiptText = *field(c.form, "receipt");
+  const std::string& transaction = *field(c.form, "ts-id");
+  const std::string& rValid = *field(c.form, "r-valid");
+
+  auto refused = [&](int code, const char* outcome) {
+    return reply(200, Json().number("result-code", code).text("dialog-msg", "").done(), outcome);
+  };
+  if (error != protocol::kAbsent) {
+    if (rValid != protocol::kAbsent) return refusal(403, "bad-r-valid");
+    return refused(protocol::kResultStoreFailed, "store-failed");
+  }
+  if (!protocol::verifyReceipt(config_.storePublicKeyPem, receiptText, rValid)) {
+    return refused(protocol::kResultRefused, "bad-signature");
+  }
+  const auto receipt = protocol::readReceipt(receiptText);
+  if (!receipt || receipt->device != c.did || receipt->productId != product ||
+      receipt->transactionId != transaction || (!seqId.empty() && seqId != receipt->seqId)) {
+    return refused(protocol::kResultRefused, "receipt-mismatch");
+  }
+  const auto pack = config_.packs.find(product);
+  if (pack == config_.packs.end()) {
+    return refused(protocol::kResultUnknownProduct, "unknown-product");
+  }
+
+  std::int64_t balance = 0;
+  const char* outcome = "credited";
+  if (!store_->run([&](StoreTx& tx) {
+        balance = tx.lockBalance(c.did);
+        if (const auto known = tx.findPurchase(transaction)) {
+          outcome = known->device == c.did ? "already-credited" : "foreign-transaction";
+          return false;
+        }
+        const auto sequence = tx.findSequence(receipt->seqId);
+        if (!sequence || sequence->device != c.did || sequence->productId != product) {
+          outcome = "unknown-sequence";
+          return false;
+        }
+        if (balance + pack->second > protocol::kMaxBalance) {
+          outcome = "balance-cap";
+          return false;
+        }
+        if (!tx.claimPurchase(transaction, {c.did, product, receipt->seqId}, now)) {
+          outcome = "sequence-used";
+          return false;
+        }
+        tx.addEntry({0, c.did, "purchase", product, pack->second, transaction, now});
+        balance += pack->second;
+        return true;
+      })) {
+    return storageFailure();
+  }
+  const std::string o = outcome;
+  if (o != "credited" && o != "already-credited") {
+    return refused(protocol::kResultRefused, outcome);
+  }
+  return reply(200,
+               Json()
+                   .number("result-code", protocol::kResultCredited)
+                   .text("receipt", receiptText)
+                   .text("signeture", rValid)
+                   .text("value", record(rValid, balance))
+                   .done(),
+               outcome);
+}
+
+}  // namespace coin

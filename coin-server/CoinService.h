@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "coin-server/Clock.h"
+#include "coin-server/Config.h"
+#include "coin-server/Store.h"
+
+namespace coin {
+
+// One request as the HTTP front hands it over. Header names are lower case.
+struct ServiceRequest {
+  std::string path;
+  std::multimap<std::string, std::string> headers;
+  std::string contentType;
+  std::string body;
+};
+
+struct ServiceReply {
+  int status = 200;
+  std::string body;        // JSON
+  std::string outcome;     // a word for the log line
+  std::string deviceHash;  // for the log line; never the id itself
+};
+
+// The four endpoints: request checks, earning and spending rules, purchases. Knows nothing of
+// HTTP beyond status codes.
+class CoinService {
+ public:
+  CoinService(Config config, ClockCheck clock, std::shared_ptr<Store> store);
+
+  ServiceReply handle(const ServiceRequest& request, std::int64_t now);
+
+  // A short, stable hash of a device id for logs.
+  static std::string deviceHash(const std::string& deviceId);
+
+ private:
+  using Form = std::map<std::string, std::string>;
+  struct Checked {
+    std::string did;
+    std::string tStr;
+    Form form;
+  };
+
+  ServiceReply confirm(const Checked& c, std::int64_t now);
+  ServiceReply queryPoint(const Checked& c, std::int64_t now);
+  ServiceReply beginIap(const Checked& c, std::int64_t now);
+  ServiceReply resultIap(const Checked& c, std::int64_t now);
+
+  std::string record(const std::string& echo, std::int64_t balance);
+  std::string newSequenceId();
+  void pruneNow(std::int64_t now);
+
+  Config config_;
+  ClockCheck clock_;
+  std::shared_ptr<Store> store_;
+  std::string pkey_;
+  std::string phash_;
+  std::atomic<std::int64_t> lastPrune_{0};
+};
+
+}  // namespace coin

@@ -1,0 +1,352 @@
+#include "coin-server/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <future>
+#include <map>
+
+namespace coin {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS balances (
+  device TEXT PRIMARY KEY,
+  balance INTEGER NOT NULL CHECK (balance >= 0)
+);
+CREATE TABLE IF NOT EXISTS ledger (
+  id INTEGER PRIMARY KEY,
+  device TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  event TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  request_id TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS ledger_by_kind ON ledger (device, kind, created_at);
+CREATE UNIQUE INDEX IF NOT EXISTS ledger_review_once ON ledger (device) WHERE kind = 'review';
+CREATE TABLE IF NOT EXISTS requests (
+  key TEXT PRIMARY KEY,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS requests_by_time ON requests (created_at);
+CREATE TABLE IF NOT EXISTS sequences (
+  seq_id TEXT PRIMARY KEY,
+  device TEXT NOT NULL,
+  product_id TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS purchases (
+  transaction_id TEXT PRIMARY KEY,
+  seq_id TEXT NOT NULL UNIQUE,
+  device TEXT NOT NULL,
+  product_id TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+);
+)sql";
+
+}  // namespace
+
+class SqliteStore::Connection {
+ public:
+  explicit Connection(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw StoreError("cannot open " + path + ": " + why);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec("PRAGMA foreign_keys=ON");
+  }
+  ~Connection() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Fixed statements of our own only; request data always goes through bound parameters.
+  void exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string why = error ? error : sqlite3_errmsg(db_);
+      sqlite3_free(error);
+      throw StoreError(why);
+    }
+  }
+
+  // One prepared statement, reset and bound afresh for each use.
+  class Query {
+   public:
+    Query(Connection& c, const char* sql) : c_(c), stmt_(c.prepare(sql)) {}
+    ~Query() {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+    Query& bind(const std::string& text) {
+      check(sqlite3_bind_text(stmt_, ++at_, text.data(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT));
+      return *this;
+    }
+    Query& bind(std::int64_t v) {
+      check(sqlite3_bind_int64(stmt_, ++at_, v));
+      return *this;
+    }
+    // True while there is a row.
+    bool step() {
+      const int rc = sqlite3_step(stmt_);
+      if (rc == SQLITE_ROW) return true;
+      if (rc == SQLITE_DONE) return false;
+      lastCode_ = rc;
+      throw StoreError(sqlite3_errmsg(c_.db_));
+    }
+    // Runs a write; false when it broke a unique constraint.
+    bool insert() {
+      const int rc = sqlite3_step(stmt_);
+      if (rc == SQLITE_DONE) return true;
+      if (sqlite3_extended_errcode(c_.db_) == SQLITE_CONSTRAINT_UNIQUE ||
+          sqlite3_extended_errcode(c_.db_) == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        return false;
+      }
+      throw StoreError(sqlite3_errmsg(c_.db_));
+    }
+    std::int64_t integer(int column) { return sqlite3_column_int64(stmt_, column); }
+    bool isNull(int column) { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    std::string text(int column) {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+      return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+               : std::string();
+    }
+
+   private:
+    void check(int rc) {
+      if (rc != SQLITE_OK) throw StoreError(sqlite3_errmsg(c_.db_));
+    }
+    Connection& c_;
+    sqlite3_stmt* stmt_;
+    int at_ = 0;
+    int lastCode_ = 0;
+  };
+
+  sqlite3* db() { return db_; }
+
+ private:
+  sqlite3_stmt* prepare(const char* sql) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+      throw StoreError(sqlite3_errmsg(db_));
+    }
+    statements_.emplace(sql, stmt);
+    return stmt;
+  }
+
+  sqlite3* db_ = nullptr;
+  std::map<const char*, sqlite3_stmt*> statements_;
+};
+
+namespace {
+
+using Query = SqliteStore::Connection::Query;
+
+class SqliteTx final : public StoreTx {
+ public:
+  explicit SqliteTx(SqliteStore::Connection& c) : c_(c) {}
+
+  std::int64_t lockBalance(const std::string& device) override {
+    Query q(c_, "SELECT balance FROM balances WHERE device = ?");
+    q.bind(device);
+    return q.step() ? q.integer(0) : 0;
+  }
+  bool claimRequest(const std::string& key, std::int64_t now) override {
+    Query q(c_, "INSERT INTO requests (key, created_at) VALUES (?, ?)");
+    q.bind(key).bind(now);
+    return q.insert();
+  }
+  std::optional<std::int64_t> lastEntryTime(const std::string& device,
+                                            const std::string& kind) override {
+    Query q(c_, "SELECT MAX(created_at) FROM ledger WHERE device = ? AND kind = ?");
+    q.bind(device).bind(kind);
+    if (!q.step() || q.isNull(0)) return std::nullopt;
+    return q.integer(0);
+  }
+  std::int64_t sumSince(const std::string& device, const std::string& kind,
+                        std::int64_t since) override {
+    Query q(c_,
+            "SELECT COALESCE(SUM(amount), 0) FROM ledger"
+            " WHERE device = ? AND kind = ? AND created_at >= ?");
+    q.bind(device).bind(kind).bind(since);
+    return q.step() ? q.integer(0) : 0;
+  }
+  std::int64_t addEntry(const LedgerEntry& e) override {
+    {
+      Query q(c_,
+              "INSERT INTO ledger (device, kind, event, amount, request_id, created_at)"
+              " VALUES (?, ?, ?, ?, ?, ?)");
+      q.bind(e.device).bind(e.kind).bind(e.event).bind(e.amount).bind(e.requestId).bind(e.time);
+      if (!q.insert()) throw StoreError("ledger row refused by a unique constraint");
+    }
+    const std::int64_t id = sqlite3_last_insert_rowid(c_.db());
+    // An update first: the check on the balance would also see the inserted row of an upsert.
+    {
+      Query q(c_, "UPDATE balances SET balance = balance + ? WHERE device = ?");
+      q.bind(e.amount).bind(e.device);
+      q.insert();
+    }
+    if (sqlite3_changes(c_.db()) == 0) {
+      Query q(c_, "INSERT INTO balances (device, balance) VALUES (?, ?)");
+      q.bind(e.device).bind(e.amount);
+      q.insert();
+    }
+    return id;
+  }
+  void addSequence(const std::string& seqId, const SequenceRow& row, std::int64_t now) override {
+    Query q(c_,
+            "INSERT INTO sequences (seq_id, device, product_id, created_at) VALUES (?, ?, ?, ?)");
+    q.bind(seqId).bind(row.device).bind(row.productId).bind(now);
+    if (!q.insert()) throw StoreError("sequence id taken");
+  }
+  std::optional<SequenceRow> findSequence(const std::string& seqId) override {
+    Query q(c_, "SELECT device, product_id FROM sequences WHERE seq_id = ?");
+    q.bind(seqId);
+    if (!q.step()) return std::nullopt;
+    return SequenceRow{q.text(0), q.text(1)};
+  }
+  std::optional<PurchaseRow> findPurchase(const std::string& transactionId) override {
+    Query q(c_, "SELECT device, product_id, seq_id FROM purchases WHERE transaction_id = ?");
+    q.bind(transactionId);
+    if (!q.step()) return std::nullopt;
+    return PurchaseRow{q.text(0), q.text(1), q.text(2)};
+  }
+  bool claimPurchase(const std::string& transactionId, const PurchaseRow& row,
+                     std::int64_t now) override {
+    Query q(c_,
+            "INSERT INTO purchases (transaction_id, seq_id, device, product_id, created_at)"
+            " VALUES (?, ?, ?, ?, ?)");
+    q.bind(transactionId).bind(row.seqId).bind(row.device).bind(row.productId).bind(now);
+    return q.insert();
+  }
+  void forgetRequestsBefore(std::int64_t before) override {
+    Query q(c_, "DELETE FROM requests WHERE created_at < ?");
+    q.bind(before);
+    q.insert();
+  }
+
+ private:
+  SqliteStore::Connection& c_;
+};
+
+}  // namespace
+
+struct SqliteStore::Job {
+  const std::function<bool(StoreTx&)>* work = nullptr;
+  std::promise<bool> done;
+  bool storageOk = true;
+};
+
+SqliteStore::SqliteStore(const std::string& path, std::size_t maxBatch)
+    : writer_(std::make_unique<Connection>(path)), maxBatch_(maxBatch) {
+  writer_->exec(kSchema);
+  reader_ = std::make_unique<Connection>(path);
+  thread_ = std::thread([this] { writerLoop(); });
+}
+
+SqliteStore::~SqliteStore() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+bool SqliteStore::run(const std::function<bool(StoreTx&)>& work) {
+  Job job;
+  job.work = &work;
+  auto done = job.done.get_future();
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return false;
+    queue_.push_back(&job);
+  }
+  wake_.notify_one();
+  return done.get();
+}
+
+void SqliteStore::writerLoop() {
+  std::vector<Job*> batch;
+  while (true) {
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and every job has been answered
+      while (!queue_.empty() && batch.size() < maxBatch_) {
+        batch.push_back(queue_.front());
+        queue_.pop_front();
+      }
+    }
+    bool committed = false;
+    try {
+      writer_->exec("BEGIN IMMEDIATE");
+      for (Job* job : batch) {
+        writer_->exec("SAVEPOINT job");
+        SqliteTx tx(*writer_);
+        bool keep = false;
+        try {
+          keep = (*job->work)(tx);
+        } catch (const StoreError&) {
+          job->storageOk = false;
+        }
+        if (!keep) writer_->exec("ROLLBACK TO job");
+        writer_->exec("RELEASE job");
+      }
+      writer_->exec("COMMIT");
+      committed = true;
+    } catch (const StoreError&) {
+      sqlite3_exec(writer_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    for (Job* job : batch) job->done.set_value(committed && job->storageOk);
+    batch.clear();
+  }
+}
+
+std::vector<LedgerEntry> SqliteStore::ledger(const std::string& device) {
+  std::lock_guard lock(readerMutex_);
+  Query q(*reader_,
+          "SELECT id, device, kind, event, amount, request_id, created_at FROM ledger"
+          " WHERE device = ? ORDER BY id");
+  q.bind(device);
+  std::vector<LedgerEntry> out;
+  while (q.step()) {
+    out.push_back(
+        {q.integer(0), q.text(1), q.text(2), q.text(3), q.integer(4), q.text(5), q.integer(6)});
+  }
+  return out;
+}
+
+std::int64_t SqliteStore::balance(const std::string& device) {
+  std::lock_guard lock(readerMutex_);
+  Query q(*reader_, "SELECT balance FROM balances WHERE device = ?");
+  q.bind(device);
+  return q.step() ? q.integer(0) : 0;
+}
+
+std::vector<std::string> SqliteStore::inconsistentDevices() {
+  std::lock_guard lock(readerMutex_);
+  Query q(*reader_,
+          "SELECT b.device FROM balances b LEFT JOIN"
+          " (SELECT device, SUM(amount) AS total FROM ledger GROUP BY device) l"
+          " ON l.device = b.device WHERE COALESCE(l.total, 0) != b.balance"
+          " UNION SELECT l.device FROM (SELECT device FROM ledger GROUP BY device) l"
+          " WHERE l.device NOT IN (SELECT device FROM balances)");
+  std::vector<std::string> out;
+  while (q.step()) out.push_back(q.text(0));
+  return out;
+}
+
+}  // namespace coin
