@@ -99,6 +99,9 @@ AppBase::Host::StringMap ServerTest::signedPurchase(const std::string& productId
   return {{"Result", "0"},
           {"Type", "0"},
           {"ProductId", productId},
+          {"Name", productId == kBasicPack     ? "コイン100枚"
+                   : productId == kEconomyPack ? "コイン550枚"
+                                               : "コイン1200枚"},
           {"SeqId", seqId},
           {"TransId", transactionId},
           {"Date", date},
