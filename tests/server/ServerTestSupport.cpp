@@ -18,6 +18,8 @@ ServerTest::ServerTest() {
   did_ = harness_.host().getDeviceIdentifire().value_or("");
   harness_.host().clearCalls();
   nextTimeTexts();
+  // As at launch: the manager listens for purchase reports from the start.
+  VcManager::sharedInstance();
 }
 
 ServerTest::~ServerTest() {
