@@ -3,6 +3,7 @@
 #include "bridge/NativeBridge.h"
 
 #include "core/GameManager.h"
+#include "core/Notifications.h"
 #include "core/SavedStatePasses.h"
 #include "core/SoundManager.h"
 #include "engine/base/Engine.h"
@@ -12,11 +13,13 @@
 #include "engine/media/AudioEngine.h"
 #include "engine/media/ImageDecoder.h"
 #include "engine/media/SpriteSheet.h"
+#include "engine/notifications/NotificationCenter.h"
 #include "engine/storage/UserSettings.h"
 #include "engine/text/FontLibrary.h"
 #include "engine/textures/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
 #include "scene/GameScene.h"
+#include "server/VcManager.h"
 
 namespace {
 constexpr const char* kSheet = "image.plist";
@@ -42,7 +45,13 @@ bool GameApplication::applicationDidFinishLaunching() {
   prepareGameStart();
   director.runWithScene(GameScene::scene());
 
-  // TODO(server): VcManager::QueryServerParam, then QueryProducts, then post "GAMESTART".
+  // The game starts once the server's parameters are in (asked again after the alert of every
+  // failure) and the store has answered the product query, whatever it said.
+  VcManager::sharedInstance()->QueryServerParam([](bool) {
+    VcManager::sharedInstance()->QueryProducts([](bool) {
+      engine::Engine::current().notificationCenter().post(Notifications::kGameStart);
+    });
+  });
   return true;
 }
 
