@@ -566,13 +566,14 @@ std::unique_ptr<AppBase::IapPayload> VcManager::GetCurrentPurchase() {
                                             static_cast<std::size_t>(length));
   if (doc.HasParseError() || !doc.IsObject()) return nullptr;
   auto record = std::make_unique<AppBase::IapPayload>();
+  const rapidjson::Value& root = doc;
   auto integer = [&](const char* name, int& field) {
-    const auto it = doc.FindMember(name);
-    if (it != doc.MemberEnd() && it->value.IsInt()) field = it->value.GetInt();
+    const auto it = root.FindMember(name);
+    if (it != root.MemberEnd() && it->value.IsInt()) field = it->value.GetInt();
   };
   auto text = [&](const char* name, std::string& field) {
-    const auto it = doc.FindMember(name);
-    if (it != doc.MemberEnd() && it->value.IsString()) {
+    const auto it = root.FindMember(name);
+    if (it != root.MemberEnd() && it->value.IsString()) {
       field.assign(it->value.GetString(), it->value.GetStringLength());
     }
   };
