@@ -13,9 +13,11 @@
 #include "engine/director/Director.h"
 #include "engine/media/AudioEngine.h"
 #include "engine/media/ImageDecoder.h"
+#include "engine/notifications/NotificationCenter.h"
 #include "engine/storage/UserSettings.h"
 #include "engine/text/FontLibrary.h"
 #include "engine/textures/TextureCache.h"
+#include "server/VcManager.h"
 
 bool GameApplication::applicationDidFinishLaunching() {
   // A second game on the same save folder would lose one game's updates to the other's.
@@ -42,9 +44,13 @@ bool GameApplication::applicationDidFinishLaunching() {
   // The title runs the saved-state passes while it is built and waits for "GAMESTART".
   director.runWithScene(TitleScene::scene());
 
-  // The server steps go here: VcManager::QueryServerParam, whose completion asks
-  // VcManager::QueryProducts, whose completion posts "GAMESTART".
-  e.notificationCenter().post(Notifications::kGameStart);
+  // The game starts once the server's parameters are in (asked again after the alert of every
+  // failure) and the store has answered the product query, whatever it said.
+  VcManager::sharedInstance()->QueryServerParam([](bool) {
+    VcManager::sharedInstance()->QueryProducts([](bool) {
+      engine::Engine::current().notificationCenter().post(Notifications::kGameStart);
+    });
+  });
   return true;
 }
 

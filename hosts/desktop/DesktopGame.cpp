@@ -3,11 +3,44 @@
 #include <string>
 
 #include "bridge/HostCallbacks.h"
+#include "bridge/NativeBridge.h"
+#include "core/Notifications.h"
 #include "engine/base/Log.h"
+#include "engine/storage/SettingsStore.h"
+#include "server/TimeEncrypter.h"
+#include "server/VcManager.h"
 
 namespace desktop {
+namespace {
+constexpr const char* kStoreFile = "desktop-store.json";
+constexpr const char* kDemoPack = "com.quorvane.lumetide.basicpack";
 
-DesktopGame::DesktopGame(DesktopContext& context) : context_(context), host_(context.engine) {
+DesktopHost::Options hostOptions(const DesktopOptions& options) {
+  DesktopHost::Options host;
+  if (!options.storeKey.empty()) host.store.privateKeyFile = options.storeKey;
+  const auto folder = engine::SettingsStore::defaultSaveFolder();
+  if (!folder.empty()) host.store.ledgerFile = (folder / kStoreFile).string();
+  host.quitAfterCharge = options.interruptPurchase;
+  return host;
+}
+}  // namespace
+
+DesktopGame::DesktopGame(DesktopContext& context)
+    : context_(context), host_(context.engine, hostOptions(context.options)) {
+  // The desktop has no host of its own for the server's time texts: the game makes them.
+  host_.setTimeTexts({[] {
+                        std::string out;
+                        return std::optional<std::string>(TimeEncrypter::GetCurrentDate(out));
+                      },
+                      [] {
+                        std::string out;
+                        return std::optional<std::string>(TimeEncrypter::GetEncBaseDate(out));
+                      },
+                      [](const char* text) {
+                        std::string out;
+                        return std::optional<std::string>(TimeEncrypter::GetEncryptDate(text, out));
+                      }});
+  if (!context_.options.server.empty()) VcManager::SetServerBaseUrl(context_.options.server);
   host_.attach();
   context_.setEventFilter([this](const SDL_Event& event) { return host_.handleSdlEvent(event); });
   AppBase::HostCallbacks::setAppFinishedHandler(context_.quit);
@@ -21,7 +54,16 @@ DesktopGame::~DesktopGame() {
 
 bool DesktopGame::applicationDidFinishLaunching() {
   const bool launched = game_.applicationDidFinishLaunching();
-  if (!context_.options.hostDemo.empty() && !DesktopHost::showDemo(context_.options.hostDemo)) {
+  if (context_.options.hostDemo == "purchase") {
+    // Through the game's own purchase flow, once the server has answered at launch.
+    purchaseDemo_ = context_.engine.notificationCenter().subscribe(
+        Notifications::kGameStart, [this](const auto&) {
+          if (purchaseDemoStarted_) return;
+          purchaseDemoStarted_ = true;
+          VcManager::sharedInstance()->SelectPurchaseItem(kDemoPack);
+        });
+  } else if (!context_.options.hostDemo.empty() &&
+             !DesktopHost::showDemo(context_.options.hostDemo)) {
     engine::log(engine::LogLevel::Warning, "lumetide",
                 "no host demo named \"" + context_.options.hostDemo + "\"");
   }

@@ -4,6 +4,7 @@
 
 #include "app/GameApplication.h"
 #include "engine/base/Application.h"
+#include "engine/notifications/NotificationCenter.h"
 #include "hosts/desktop/DesktopShell.h"
 #include "hosts/desktop/host/DesktopHost.h"
 
@@ -25,6 +26,8 @@ class DesktopGame final : public engine::Application {
   DesktopContext& context_;
   DesktopHost host_;
   GameApplication game_;
+  engine::NotificationCenter::Subscription purchaseDemo_;
+  bool purchaseDemoStarted_ = false;
 };
 
 }  // namespace desktop

@@ -8,6 +8,7 @@
 #include "core/Tables.h"
 #include "engine/content/FileUtils.h"
 #include "engine/text/FontLibrary.h"
+#include "server/VcManager.h"
 
 namespace testing_support {
 
@@ -22,6 +23,7 @@ GameFixture::GameFixture() : audioScope_(std::make_unique<engine::ScopedAudioEng
 GameFixture::~GameFixture() {
   harness_.director().end();
   GameManager::purgeSharedInstance();
+  VcManager::purgeSharedInstance();
 }
 
 void GameFixture::launch() {

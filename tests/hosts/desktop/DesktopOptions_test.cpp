@@ -62,3 +62,16 @@ TEST(DesktopOptions, BadArgumentsAreUsageErrors) {
     EXPECT_NE(parsed.output.find("usage:"), std::string::npos);
   }
 }
+
+TEST(DesktopOptions, TheCoinServerAndTheStoreAreSettings) {
+  const auto parsed = parseCommandLine({"--server", "http://127.0.0.1:40123/", "--store-key",
+                                        "/keys/store.pem", "--interrupt-purchase"});
+  ASSERT_TRUE(parsed.options);
+  EXPECT_EQ(parsed.options->server, "http://127.0.0.1:40123/");
+  EXPECT_EQ(parsed.options->storeKey, "/keys/store.pem");
+  EXPECT_TRUE(parsed.options->interruptPurchase);
+  for (const char* bad :
+       {"127.0.0.1:8610", "ftp://host", "http://", "http://h/path?x=1", "http://h\r\nX: y"}) {
+    EXPECT_EQ(parseCommandLine({"--server", bad}).exitCode, 2) << bad;
+  }
+}
