@@ -23,6 +23,8 @@ struct HttpLimits {
 struct Config {
   std::string listen = "127.0.0.1:8610";
   std::string db;
+  // Connections each server process keeps to a PostgreSQL database.
+  std::size_t dbConnections = 8;
   // How far "t-str" may lie from the server's clock.
   std::int64_t clockWindowSeconds = 300;
   // The zone in which the devices write "t-str": "local" (the server's own), "utc", "+09:00",
