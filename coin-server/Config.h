@@ -17,7 +17,9 @@ struct HttpLimits {
   int writeTimeoutMs = 5000;
   int keepAliveTimeoutS = 5;
   std::size_t keepAliveMaxRequests = 1000;
-  std::size_t threads = 32;
+  // cpp-httplib gives each keep-alive connection a worker for its whole life: connections
+  // beyond this many wait, unanswered, until one closes.
+  std::size_t threads = 128;
 };
 
 struct Config {

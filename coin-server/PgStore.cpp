@@ -152,7 +152,8 @@ class PgStore::Connection {
   const std::string& prepare(const char* sql, const std::vector<Oid>& types) {
     const auto it = prepared_.find(sql);
     if (it != prepared_.end()) return it->second;
-    const std::string name = "s" + std::to_string(prepared_.size());
+    std::string name = std::to_string(prepared_.size());
+    name.insert(0, 1, 's');
     Result r(PQprepare(conn_, name.c_str(), sql, static_cast<int>(types.size()), types.data()));
     check(r);
     return prepared_.emplace(sql, name).first->second;
