@@ -290,8 +290,12 @@ int main(int argc, char** argv) {
   bool inProcessOnly = false;
   std::size_t serverThreads = 0;  // 0: as shipped
   std::string only;               // one store's rows (for profiling)
+  bool smoke = false;             // a short run: wrk (a second at least) at 64 connections only
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0) seconds = 0.3;
+    if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0) {
+      seconds = 0.3;
+      smoke = true;
+    }
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
     if (std::strcmp(argv[i], "--in-process-client") == 0) inProcessOnly = true;
     if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
@@ -335,6 +339,7 @@ int main(int argc, char** argv) {
       for (const std::string engine : {"healthz", "memory", "sqlite"}) {
         if (engine == "healthz" && client != "wrk") continue;
         if (!only.empty() && engine != only) continue;
+        if (smoke && client == "wrk" && connections != 64) continue;
         std::shared_ptr<coin::Store> store;
         const std::string tag = engine + std::to_string(connections) + "r" + std::to_string(++run);
         if (engine == "memory") {
