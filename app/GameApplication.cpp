@@ -17,6 +17,8 @@
 #include "engine/textures/SpriteFrameCache.h"
 #include "engine/textures/TextureCache.h"
 #include "scene/GameScene.h"
+#include "tapjoy/TapjoyCtrl.h"
+#include "tapjoy/TrackingEvents.h"
 
 namespace {
 constexpr const char* kSheet = "image.plist";
@@ -77,7 +79,7 @@ void GameApplication::prepareGameStart() {
 void GameApplication::applicationDidEnterBackground() {
   engine::Engine::current().director().stopAnimation();
   if (!GameManager::sharedInstance().IsBgmSuspended()) SoundManager::pauseMusic();
-  // TODO(tapjoy): TrackEvent("バックグラウンド").
+  TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kBackground);
   AppBase::NativeBridge::sharedInstance()->AppEnterBackground();
 }
 
@@ -86,6 +88,6 @@ void GameApplication::applicationWillEnterForeground() {
   if (!GameManager::sharedInstance().IsBgmSuspended()) {
     engine::AudioEngine::shared().resumeBackgroundMusic();
   }
-  // TODO(tapjoy): TrackEvent("フォアグラウンド").
+  TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kForeground);
   AppBase::NativeBridge::sharedInstance()->AppEnterForeground();
 }

@@ -6,8 +6,13 @@
 #include "core/Tables.h"
 #include "engine/content/FileUtils.h"
 #include "engine/text/FontLibrary.h"
+#include "tapjoy/TapjoyCtrl.h"
 
 namespace testing_support {
+namespace {
+// Well past the 0.1 s after which a later main scene asks for its interstitial.
+constexpr int kEntryInterstitialFrames = 30;
+}  // namespace
 
 GameFixture::GameFixture() : audioScope_(std::make_unique<engine::ScopedAudioEngine>(audio_)) {
   engine::fileUtils().setDataRoot(LUMETIDE_DATA_ROOT);
@@ -15,11 +20,15 @@ GameFixture::GameFixture() : audioScope_(std::make_unique<engine::ScopedAudioEng
   // The shipped data has no font of its own; the system's copy stands in.
   engine::FontLibrary::shared().setFallbackFontFile(engine::FontLibrary::kSystemFontFile);
   stageTable_ = Tables::loadStageTable();
+  TapjoyCtrl::purgeSharedInstance();
+  // The player closes every interstitial: they hold the main scene until then.
+  harness_.host().setAnswer("showInterstitial", AppBase::ScriptedHost::Answer::later(1));
 }
 
 GameFixture::~GameFixture() {
   harness_.director().end();
   GameManager::purgeSharedInstance();
+  TapjoyCtrl::purgeSharedInstance();
 }
 
 void GameFixture::launch() {
@@ -35,6 +44,15 @@ void GameFixture::launchPastOpening() {
   s.setInt(SaveKeys::kOpeningFlags, 0);
   (void)s.flush();
   launch();
+  passEntryInterstitial();
+}
+
+void GameFixture::passEntryInterstitial() {
+  const std::size_t before = harness_.host().count("showInterstitial");
+  for (int frame = 0; frame < kEntryInterstitialFrames; ++frame) {
+    if (harness_.host().count("showInterstitial") > before) return;
+    harness_.advanceFrames(1);
+  }
 }
 
 GameScene* GameFixture::gameScene() const {
@@ -50,6 +68,7 @@ const engine::PlistValue& GameFixture::stageRecord(int stage) const {
 void GameFixture::restart() {
   harness_.director().end();
   GameManager::purgeSharedInstance();
+  TapjoyCtrl::purgeSharedInstance();
   harness_.reopenSettings();
   launch();
 }

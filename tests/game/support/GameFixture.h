@@ -24,9 +24,12 @@ class GameFixture {
   GameApplication& app() { return app_; }
 
   void launch();
-  // A later start of an installation whose stage-1 story has been seen: the game goes straight
-  // to feeding.
+  // A later start of an installation whose stage-1 story has been seen: past the entry
+  // interstitial, the game goes straight to feeding.
   void launchPastOpening();
+  // Runs the frames until a later main scene has asked for its entry interstitial; the player
+  // closes it before the next frame, which then runs as the scene's first free one.
+  void passEntryInterstitial();
   GameScene* gameScene() const;
   const engine::PlistValue& stageTable() const { return stageTable_; }
   const engine::PlistValue& stageRecord(int stage) const;
