@@ -21,4 +21,4 @@ endif()
 set(LUMETIDE_GAME_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/game)
 configure_file(${PROJECT_SOURCE_DIR}/tapjoy/TapjoyConfig.h.in
   ${LUMETIDE_GAME_GENERATED_DIR}/tapjoy/TapjoyConfig.h @ONLY)
-target_include_directories(lumetide_game PRIVATE ${LUMETIDE_GAME_GENERATED_DIR})
+target_include_directories(lumetide_game PUBLIC ${LUMETIDE_GAME_GENERATED_DIR})

@@ -145,14 +145,26 @@ void TapjoyCtrl::LoadPlacement(const std::string& name, Completion completion) {
     }
     tapjoy::Tapjoy::setUserID(bridge().deviceIdentifier);
     ctrl->DisposePlacement(name);
-    auto placement = TapjoyPlacement::create();
-    placement->Load(name, [self, completion](TapjoyPlacement& loaded) {
+    ctrl->load(name, [self, completion](TapjoyPlacement& loaded) {
       const bool ready = loaded.getStatus() == TapjoyPlacement::kReady;
       auto ctrl = self.lock();
       // A placement without content goes when its report is over: the report holds it.
       if (ready && ctrl) ctrl->placements.push_back(loaded.shared_from_this());
       if (completion) completion(ready && ctrl);
     });
+  });
+}
+
+void TapjoyCtrl::load(const std::string& name, TapjoyPlacement::LoadCompletion completion) {
+  auto placement = TapjoyPlacement::create();
+  loading.push_back(placement);
+  std::weak_ptr<TapjoyCtrl> self = weakSelf();
+  placement->Load(name, [self, completion](TapjoyPlacement& loaded) {
+    // Held by the report that is running, the placement outlives this.
+    if (auto ctrl = self.lock()) {
+      std::erase_if(ctrl->loading, [&](const auto& p) { return p.get() == &loaded; });
+    }
+    if (completion) completion(loaded);
   });
 }
 
@@ -189,13 +201,13 @@ void TapjoyCtrl::ShowPlacement(const std::string& name, engine::Node* layer,
   std::weak_ptr<engine::Node> target =
       layer ? layer->weak_from_this() : std::weak_ptr<engine::Node>{};
   ConnectBefor([self = weakSelf(), name, target, completion](TapjoyEvent event) {
-    if (event != kTapjoyConnected || !self.lock()) {
+    auto ctrl = self.lock();
+    if (event != kTapjoyConnected || !ctrl) {
       if (completion) completion(false);
       return;
     }
     bridge().ShowBusyIndicator("", kLoadingMessage);
-    auto placement = TapjoyPlacement::create();
-    placement->Load(name, [self, target, completion](TapjoyPlacement& loaded) {
+    ctrl->load(name, [self, target, completion](TapjoyPlacement& loaded) {
       bridge().HideBusyIndicator();
       auto ctrl = self.lock();
       auto layer = target.lock();

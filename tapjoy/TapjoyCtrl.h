@@ -70,10 +70,14 @@ class TapjoyCtrl : public engine::Layer {
   void showPlacement(const std::shared_ptr<TapjoyPlacement>& placement, engine::Node* layer,
                      Completion completion);
   std::weak_ptr<TapjoyCtrl> weakSelf();
+  // Starts loading `name`; the placement is held until its load ends.
+  void load(const std::string& name, TapjoyPlacement::LoadCompletion completion);
 
   std::vector<Action> pendingActions;
   std::vector<std::shared_ptr<TapjoyPlacement>> placements;
   std::shared_ptr<TapjoyPlacement> currentPlacement;
+  // Placements whose content is on its way (the SDK holds them only weakly).
+  std::vector<std::shared_ptr<TapjoyPlacement>> loading;
   bool connecting = false;
   // The attempt's listener; the SDK holds it weakly.
   std::shared_ptr<ConnectListener> connectListener;

@@ -53,20 +53,21 @@ void TapjoyPlacement::removeDimLayer() {
 
 void TapjoyPlacement::finishLoading() {
   // One load, one answer, whatever the SDK reports after it.
+  auto keep = shared_from_this();
   if (auto completion = std::exchange(loadCompletion, nullptr)) completion(*this);
 }
 
 void TapjoyPlacement::onRequestSuccess() {
   if (tapjoy::TJPlacement::isContentAvailable(sdkPlacement)) return;  // the ready report follows
   status = kNoContent;
-  auto keep = shared_from_this();
+  auto keep = shared_from_this();  // the completion may let it go
   finishLoading();
   Dispose();
 }
 
 void TapjoyPlacement::onRequestFailure(const std::string&) {
   status = kNoContent;
-  auto keep = shared_from_this();
+  auto keep = shared_from_this();  // the completion may let it go
   finishLoading();
   Dispose();
 }
