@@ -6,6 +6,7 @@
 #include "engine/base/Application.h"
 #include "hosts/desktop/DesktopShell.h"
 #include "hosts/desktop/host/DesktopHost.h"
+#include "hosts/desktop/tapjoy/DesktopTapjoy.h"
 
 namespace desktop {
 
@@ -24,6 +25,7 @@ class DesktopGame final : public engine::Application {
  private:
   DesktopContext& context_;
   DesktopHost host_;
+  DesktopTapjoy tapjoy_;
   GameApplication game_;
 };
 

@@ -48,7 +48,9 @@ std::string usageText() {
          "  --screenshot PATH   write a PNG of the last frame drawn before quitting\n"
          "  --mute              no sound\n"
          "  --host-demo NAME    open a host dialog over the game at start (alert, confirm, name,\n"
-         "                      busy, browser, store, share, video, interstitial, banner)\n";
+         "                      busy, browser, store, share, video, interstitial, banner,\n"
+         "                      offerwall, promotion)\n"
+         "  --tapjoy-offline    every connection to Tapjoy fails\n";
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -67,6 +69,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       options.headless = true;
     } else if (arg == "--mute") {
       options.mute = true;
+    } else if (arg == "--tapjoy-offline") {
+      options.tapjoyOffline = true;
     } else if (arg == "--data-dir") {
       if (!value(options.dataDir) || options.dataDir.empty()) {
         return usageError("--data-dir wants a folder");
