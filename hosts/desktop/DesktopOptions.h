@@ -24,6 +24,7 @@ struct DesktopOptions {
   std::string storeKey;  // empty: the store's development signing key
   // The store closes the game right after it has charged, before the game hears of it.
   bool interruptPurchase = false;
+  bool tapjoyOffline = false;  // every Tapjoy connection fails
 };
 
 // The outcome of reading the command line: options to run with, or a text to print and an

@@ -24,9 +24,8 @@ if(TARGET lumetide_engine_sdl)
   file(GLOB LUMETIDE_DESKTOP_TESTS CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_LIST_DIR}/../hosts/desktop/*_test.cpp)
   lumetide_add_test_suite(desktop_shell_tests ${LUMETIDE_DESKTOP_TESTS}
-    ${CMAKE_CURRENT_LIST_DIR}/media/MediaTestSupport.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../coin-server/CoinServerProcess.cpp)
-  target_link_libraries(desktop_shell_tests PRIVATE lumetide_desktop lumetide_coin_core SDL2::SDL2
+    ${CMAKE_CURRENT_LIST_DIR}/media/MediaTestSupport.cpp)
+  target_link_libraries(desktop_shell_tests PRIVATE lumetide_desktop lumetide_coin_test_support SDL2::SDL2
     SDL2_image::SDL2_image)
   # The game at its title waits for the coin server: the runs that look at it start one.
   target_compile_definitions(desktop_shell_tests PRIVATE
