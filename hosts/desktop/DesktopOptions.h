@@ -19,7 +19,8 @@ struct DesktopOptions {
   std::uint64_t frames = 0;  // 0: until the window closes
   std::string screenshot;    // empty: none
   bool mute = false;
-  std::string hostDemo;  // a host dialog to open over the game at start, for screenshots
+  std::string renderer = "auto";  // auto, gpu or software
+  std::string hostDemo;           // a host dialog to open over the game at start, for screenshots
 };
 
 // The outcome of reading the command line: options to run with, or a text to print and an
