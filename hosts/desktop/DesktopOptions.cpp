@@ -68,6 +68,8 @@ std::string usageText() {
          "  --frames N          quit after N frames\n"
          "  --screenshot PATH   write a PNG of the last frame drawn before quitting\n"
          "  --mute              no sound\n"
+         "  --renderer NAME     auto (default: the GPU unless its driver draws on the CPU),\n"
+         "                      gpu or software\n"
          "  --host-demo NAME    open a host dialog over the game at start (alert, confirm, name,\n"
          "                      busy, browser, store, share, video, interstitial, banner,\n"
          "                      offerwall, promotion), or \"purchase\": buy the smallest coin\n"
@@ -122,6 +124,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (arg == "--interrupt-purchase") {
       options.interruptPurchase = true;
+    } else if (arg == "--renderer") {
+      if (!value(options.renderer) || (options.renderer != "auto" && options.renderer != "gpu" &&
+                                       options.renderer != "software")) {
+        return usageError("--renderer wants auto, gpu or software");
+      }
     } else if (arg == "--window") {
       if (!value(text) || !parseWindow(text, options.windowWidth, options.windowHeight)) {
         return usageError("--window wants WIDTHxHEIGHT, each " + std::to_string(kSmallestWindow) +

@@ -74,6 +74,9 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
   engine::SdlWindowOptions window;
   window.width = options.windowWidth;
   window.height = options.windowHeight;
+  window.renderer = options.renderer == "gpu"        ? engine::RendererChoice::Gpu
+                    : options.renderer == "software" ? engine::RendererChoice::Software
+                                                     : engine::RendererChoice::Auto;
   backend = std::make_unique<engine::SdlWindowBackend>(context.engine, app, window);
   if (filter) backend->setEventFilter(filter);
   if (!backend->open()) {
