@@ -191,6 +191,9 @@ void GameScene::buildChildren() {
   addChild(menuButton_, 6);
   shopButton_ = makeButton("main_ui_shop.png", kShop, {C.x + 80, 200});
   addChild(shopButton_, 6);
+  // Hidden until the screens they open exist: a button must never do nothing.
+  menuButton_->setVisible(false);
+  shopButton_->setVisible(false);
   // TODO(rewarded video): the video button (MovieAdButton, tag 16) with the shop issue.
   offerWallButton_ = makeButton("btn_trigger.png", kOfferWall, {C.x + 240, H - 105});
   offerWallButton_->setVisible(false);

@@ -49,6 +49,8 @@ if(LUMETIDE_XVFB_RUN AND TARGET engine_sdl_tests)
   # Leak checking is off for these two only: every X11 window makes SDL load Mesa's GL driver
   # and unload it again, and what Mesa keeps is then reported from an unknown module, which no
   # suppression can name. The same code runs leak-checked under the dummy driver above.
+  # One at a time: two `xvfb-run -a` starting together can pick the same display, and the
+  # first to finish takes the other's X server with it.
   set_tests_properties(lumetide_window_under_xvfb sdl_click_under_xvfb PROPERTIES TIMEOUT 60
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    RESOURCE_LOCK xvfb ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
