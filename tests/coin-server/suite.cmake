@@ -25,6 +25,6 @@ target_compile_definitions(coin_server_tests PRIVATE
   LUMETIDE_COIN_SERVER="$<TARGET_FILE:lumetide-coin-server>"
   LUMETIDE_COIN_PG_STATE="${LUMETIDE_COIN_PG_STATE}")
 # ENVIRONMENT comes last: its value holds a ";", which would split the pairs after it.
-gtest_discover_tests(coin_server_tests DISCOVERY_TIMEOUT 60
+gtest_discover_tests(coin_server_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS coin_server_tests FIXTURES_REQUIRED coin_server_pg
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
