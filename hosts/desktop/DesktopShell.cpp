@@ -37,7 +37,9 @@ bool writeHeadlessScreenshot(engine::Engine& engine, const std::string& file) {
   if (!offscreen.isReady()) return false;
   engine::Director& director = engine.director();
   offscreen.renderer().drawFrame(director.lastFrame(), director.getWinSize());
-  return offscreen.renderer().saveFrame(file);
+  // The picture is the window as a player would see it, bands and all.
+  return offscreen.renderer().saveWindow(file, director.getFrameSize(), director.getViewport(),
+                                         director.getBackgroundColor());
 }
 
 int runHeadless(DesktopContext& context, engine::Application& app, bool& quit) {
@@ -89,7 +91,10 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
     return 1;
   }
   backend->run(options.frames);
-  if (!options.screenshot.empty() && !backend->renderer().saveFrame(options.screenshot)) {
+  const engine::Director& director = context.engine.director();
+  if (!options.screenshot.empty() &&
+      !backend->renderer().saveWindow(options.screenshot, director.getFrameSize(),
+                                      director.getViewport(), director.getBackgroundColor())) {
     std::fprintf(stderr, "lumetide: could not write the screenshot %s\n",
                  options.screenshot.c_str());
     return 1;

@@ -99,6 +99,7 @@ class SdlWindowBackend {
   std::string rendererName_;
   bool quit_ = false;
   bool background_ = false;
+  bool launched_ = false;
   bool mouseDown_ = false;
   std::map<std::int64_t, int> fingers_;
   int nextFingerId_ = 1;
