@@ -133,6 +133,43 @@ TEST_P(ScreenShapes, TheEvolutionPopupAndItsCloseButtonAreInside) {
   const engine::Node& frame = *evolution->popupLayer()->getChildren().front();
   EXPECT_TRUE(shownWhole(frame, window, "the popup's frame"));
   EXPECT_TRUE(shownWhole(itemOf(*evolution->closeMenu()), window, "the close button"));
+  // The title stands below the frame's rim (its border and the light band under it).
+  constexpr float kRim = 28;
+  EXPECT_LE(evolution->titleLabel()->getWorldBoundingBox().maxY(),
+            frame.getWorldBoundingBox().maxY() - kRim);
+}
+
+TEST_P(ScreenShapes, EveryStoryPageStaysClearOfItsButtonAndTheButtonInsideTheFrame) {
+  startAt(1, false, false);
+  StoryLayer* story = scene()->storyLayer();
+  ASSERT_GE(until([&] { return story->isVisible() && story->closeMenu()->isEnabled(); }, 5), 0);
+  const engine::Node& frame = *story->getChildren().front();
+  const Rect box = frame.getWorldBoundingBox();
+  // The frame's border is drawn inside its picture.
+  constexpr float kBorder = 14;
+  for (int page = 0; page < story->pageCount(); ++page) {
+    SCOPED_TRACE(page);
+    const auto* next = static_cast<engine::Menu*>(story->nextGroup()->getChildren().front().get());
+    const engine::Node& button =
+        story->closeMenu()->isVisible() ? itemOf(*story->closeMenu()) : itemOf(*next);
+    const engine::Label& text =
+        story->textLabel()->isVisible() ? *story->textLabel() : *story->wideTextLabel();
+    const Rect b = button.getWorldBoundingBox();
+    const Rect t = text.getWorldBoundingBox();
+    if (!story->closeMenu()->isVisible()) {
+      EXPECT_GE(b.minY(), box.minY() + kBorder) << "the button stands over the bottom border";
+      EXPECT_GE(t.minY(), b.maxY()) << "the text runs into the button";
+    }
+    EXPECT_LE(t.maxY(), box.maxY() - kBorder) << "the text reaches the top border";
+    if (page == 0) {
+      const Window window = draw("story");
+      EXPECT_TRUE(shownWhole(frame, window, "the story frame"));
+    }
+    if (page + 1 < story->pageCount()) {
+      tapMenu(*next);
+      frames(1);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapes,
