@@ -175,8 +175,8 @@ TEST_P(ScreenShapes, EveryStoryPageStaysClearOfItsButtonAndTheButtonInsideTheFra
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapes,
                          ::testing::Values(Shape{"3x4", {960, 1280}}, Shape{"9x16", {720, 1280}},
                                            Shape{"9x19_5", {1080, 2340}}),
-                         [](const ::testing::TestParamInfo<Shape>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Shape>& shape) {
+                           return std::string(shape.param.name);
                          });
 
 }  // namespace
