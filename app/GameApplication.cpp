@@ -37,9 +37,10 @@ bool GameApplication::applicationDidFinishLaunching() {
   engine::installImageLoader(e.textureCache(), engine::fileUtils());
   engine::FontLibrary::shared().setResourcePaths(engine::fileUtils());
 
-  // The height of 1136 always fills the screen; the width follows its aspect.
+  // The height of 1136 fills the screen and the width follows its aspect, down to the 9:16
+  // width; a narrower screen fits that width and shows the game centred.
   director.setDesignResolutionSize(kDesignWidth, kDesignHeight,
-                                   engine::ResolutionPolicy::FixedHeight);
+                                   engine::ResolutionPolicy::FixedHeight, kNarrowestWidth);
   director.setDisplayStats(false);
   director.setAnimationInterval(1.0 / 60.0);
 

@@ -20,6 +20,7 @@
 #include "engine/touch/TouchDispatcher.h"
 #include "tapjoy/TapjoyCtrl.h"
 #include "tapjoy/TrackingEvents.h"
+#include "ui/Popup.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ void GameScene::buildChildren() {
   addChild(expFrameAwake_, 4);
   expLabel_ = engine::Label::create("1000/1000", GameManager::font(), 22);
   expLabel_->setColor(engine::Color3B::white());
+  Popup::outlined(*expLabel_);
   expLabel_->setPosition(barAt.x, H - 134);
   addChild(expLabel_, 5);
 
@@ -184,6 +186,7 @@ void GameScene::buildChildren() {
   }
   recoveryLabel_ = engine::Label::create("", GameManager::font(), 23);
   recoveryLabel_->setColor({255, 255, 0});
+  Popup::outlined(*recoveryLabel_);
   recoveryLabel_->setPosition(expUpAt.x + 10, 130);
   addChild(recoveryLabel_, 6);
 

@@ -1,6 +1,7 @@
 #include "engine/text/TextLayout.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/text/Utf8.h"
 
@@ -14,6 +15,32 @@ std::string withoutCarriageReturns(std::string_view text) {
     if (c != '\r') out.push_back(c);
   }
   return out;
+}
+
+bool isWordChar(char32_t c) {
+  return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+         c == U'_';
+}
+
+// Marks that never start a line: closing brackets, stops, the long vowel, small kana.
+bool opensNoLine(char32_t c) {
+  static constexpr std::u32string_view kMarks =
+      U"、。，．・：；？！ー」』）］｝〉》】〕…‥ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
+      U",.!?:;)]}%";
+  return kMarks.find(c) != std::u32string_view::npos;
+}
+
+// Marks that never end a line: opening brackets.
+bool closesNoLine(char32_t c) {
+  static constexpr std::u32string_view kMarks = U"「『（［｛〈《【〔([{";
+  return kMarks.find(c) != std::u32string_view::npos;
+}
+
+// Whether a line may end between two characters: a run of Latin letters and digits with its
+// leading "#" stays whole, as do the marks that cling to their neighbours.
+bool mayBreakBetween(char32_t before, char32_t after) {
+  if ((isWordChar(before) || before == U'#') && isWordChar(after)) return false;
+  return !opensNoLine(after) && !closesNoLine(before);
 }
 
 void wrapParagraph(Font& font, std::string_view paragraph, float maxWidth,
@@ -44,6 +71,19 @@ void wrapParagraph(Font& font, std::string_view paragraph, float maxWidth,
     while (end - start > 1 && static_cast<float>(width) > maxWidth) {
       --end;
       width = font.measure(slice(start, end));
+    }
+    // Back to the last place a line may end; a run longer than the line is cut where it fills.
+    if (end < chars.size()) {
+      std::size_t allowed = end;
+      while (allowed > start + 1 &&
+             !mayBreakBetween(chars[allowed - 1].codepoint, chars[allowed].codepoint)) {
+        --allowed;
+      }
+      if (allowed > start + 1 ||
+          mayBreakBetween(chars[allowed - 1].codepoint, chars[allowed].codepoint)) {
+        if (allowed != end) width = font.measure(slice(start, allowed));
+        end = allowed;
+      }
     }
     lines.push_back({std::string(slice(start, end)), width});
     start = end;

@@ -32,12 +32,25 @@ void onInterrupt(int) {
   g_interrupted = 1;
 }
 
+// The window as a player sees it, bands and all, at one pixel per design unit.
+bool saveWindowPicture(engine::SdlRenderer& renderer, const engine::Director& director,
+                       const std::string& file) {
+  const float scale = director.getContentScale();
+  if (scale <= 0) return false;
+  const engine::Size frame = director.getFrameSize();
+  const engine::Rect view = director.getViewport();
+  return renderer.saveWindow(file, {frame.width / scale, frame.height / scale},
+                             {view.origin.x / scale, view.origin.y / scale, view.size.width / scale,
+                              view.size.height / scale},
+                             director.getBackgroundColor());
+}
+
 bool writeHeadlessScreenshot(engine::Engine& engine, const std::string& file) {
   engine::SdlOffscreen offscreen;
   if (!offscreen.isReady()) return false;
   engine::Director& director = engine.director();
   offscreen.renderer().drawFrame(director.lastFrame(), director.getWinSize());
-  return offscreen.renderer().saveFrame(file);
+  return saveWindowPicture(offscreen.renderer(), director, file);
 }
 
 int runHeadless(DesktopContext& context, engine::Application& app, bool& quit) {
@@ -90,7 +103,8 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
     return 1;
   }
   backend->run(options.frames);
-  if (!options.screenshot.empty() && !backend->renderer().saveFrame(options.screenshot)) {
+  if (!options.screenshot.empty() &&
+      !saveWindowPicture(backend->renderer(), context.engine.director(), options.screenshot)) {
     std::fprintf(stderr, "lumetide: could not write the screenshot %s\n",
                  options.screenshot.c_str());
     return 1;

@@ -7,3 +7,7 @@ add_dependencies(game_tests lumetide-coin-server)
 target_compile_definitions(game_tests PRIVATE LUMETIDE_DATA_ROOT="${PROJECT_SOURCE_DIR}/data"
   LUMETIDE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   LUMETIDE_COIN_SERVER="$<TARGET_FILE:lumetide-coin-server>")
+# The screen-shape tests draw the game as the window shows it.
+if(TARGET lumetide_engine_sdl)
+  target_link_libraries(game_tests PRIVATE lumetide_engine_sdl)
+endif()

@@ -139,6 +139,7 @@ bool SdlWindowBackend::makeRenderer() {
 }
 
 bool SdlWindowBackend::launch() {
+  launched_ = true;
   return application_.applicationDidFinishLaunching();
 }
 
@@ -146,7 +147,13 @@ void SdlWindowBackend::updateFrameSize() {
   int w = 0;
   int h = 0;
   if (sdlRenderer_ && SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) == 0 && w > 0 && h > 0) {
-    engine_.director().setFrameSize(Size{static_cast<float>(w), static_cast<float>(h)});
+    const Size pixels{static_cast<float>(w), static_cast<float>(h)};
+    // The scenes are laid out once: a resized window shows the same design area, letterboxed.
+    if (launched_) {
+      engine_.director().fitFrameSize(pixels);
+    } else {
+      engine_.director().setFrameSize(pixels);
+    }
   }
 }
 
@@ -284,7 +291,7 @@ void SdlWindowBackend::step(double dt) {
   Director& director = engine_.director();
   director.mainLoop(dt);
   renderer_->drawFrame(director.lastFrame(), director.getWinSize());
-  renderer_->present();
+  renderer_->present(director.getViewport(), director.getBackgroundColor());
   if (!firstFrameShown_) {
     firstFrameShown_ = true;
     log(LogLevel::Info, kTag, "first frame shown");

@@ -114,6 +114,7 @@ class SdlWindowBackend {
   bool quit_ = false;
   bool firstFrameShown_ = false;
   bool background_ = false;
+  bool launched_ = false;
   bool mouseDown_ = false;
   std::map<std::int64_t, int> fingers_;
   int nextFingerId_ = 1;

@@ -265,3 +265,47 @@ TEST(FontLibrary, EachFileIsOpenedOnceForEverySizeAndSizesDoNotMixUp) {
   ASSERT_TRUE(fonts.font(kFont, 20));
   EXPECT_EQ(fonts.fileOpenCount(), 2u);
 }
+
+TEST(LabelOutline, IsDrawnUnderTheTextInItsOwnColourAndRenderedOncePerChange) {
+  GameHarness h;
+  h.director().setDrawListOnDemand(false);  // as under a renderer drawing every frame
+  auto scene = Scene::create();
+  auto label = Label::create("0/20", kFont, 22);
+  label->setColor({255, 255, 0});
+  label->setOutline({20, 20, 40}, 2);
+  scene->addChild(label);
+  h.runScene(scene);
+  h.advanceFrames(5);
+  EXPECT_EQ(label->getRenderCount(), 1u);
+  const auto& cmds = h.director().lastFrame().commands();
+  ASSERT_EQ(cmds.size(), 2u);
+  const TexturePtr& text = label->getTexture();
+  const TexturePtr& outline = label->getOutlineTexture();
+  ASSERT_TRUE(text && outline);
+  EXPECT_EQ(cmds[0].texture, outline.get()) << "the outline is drawn first, under the text";
+  EXPECT_EQ(cmds[1].texture, text.get());
+  EXPECT_EQ(outline->width(), text->width() + 4);
+  EXPECT_EQ(outline->height(), text->height() + 4);
+  EXPECT_NEAR(cmds[0].transform.tx, cmds[1].transform.tx - 2, 1e-3);
+  EXPECT_EQ(cmds[0].color, (Color4B{20, 20, 40, 255})) << "not tinted by the label's colour";
+  EXPECT_EQ(cmds[1].color, (Color4B{255, 255, 0, 255}));
+
+  // The outline covers every glyph pixel and reaches past it.
+  std::size_t textInk = 0;
+  std::size_t outlineInk = 0;
+  for (std::size_t i = 3; i < text->pixels().size(); i += 4) textInk += text->pixels()[i] > 0;
+  for (std::size_t i = 3; i < outline->pixels().size(); i += 4) {
+    outlineInk += outline->pixels()[i] > 0;
+  }
+  EXPECT_GT(outlineInk, textInk);
+
+  label->setOutline({20, 20, 40}, 2);
+  label->setOutline({0, 0, 0}, 2);
+  h.advanceFrames(2);
+  EXPECT_EQ(label->getRenderCount(), 1u) << "a colour change needs no new picture";
+  label->setOutline({0, 0, 0}, 0);
+  h.advanceFrames(1);
+  EXPECT_EQ(label->getRenderCount(), 2u);
+  EXPECT_EQ(h.director().lastFrame().commands().size(), 1u);
+  EXPECT_FALSE(label->getOutlineTexture());
+}

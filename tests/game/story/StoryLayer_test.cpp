@@ -123,11 +123,13 @@ TEST_F(StoryLayerTest, WithAnIconTheTextSitsBesideItWithoutOneTheWideBoxIsUsed) 
     tapMenu(nextMenu());
     EXPECT_EQ(story()->pageIndex(), 1);
   }
-  // The two boxes: beside the icon 0.8 of the frame wide, the wide one also 300 high.
+  // The two boxes, 0.8 of the frame wide, hang from their top edge inside the frame so a long
+  // page grows towards the buttons, never over the border.
   EXPECT_FLOAT_EQ(story()->textLabel()->getDimensions().width, 580 * 0.8f);
-  EXPECT_FLOAT_EQ(story()->wideTextLabel()->getDimensions().height, 300);
-  EXPECT_EQ(story()->textLabel()->getPosition(), GameManager::center() + engine::Vec2(80, -60));
-  EXPECT_EQ(story()->wideTextLabel()->getPosition(), GameManager::center() + engine::Vec2(10, -60));
+  EXPECT_FLOAT_EQ(story()->wideTextLabel()->getDimensions().width, 580 * 0.8f);
+  EXPECT_EQ(story()->textLabel()->getPosition(), GameManager::center() + engine::Vec2(80, 112));
+  EXPECT_EQ(story()->wideTextLabel()->getPosition(), GameManager::center() + engine::Vec2(10, 118));
+  EXPECT_EQ(story()->textLabel()->getAnchorPoint(), engine::Vec2(0.5f, 1));
 }
 
 TEST_F(StoryLayerTest, WithNoDiaryListeningTheLastPageOffersOnlyClose) {

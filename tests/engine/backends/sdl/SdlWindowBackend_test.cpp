@@ -273,14 +273,22 @@ TEST_F(SdlWindowBackendTest, GoingToTheBackgroundCancelsATouchInProgress) {
   EXPECT_EQ(seen[1].phase, 'c');
 }
 
-TEST_F(SdlWindowBackendTest, ResizingChangesTheDesignWidthOnly) {
+TEST_F(SdlWindowBackendTest, ResizingAfterLaunchKeepsTheDesignAreaCentredInTheWindow) {
   open();
   SDL_SetWindowSize(backend_->window(), 852, 852);
   backend_->handleEvent(windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));
   EXPECT_EQ(h_.director().getFrameSize(), Size(852, 852));
-  EXPECT_EQ(h_.director().getWinSize(), Size(1136, 1136));
+  EXPECT_EQ(h_.director().getWinSize(), Size(852, 1136)) << "the scenes were laid out for it";
+  EXPECT_EQ(h_.director().getViewport(), Rect(106.5f, 0, 639, 852));
   backend_->runFrame(1.0 / 60);
-  EXPECT_EQ(backend_->renderer().targetWidth(), 1136);
+  EXPECT_EQ(backend_->renderer().targetWidth(), 852);
+  // The mouse maps through the same fit: the area's corners are the design's corners.
+  const Vec2 topLeft = backend_->windowPointToDesign(106.5f, 0);
+  EXPECT_NEAR(topLeft.x, 0, 0.01);
+  EXPECT_NEAR(topLeft.y, 1136, 0.01);
+  const Vec2 bottomRight = backend_->windowPointToDesign(745.5f, 852);
+  EXPECT_NEAR(bottomRight.x, 852, 0.01);
+  EXPECT_NEAR(bottomRight.y, 0, 0.01);
 }
 
 TEST_F(SdlWindowBackendTest, EventsFromTheQueueArriveAndQuitEndsTheRun) {
