@@ -47,7 +47,10 @@ class Life {
         dice_(seed ^ UINT64_C(0xB5AD4ECEDA1CE2A9)) {}
 
   LifeResult run() {
-    if (!game_.install()) return result_;
+    if (!game_.install()) {
+      result_.started = false;
+      return result_;
+    }
     installedAt_ = game_.wallClock();
     result_.path.push_back(1);
     sessionLeft_ = drawSession();
@@ -57,7 +60,10 @@ class Life {
     const int limit = settings_.maxPlayMinutes * 60;
     while (playSeconds_ < limit && !result_.ended) {
       GameScene* s = game_.scene();
-      if (!s) break;
+      if (!s) {
+        result_.started = false;
+        break;
+      }
       trackStage();
       if (act(*s)) break;
       game_.play(1);
@@ -224,7 +230,7 @@ class Life {
     }
     game_.wait(gap);
     if (!game_.restart()) {
-      result_.ended = false;
+      result_.started = false;
       playSeconds_ = settings_.maxPlayMinutes * 60;
       return;
     }

@@ -34,6 +34,7 @@ inline constexpr int kStages = 12;
 
 // One first life, from a fresh installation to its ending.
 struct LifeResult {
+  bool started = true;  // false when the game would not start (or start again)
   bool ended = false;
   std::string ending;                              // "9", "10", "12-1", "12-2"
   std::vector<int> path;                           // the stages in the order reached

@@ -154,8 +154,21 @@ std::string tableOf(const std::vector<ModelRun>& runs) {
         out << "  " << split.to[k] << ": " << fmt("%3.0f%%", share(c.of[k], c.lives));
       }
       out << "   (of " << c.lives << ")";
-      if (split.from == 2) out << fmt("  ties %.0f%%", share(ties2, seen2));
-      if (split.from == 6) out << fmt("  ties %.0f%%", share(ties6, seen6));
+      if (split.from == 2 || split.from == 6) {
+        std::array<double, 3> eaten{};
+        int n = 0;
+        for (const LifeResult& l : run.lives) {
+          if (after(l, split.from) == 0) continue;
+          ++n;
+          for (std::size_t k = 0; k < 3; ++k) {
+            eaten[k] += split.from == 2 ? l.stage2Eaten[k] : l.stage6Eaten[k];
+          }
+        }
+        out << fmt("  ties %.0f%%",
+                   share(split.from == 2 ? ties2 : ties6, split.from == 2 ? seen2 : seen6));
+        if (n > 0)
+          out << fmt("  eaten %.1f/%.1f", eaten[0] / n, eaten[1] / n) << fmt("/%.1f", eaten[2] / n);
+      }
       out << "\n";
     }
     out << "  endings      ";

@@ -23,6 +23,8 @@ namespace {
 
 using balance::LifeResult;
 
+int failedLives = 0;
+
 struct Options {
   int lives = 50;
   std::uint64_t seed = 1;
@@ -124,8 +126,9 @@ std::vector<LifeResult> playLives(const balance::PlayerModel& model, const Optio
     close(c.fd);
     int status = 0;
     waitpid(c.pid, &status, 0);
-    if (!decode(text, lives[c.index])) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decode(text, lives[c.index])) {
       std::cerr << model.name << ": life " << c.index << " did not report\n";
+      ++failedLives;
     }
   };
   while (next < lives.size() || !running.empty()) {
@@ -139,7 +142,7 @@ std::vector<LifeResult> playLives(const balance::PlayerModel& model, const Optio
         const LifeResult life = balance::playLife(model, o.seed * 1000 + next, o.settings);
         const std::string text = encode(life);
         if (write(fds[1], text.data(), text.size()) < 0) _exit(1);
-        _exit(0);
+        _exit(life.started ? 0 : 3);
       }
       close(fds[1]);
       if (pid < 0) {
@@ -170,9 +173,6 @@ int main(int argc, char** argv) {
     std::ofstream(o.svg) << balance::svgOf(runs);
     std::cout << "chart: " << o.svg << "\n";
   }
-  int unfinished = 0;
-  for (const auto& run : runs) {
-    for (const auto& life : run.lives) unfinished += life.ended ? 0 : 1;
-  }
-  return unfinished == 0 ? 0 : 1;
+  // A life cut short by --max-minutes is reported in the table; one that crashed is a failure.
+  return failedLives == 0 ? 0 : 1;
 }
