@@ -98,11 +98,16 @@ void SimGame::stopEngine() {
 }
 
 bool SimGame::install() {
+  return install([](engine::SettingsStore&) {});
+}
+
+bool SimGame::install(const std::function<void(engine::SettingsStore&)>& prepare) {
   SavedStatePasses::runFirstRunPass();
   SavedStatePasses::runUpdatePass();
   auto& s = store();
   s.setInt(SaveKeys::kOpeningFlags, 0);
   s.setString(SaveKeys::kCharacterName, "ルメ");
+  prepare(s);
   if (!s.flush()) return false;
   return startEngine();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/GameApplication.h"
@@ -30,6 +31,8 @@ class SimGame {
   // A fresh installation whose player has named the character and watched the opening: the
   // game starts and hands over to the main scene.
   bool install();
+  // The same, with the saved state moved on by `prepare` before the game starts.
+  bool install(const std::function<void(engine::SettingsStore&)>& prepare);
   // The player closes the game and opens it again later: a new engine on the same save.
   bool restart();
 
@@ -42,6 +45,7 @@ class SimGame {
   void tap(engine::Vec2 point);
   engine::SettingsStore& store();
   GameScene* scene() const;
+  engine::Engine& engine() { return *engine_; }
 
  private:
   bool startEngine();
