@@ -18,6 +18,8 @@
 #include "engine/text/FontLibrary.h"
 #include "engine/textures/TextureCache.h"
 #include "server/VcManager.h"
+#include "tapjoy/TapjoyCtrl.h"
+#include "tapjoy/TrackingEvents.h"
 
 bool GameApplication::applicationDidFinishLaunching() {
   // A second game on the same save folder would lose one game's updates to the other's.
@@ -44,6 +46,10 @@ bool GameApplication::applicationDidFinishLaunching() {
   // The title runs the saved-state passes while it is built and waits for "GAMESTART".
   director.runWithScene(TitleScene::scene());
 
+  // Offer-wall rewards are credited on the coin server like every other earning.
+  TapjoyCtrl::SetCoinServer([](int amount, const char* event, std::function<void(int)> done) {
+    VcManager::sharedInstance()->QueryCurrency(amount, event, std::move(done));
+  });
   // The game starts once the server's parameters are in (asked again after the alert of every
   // failure) and the store has answered the product query, whatever it said.
   VcManager::sharedInstance()->QueryServerParam([](bool) {
@@ -57,7 +63,7 @@ bool GameApplication::applicationDidFinishLaunching() {
 void GameApplication::applicationDidEnterBackground() {
   engine::Engine::current().director().stopAnimation();
   if (!GameManager::sharedInstance().IsBgmSuspended()) SoundManager::pauseMusic();
-  // TODO(tapjoy): TrackEvent("バックグラウンド").
+  TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kBackground);
   AppBase::NativeBridge::sharedInstance()->AppEnterBackground();
 }
 
@@ -66,6 +72,6 @@ void GameApplication::applicationWillEnterForeground() {
   if (!GameManager::sharedInstance().IsBgmSuspended()) {
     engine::AudioEngine::shared().resumeBackgroundMusic();
   }
-  // TODO(tapjoy): TrackEvent("フォアグラウンド").
+  TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kForeground);
   AppBase::NativeBridge::sharedInstance()->AppEnterForeground();
 }

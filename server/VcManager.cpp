@@ -17,6 +17,7 @@
 #include "server/Base64.h"
 #include "server/HttpConnection.h"
 #include "server/ServerAnswer.h"
+#include "tapjoy/TapjoyCtrl.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ void VcManager::purgeSharedInstance() {
 }
 
 VcManager::VcManager() {
+  // The offer wall's connection starts with the coin manager.
+  TapjoyCtrl::sharedInstance();
   // Through the singleton, not `this`: the bridge may outlive a purged manager.
   bridge().SetPurchaseCallBack([](AppBase::IapPayload* record) {
     if (VcManager* vc = instance(); vc && record) vc->dispatchPurchase(*record);

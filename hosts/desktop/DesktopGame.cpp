@@ -9,6 +9,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "server/TimeEncrypter.h"
 #include "server/VcManager.h"
+#include "tapjoy/TapjoyCtrl.h"
 
 namespace desktop {
 namespace {
@@ -23,10 +24,22 @@ DesktopHost::Options hostOptions(const DesktopOptions& options) {
   host.quitAfterCharge = options.interruptPurchase;
   return host;
 }
+
+DesktopTapjoy::Options tapjoyOptions(const DesktopOptions& options) {
+  DesktopTapjoy::Options tapjoy;
+  tapjoy.failConnections = options.tapjoyOffline;
+  const std::filesystem::path saveFolder = options.saveDir.empty()
+                                               ? engine::SettingsStore::defaultSaveFolder()
+                                               : std::filesystem::path(options.saveDir);
+  tapjoy.logFile = saveFolder / DesktopTapjoy::kLogFileName;
+  return tapjoy;
+}
 }  // namespace
 
 DesktopGame::DesktopGame(DesktopContext& context)
-    : context_(context), host_(context.engine, hostOptions(context.options)) {
+    : context_(context),
+      host_(context.engine, hostOptions(context.options)),
+      tapjoy_(context.engine, tapjoyOptions(context.options)) {
   // The desktop has no host of its own for the server's time texts: the game makes them.
   host_.setTimeTexts({[] {
                         std::string out;
@@ -42,6 +55,7 @@ DesktopGame::DesktopGame(DesktopContext& context)
                       }});
   if (!context_.options.server.empty()) VcManager::SetServerBaseUrl(context_.options.server);
   host_.attach();
+  tapjoy_.attach();
   context_.setEventFilter([this](const SDL_Event& event) { return host_.handleSdlEvent(event); });
   AppBase::HostCallbacks::setAppFinishedHandler(context_.quit);
 }
@@ -49,12 +63,17 @@ DesktopGame::DesktopGame(DesktopContext& context)
 DesktopGame::~DesktopGame() {
   AppBase::HostCallbacks::setAppFinishedHandler({});
   context_.setEventFilter({});
+  TapjoyCtrl::purgeSharedInstance();
+  tapjoy_.detach();
   host_.detach();
 }
 
 bool DesktopGame::applicationDidFinishLaunching() {
   const bool launched = game_.applicationDidFinishLaunching();
-  if (context_.options.hostDemo == "purchase") {
+  // Connects at once, as the phone does when the coin manager first runs.
+  if (launched) TapjoyCtrl::sharedInstance();
+  const std::string& demo = context_.options.hostDemo;
+  if (demo == "purchase") {
     // Through the game's own purchase flow, once the server has answered at launch.
     purchaseDemo_ = context_.engine.notificationCenter().subscribe(
         Notifications::kGameStart, [this](const auto&) {
@@ -62,8 +81,7 @@ bool DesktopGame::applicationDidFinishLaunching() {
           purchaseDemoStarted_ = true;
           VcManager::sharedInstance()->SelectPurchaseItem(kDemoPack);
         });
-  } else if (!context_.options.hostDemo.empty() &&
-             !DesktopHost::showDemo(context_.options.hostDemo)) {
+  } else if (!demo.empty() && !DesktopTapjoy::showDemo(demo) && !DesktopHost::showDemo(demo)) {
     engine::log(engine::LogLevel::Warning, "lumetide",
                 "no host demo named \"" + context_.options.hostDemo + "\"");
   }

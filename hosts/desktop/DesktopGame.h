@@ -7,6 +7,7 @@
 #include "engine/notifications/NotificationCenter.h"
 #include "hosts/desktop/DesktopShell.h"
 #include "hosts/desktop/host/DesktopHost.h"
+#include "hosts/desktop/tapjoy/DesktopTapjoy.h"
 
 namespace desktop {
 
@@ -25,6 +26,7 @@ class DesktopGame final : public engine::Application {
  private:
   DesktopContext& context_;
   DesktopHost host_;
+  DesktopTapjoy tapjoy_;
   GameApplication game_;
   engine::NotificationCenter::Subscription purchaseDemo_;
   bool purchaseDemoStarted_ = false;

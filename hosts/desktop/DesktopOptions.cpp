@@ -68,13 +68,16 @@ std::string usageText() {
          "  --frames N          quit after N frames\n"
          "  --screenshot PATH   write a PNG of the last frame drawn before quitting\n"
          "  --mute              no sound\n"
+         "  --renderer NAME     auto (default: the GPU unless its driver draws on the CPU),\n"
+         "                      gpu or software\n"
          "  --host-demo NAME    open a host dialog over the game at start (alert, confirm, name,\n"
-         "                      busy, browser, store, share, video, interstitial, banner), or\n"
-         "                      \"purchase\": buy the smallest coin pack once the game has "
-         "started\n"
+         "                      busy, browser, store, share, video, interstitial, banner,\n"
+         "                      offerwall, promotion), or \"purchase\": buy the smallest coin\n"
+         "                      pack once the game has started\n"
          "  --server URL        the coin server (default: the address built in)\n"
          "  --store-key FILE    the desktop store's receipt signing key (PEM)\n"
-         "  --interrupt-purchase  the store closes the game right after charging a purchase\n";
+         "  --interrupt-purchase  the store closes the game right after charging a purchase\n"
+         "  --tapjoy-offline    every connection to Tapjoy fails\n";
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -93,6 +96,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       options.headless = true;
     } else if (arg == "--mute") {
       options.mute = true;
+    } else if (arg == "--tapjoy-offline") {
+      options.tapjoyOffline = true;
     } else if (arg == "--data-dir") {
       if (!value(options.dataDir) || options.dataDir.empty()) {
         return usageError("--data-dir wants a folder");
@@ -119,6 +124,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (arg == "--interrupt-purchase") {
       options.interruptPurchase = true;
+    } else if (arg == "--renderer") {
+      if (!value(options.renderer) || (options.renderer != "auto" && options.renderer != "gpu" &&
+                                       options.renderer != "software")) {
+        return usageError("--renderer wants auto, gpu or software");
+      }
     } else if (arg == "--window") {
       if (!value(text) || !parseWindow(text, options.windowWidth, options.windowHeight)) {
         return usageError("--window wants WIDTHxHEIGHT, each " + std::to_string(kSmallestWindow) +

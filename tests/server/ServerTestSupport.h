@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/scripted/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 #include "server/HttpConnection.h"
 #include "server/VcManager.h"
 #include "tests/support/GameHarness.h"

@@ -18,6 +18,7 @@ TEST(DesktopOptions, DefaultsAreAWindowedGameAtThePortraitSize) {
   EXPECT_TRUE(parsed.options->screenshot.empty());
   EXPECT_TRUE(parsed.options->dataDir.empty());
   EXPECT_TRUE(parsed.options->saveDir.empty());
+  EXPECT_EQ(parsed.options->renderer, "auto");
 }
 
 TEST(DesktopOptions, EveryFlagIsRead) {
@@ -36,6 +37,15 @@ TEST(DesktopOptions, EveryFlagIsRead) {
   EXPECT_TRUE(o.mute);
 }
 
+TEST(DesktopOptions, TheRendererIsChosenByName) {
+  for (const char* name : {"auto", "gpu", "software"}) {
+    const auto parsed = parseCommandLine({"--renderer", name});
+    ASSERT_TRUE(parsed.options) << name;
+    EXPECT_EQ(parsed.options->renderer, name);
+  }
+  EXPECT_NE(parseCommandLine({"--help"}).output.find("--renderer"), std::string::npos);
+}
+
 TEST(DesktopOptions, HelpAndVersionPrintAndExitCleanly) {
   for (const char* flag : {"--help", "--version"}) {
     const auto parsed = parseCommandLine({"--headless", flag});
@@ -52,7 +62,7 @@ TEST(DesktopOptions, BadArgumentsAreUsageErrors) {
       {"--frames", "-3"},        {"--frames", "12abc"}, {"--window", "639"},
       {"--window", "639x"},      {"--window", "x852"},  {"--window", "10x10"},
       {"--window", "639x99999"}, {"--screenshot"},      {"--data-dir"},
-      {"--save-dir", ""},
+      {"--save-dir", ""},        {"--renderer"},        {"--renderer", "vulkan"},
   };
   for (const auto& args : cases) {
     const auto parsed = parseCommandLine(args);
