@@ -17,6 +17,8 @@
 #include "engine/text/FontLibrary.h"
 #include "engine/touch/TouchDispatcher.h"
 #include "scene/GameScene.h"
+#include "server/VcManager.h"
+#include "tapjoy/TapjoyCtrl.h"
 
 namespace balance {
 namespace {
@@ -65,6 +67,8 @@ GameScene* SimGame::scene() const {
 
 bool SimGame::startEngine() {
   host_ = std::make_unique<testing_support::ScriptedHostFixture>();
+  // The player closes every interstitial advert: it holds the main scene until then.
+  host_->host().setAnswer("showInterstitial", AppBase::ScriptedHost::Answer::later(1));
   engine_ = std::make_unique<engine::Engine>();
   auto clock = std::make_unique<engine::ManualClock>(now_);
   clock_ = clock.get();
@@ -89,6 +93,8 @@ void SimGame::stopEngine() {
     engine_->director().end();
   }
   GameManager::purgeSharedInstance();
+  VcManager::purgeSharedInstance();
+  TapjoyCtrl::purgeSharedInstance();
   app_.reset();
   backend_.reset();
   engine_.reset();
