@@ -1,11 +1,15 @@
-# The game: one static library of every subsystem folder, linked by the desktop shell, the
-# phone library, the tests and the benchmarks. A new subsystem folder joins the list.
-set(LUMETIDE_GAME_FOLDERS app core scene story ui)
-set(LUMETIDE_GAME_GLOBS)
-foreach(folder IN LISTS LUMETIDE_GAME_FOLDERS)
-  list(APPEND LUMETIDE_GAME_GLOBS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
-endforeach()
-file(GLOB_RECURSE LUMETIDE_GAME_SOURCES CONFIGURE_DEPENDS ${LUMETIDE_GAME_GLOBS})
-add_library(lumetide_game STATIC ${LUMETIDE_GAME_SOURCES})
-target_include_directories(lumetide_game PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(lumetide_game PUBLIC lumetide_engine ${LUMETIDE_GAME_EXTRA_LIBS})
+# The game: one room per subsystem folder, each linking the rooms it uses (the arrows of the
+# README's layout). lumetide_game is the whole game, as the desktop shell, the phone library, the
+# tests and the benchmarks link it. A new subsystem folder is one lumetide_add_room line here and
+# joins lumetide_game.
+lumetide_add_room(lumetide_core FOLDER core DEPENDS lumetide_engine)
+lumetide_add_room(lumetide_ui FOLDER ui DEPENDS lumetide_core lumetide_bridge lumetide_engine)
+lumetide_add_room(lumetide_story FOLDER story
+  DEPENDS lumetide_ui lumetide_core lumetide_bridge lumetide_engine)
+lumetide_add_room(lumetide_scene FOLDER scene
+  DEPENDS lumetide_story lumetide_core lumetide_bridge lumetide_engine)
+lumetide_add_room(lumetide_app FOLDER app
+  DEPENDS lumetide_scene lumetide_story lumetide_ui lumetide_core lumetide_bridge lumetide_engine)
+
+add_library(lumetide_game INTERFACE)
+target_link_libraries(lumetide_game INTERFACE lumetide_app)

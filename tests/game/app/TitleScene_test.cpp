@@ -146,13 +146,17 @@ TEST_F(TitleSceneTest, ASavedOpeningFlagWithUnknownBitsDoesNotLockTheTitle) {
 }
 
 TEST_F(TitleSceneTest, TheBackKeyAsksTheHostToLeave) {
-  std::vector<std::pair<std::string, std::string>> boxes;
-  auto previous = engine::setMessageBoxHandler(
-      [&](std::string_view message, std::string_view t) { boxes.emplace_back(message, t); });
+  struct Recorder : engine::MessageBox {
+    std::vector<std::pair<std::string, std::string>> boxes;
+    void showMessageBox(std::string_view message, std::string_view t) override {
+      boxes.emplace_back(message, t);
+    }
+  } box;
+  engine::MessageBox* previous = engine::installMessageBox(&box);
   game.launchToTitle();
   h().pressBack();
-  engine::setMessageBoxHandler(std::move(previous));
-  EXPECT_EQ(boxes, (std::vector<std::pair<std::string, std::string>>{{"EXIT", "command"}}));
+  engine::installMessageBox(previous);
+  EXPECT_EQ(box.boxes, (std::vector<std::pair<std::string, std::string>>{{"EXIT", "command"}}));
 }
 
 }  // namespace
