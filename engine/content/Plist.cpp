@@ -146,7 +146,8 @@ namespace {
 
 // The line of `source` holding byte `offset`, for log lines.
 int lineAt(std::string_view source, std::ptrdiff_t offset) {
-  const auto end = source.begin() + std::clamp<std::ptrdiff_t>(offset, 0, source.size());
+  const auto end = source.begin() + std::clamp<std::ptrdiff_t>(
+                                        offset, 0, static_cast<std::ptrdiff_t>(source.size()));
   return 1 + static_cast<int>(std::count(source.begin(), end, '\n'));
 }
 

@@ -273,7 +273,7 @@ TEST_P(CoinServer, HealthAndACleanStopOnSigterm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CoinServer, ::testing::Values("sqlite", "memory"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test) { return test.param; });
 
 }  // namespace
 }  // namespace coin::testing

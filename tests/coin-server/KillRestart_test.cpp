@@ -18,7 +18,7 @@ namespace {
 TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
   CoinServerProcess server;
   constexpr int kRounds = 100;
-  constexpr int kClients = 4;
+  constexpr std::size_t kClients = 4;
   std::mt19937 dice(20240501);
   struct Tally {
     long long answered = 0, sent = 0;
@@ -29,7 +29,7 @@ TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
     std::atomic<bool> stop{false};
     std::vector<Tally> perClient(kClients);
     std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c) {
+    for (std::size_t c = 0; c < kClients; ++c) {
       clients.emplace_back([&, c] {
         Device d;
         d.did = "kill-" + std::to_string(round) + "-" + std::to_string(c);
@@ -56,7 +56,7 @@ TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
     server.kill();
     stop = true;
     for (auto& t : clients) t.join();
-    for (int c = 0; c < kClients; ++c) {
+    for (std::size_t c = 0; c < kClients; ++c) {
       tallies["kill-" + std::to_string(round) + "-" + std::to_string(c)] = perClient[c];
     }
   }

@@ -586,7 +586,8 @@ std::map<std::string, SavedValue> writeManyValues(const std::filesystem::path& f
         store.setString(key, v.text);
         break;
       default:
-        v = {SavedValue::Text, 0, std::string(n % 100 == 3 ? 6000 : 500, 'a' + n % 26)};
+        v = {SavedValue::Text, 0,
+             std::string(n % 100 == 3 ? 6000 : 500, static_cast<char>('a' + n % 26))};
         store.setString(key, v.text);
         break;
     }
@@ -718,7 +719,7 @@ TEST(SettingsStoreTest, AReadOnlySaveFolderIsReadAsItIsAndNothingIsWrittenToIt) 
     }
     CHILD_CHECK(readFile(file) == before);
     std::size_t entries = 0;
-    for (const auto& entry : fs::directory_iterator(saves, ec)) entries += entry.exists() ? 1 : 0;
+    for (const auto& entry : fs::directory_iterator(saves, ec)) entries += entry.exists() ? 1u : 0u;
     CHILD_CHECK(entries == 1);  // no journal, no lock file, nothing moved aside
     return 0;
   });
