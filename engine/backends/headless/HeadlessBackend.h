@@ -9,7 +9,7 @@ namespace engine {
 class Engine;
 
 // No window, no sound device: frames of a fixed length, as fast as the machine runs them.
-// Used by tests, benchmarks, the balance simulator and `lumetide --headless`.
+// Used by tests, benchmarks, the balance simulator and the desktop game run headless.
 class HeadlessBackend {
  public:
   static constexpr double kDefaultStep = 1.0 / 60.0;
