@@ -9,6 +9,7 @@
 #include "engine/base/Engine.h"
 #include "engine/content/FileUtils.h"
 #include "engine/storage/UserSettings.h"
+#include "server/VcManager.h"
 #include "ui/PellmarkButton.h"
 #include "ui/Popup.h"
 
@@ -130,11 +131,10 @@ void StoryLayer::storyUpdate() {
 }
 
 bool StoryLayer::isReview() const {
-  // TODO(server params): the review request is on only while VcManager's "Aux1" is not 0; until
-  // the server parameters exist it stays off.
-  constexpr bool reviewSwitchedOn = false;
-  return reviewSwitchedOn && !engine::userSettings().getBool(SaveKeys::kReviewRequested) &&
-         stageNo_ % 2 == 0;
+  // Only while a review screen listens for the hand-over, as with the diary button.
+  return VcManager::sharedInstance()->GetServerParamInt("Aux1") != 0 &&
+         !engine::userSettings().getBool(SaveKeys::kReviewRequested) && stageNo_ % 2 == 0 &&
+         notifications().observerCount(Notifications::kOpenReview) > 0;
 }
 
 void StoryLayer::menuEnabled(bool enabled) {

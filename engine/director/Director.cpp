@@ -181,12 +181,29 @@ void Director::mainLoop(double dt) {
     engine.scheduler().tick(dt, overlay_.get());
   }
   if (pendingOp_ != Op::None) applyPending();
+  if (drawListOnDemand_) {
+    // The commands would point at textures the scene may drop before anyone reads them.
+    renderQueue_.clear();
+    drawListStale_ = true;
+  } else {
+    buildDrawList();
+  }
+  ++frames_;
+}
+
+const RenderQueue& Director::lastFrame() const {
+  if (drawListStale_) buildDrawList();
+  return renderQueue_;
+}
+
+void Director::buildDrawList() const {
+  drawListStale_ = false;
+  ++drawListsBuilt_;
   renderQueue_.clear();
   if (running_) {
     running_->visit(renderQueue_, AffineTransform::identity(), Color3B::white(), 255);
   }
   if (overlay_) overlay_->visit(renderQueue_, AffineTransform::identity(), Color3B::white(), 255);
-  ++frames_;
 }
 
 void Director::end() {
@@ -212,6 +229,7 @@ void Director::end() {
     s->cleanup();
   }
   renderQueue_.clear();
+  drawListStale_ = false;
 }
 
 }  // namespace engine

@@ -24,6 +24,9 @@ enum class ResolutionPolicy {
 // step and then the scheduler ticks; a scene change asked for during the frame takes effect;
 // the running scene is visited into the frame's draw list. While the loop is stopped (the
 // application is in the background) a frame does nothing at all.
+//
+// With the draw list on demand (no renderer reads every frame: the headless game), frames skip
+// the visit and `lastFrame` builds the list from the scene as it is when it is asked for.
 class Director {
  public:
   static constexpr double kDefaultAnimationInterval = 1.0 / 60.0;
@@ -76,7 +79,12 @@ class Director {
 
   void mainLoop(double dt);
   std::uint64_t getTotalFrames() const { return frames_; }
-  const RenderQueue& lastFrame() const { return renderQueue_; }
+  // The draw list of the last frame.
+  const RenderQueue& lastFrame() const;
+  void setDrawListOnDemand(bool onDemand) { drawListOnDemand_ = onDemand; }
+  bool isDrawListOnDemand() const { return drawListOnDemand_; }
+  // How many times a draw list was built, for tests of the headless game.
+  std::uint64_t drawListsBuilt() const { return drawListsBuilt_; }
 
   // Ends every scene (exit hooks and cleanup); the engine calls it before it goes.
   void end();
@@ -89,6 +97,7 @@ class Director {
                   bool cleanupOutgoing);
   void finishTransition(TransitionScene& transition);
   void updateWinSize();
+  void buildDrawList() const;
 
   Size frameSize_{639, 852};
   Size designSize_{852, 1136};
@@ -106,7 +115,11 @@ class Director {
   bool paused_ = false;
   bool animating_ = true;
   std::uint64_t frames_ = 0;
-  RenderQueue renderQueue_;
+  bool drawListOnDemand_ = false;
+  // Built lazily from a const accessor; the scene itself is not part of the director's state.
+  mutable RenderQueue renderQueue_;
+  mutable bool drawListStale_ = false;
+  mutable std::uint64_t drawListsBuilt_ = 0;
 };
 
 }  // namespace engine

@@ -24,7 +24,13 @@ struct DesktopOptions {
   std::uint64_t frames = 0;  // 0: until the window closes
   std::string screenshot;    // empty: none
   bool mute = false;
-  std::string hostDemo;  // a host dialog to open over the game at start, for screenshots
+  std::string renderer = "auto";  // auto, gpu or software
+  std::string hostDemo;           // a host dialog to open over the game at start, for screenshots
+  std::string server;             // empty: the coin server address the game was built with
+  std::string storeKey;           // empty: the store's development signing key
+  // The store closes the game right after it has charged, before the game hears of it.
+  bool interruptPurchase = false;
+  bool tapjoyOffline = false;  // every Tapjoy connection fails
 };
 
 // The outcome of reading the command line: options to run with, or a text to print and an

@@ -48,19 +48,17 @@ int runHeadless(DesktopContext& context, engine::Application& app, bool& quit) {
     std::fprintf(stderr, "lumetide: the game could not start\n");
     return 1;
   }
-  if (options.frames > 0) {
-    for (std::uint64_t i = 0; i < options.frames && !quit; ++i) backend.runFrame();
-  } else {
-    // With no frame count the headless game keeps real time until it is interrupted.
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    const auto step = std::chrono::duration<double>(backend.step());
-    auto next = std::chrono::steady_clock::now();
-    while (!quit && !g_interrupted) {
-      backend.runFrame();
-      next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(step);
-      std::this_thread::sleep_until(next);
-    }
+  // The headless game keeps real time, so that frame N shows what a player sees N frames in,
+  // the coin server's answers included; with no frame count it runs until it is interrupted.
+  std::signal(SIGINT, onInterrupt);
+  std::signal(SIGTERM, onInterrupt);
+  const auto step = std::chrono::duration<double>(backend.step());
+  auto next = std::chrono::steady_clock::now();
+  for (std::uint64_t i = 0; !quit && !g_interrupted && (options.frames == 0 || i < options.frames);
+       ++i) {
+    backend.runFrame();
+    next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(step);
+    std::this_thread::sleep_until(next);
   }
   if (!options.screenshot.empty() && !writeHeadlessScreenshot(context.engine, options.screenshot)) {
     std::fprintf(stderr, "lumetide: could not write the screenshot %s\n",
@@ -77,6 +75,9 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
   window.title = kWindowTitle;
   window.width = options.windowWidth;
   window.height = options.windowHeight;
+  window.renderer = options.renderer == "gpu"        ? engine::RendererChoice::Gpu
+                    : options.renderer == "software" ? engine::RendererChoice::Software
+                                                     : engine::RendererChoice::Auto;
   backend = std::make_unique<engine::SdlWindowBackend>(context.engine, app, window);
   if (filter) backend->setEventFilter(filter);
   if (!backend->open()) {

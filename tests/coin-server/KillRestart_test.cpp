@@ -16,7 +16,8 @@ namespace {
 // SIGKILL at random moments under load: after every restart each balance is its ledger's sum,
 // and every credit that was answered is there.
 TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
-  CoinServerProcess server;
+  // Few workers: a hundred starts of the server stay quick.
+  CoinServerProcess server({"sqlite", "\"http\": {\"threads\": 16}", {}});
   constexpr int kRounds = 100;
   constexpr std::size_t kClients = 4;
   std::mt19937 dice(20240501);
@@ -27,6 +28,7 @@ TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
   for (int round = 0; round < kRounds; ++round) {
     ASSERT_TRUE(server.start()) << server.log();
     std::atomic<bool> stop{false};
+    std::atomic<int> answeredNow{0};
     std::vector<Tally> perClient(kClients);
     std::vector<std::thread> clients;
     for (std::size_t c = 0; c < kClients; ++c) {
@@ -48,9 +50,16 @@ TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
           if (!res) break;
           if (res->status == 200 && res->body.find("\"value\"") != std::string::npos) {
             ++perClient[c].answered;
+            ++answeredNow;
           }
         }
       });
+    }
+    // The random moment is one under load: a server slow to take its first request (its
+    // workers still starting) is not killed before it has served any.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (answeredNow.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10 + dice() % 60));
     server.kill();

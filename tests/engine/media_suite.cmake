@@ -25,11 +25,14 @@ if(TARGET lumetide_engine_sdl)
     ${CMAKE_CURRENT_LIST_DIR}/../hosts/desktop/*_test.cpp)
   lumetide_add_test_suite(desktop_shell_tests ${LUMETIDE_DESKTOP_TESTS}
     ${CMAKE_CURRENT_LIST_DIR}/media/MediaTestSupport.cpp)
-  target_link_libraries(desktop_shell_tests PRIVATE lumetide_desktop SDL2::SDL2
+  target_link_libraries(desktop_shell_tests PRIVATE lumetide_desktop lumetide_coin_test_support SDL2::SDL2
     SDL2_image::SDL2_image)
+  # The game at its title waits for the coin server: the runs that look at it start one.
   target_compile_definitions(desktop_shell_tests PRIVATE
-    LUMETIDE_EXECUTABLE="$<TARGET_FILE:lumetide>")
-  add_dependencies(desktop_shell_tests lumetide)
+    LUMETIDE_EXECUTABLE="$<TARGET_FILE:lumetide>"
+    LUMETIDE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    LUMETIDE_COIN_SERVER="$<TARGET_FILE:lumetide-coin-server>")
+  add_dependencies(desktop_shell_tests lumetide lumetide-coin-server)
 endif()
 
 # On a real X server: the windowed game runs for three seconds and exits cleanly, and a click

@@ -19,7 +19,7 @@ endfunction()
 
 lumetide_room_check(lumetide_engine_core SEES engine/nodes/Node.h
   REFUSES core/GameManager.h bridge/NativeBridge.h hosts/desktop/DesktopShell.h)
-lumetide_room_check(lumetide_core SEES core/GameManager.h engine/nodes/Node.h
+lumetide_room_check(lumetide_core SEES core/GameManager.h engine/nodes/Node.h tapjoy/TapjoyCtrl.h
   REFUSES ui/PopupLayer.h scene/GameScene.h bridge/NativeBridge.h)
 lumetide_room_check(lumetide_ui SEES ui/PopupLayer.h bridge/NativeBridge.h REFUSES story/StoryLayer.h)
 lumetide_room_check(lumetide_story SEES story/StoryLayer.h REFUSES scene/GameScene.h)
@@ -35,3 +35,9 @@ lumetide_room_check(lumetide_desktop SEES hosts/desktop/DesktopShell.h
 lumetide_room_check(lumetide_protocol SEES protocol/Protocol.h REFUSES engine/base/Log.h)
 lumetide_room_check(lumetide_coin_core SEES coin-server/CoinService.h
   REFUSES engine/base/Log.h core/SaveKeys.h)
+lumetide_room_check(lumetide_tapjoy SEES tapjoy/TapjoyCtrl.h core/GameManager.h
+  REFUSES server/VcManager.h scene/GameScene.h)
+lumetide_room_check(lumetide_server SEES server/VcManager.h protocol/Protocol.h
+  REFUSES scene/GameScene.h app/GameApplication.h)
+lumetide_room_check(lumetide_desktop_tapjoy SEES hosts/desktop/tapjoy/DesktopTapjoy.h
+  tapjoy/TapjoyCtrl.h REFUSES app/GameApplication.h server/VcManager.h)

@@ -8,7 +8,8 @@ namespace engine {
 
 class Engine;
 
-// No window, no sound device: frames of a fixed length, as fast as the machine runs them.
+// No window, no sound device: frames of a fixed length, as fast as the machine runs them. The
+// director's draw list is built only when it is asked for.
 // Used by tests, benchmarks, the balance simulator and the desktop game run headless.
 class HeadlessBackend {
  public:

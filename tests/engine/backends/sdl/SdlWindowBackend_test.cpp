@@ -331,3 +331,33 @@ TEST_F(SdlWindowBackendTest, AnEventFilterTakesInputButNeverTheWindowsOwnEvents)
   backend_->handleEvent(key(SDLK_ESCAPE));
   EXPECT_EQ(recorder_->backPresses, 1);
 }
+
+TEST(RendererChoice, OpenGlDriversThatDrawOnTheCpuAreKnownByTheirRendererString) {
+  const struct {
+    const char* renderer;
+    bool cpu;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},
+      {"Mesa X11 swrast", true},
+      {"Google SwiftShader", true},
+      {"Microsoft Basic Render Driver", true},
+      {"GDI Generic", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+      {"NVIDIA GeForce GTX 1070/PCIe/SSE2", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isSoftwareGlRenderer(c.renderer), c.cpu) << c.renderer;
+}
+
+TEST_F(SdlWindowBackendTest, TheSoftwareRendererCanBeChosenByHand) {
+  SdlWindowOptions options;
+  options.fitToDisplay = false;
+  options.renderer = RendererChoice::Software;
+  backend_ = std::make_unique<SdlWindowBackend>(h_.engine(), app_, options);
+  ASSERT_TRUE(backend_->open());
+  EXPECT_TRUE(backend_->isSoftwareRenderer());
+  EXPECT_TRUE(backend_->glRendererName().empty());  // no OpenGL was tried
+}
