@@ -74,7 +74,7 @@ struct Param {
 };
 
 struct Result {
-  explicit Result(PGresult* r) : r(r) {}
+  explicit Result(PGresult* result) : r(result) {}
   ~Result() { PQclear(r); }
   Result(const Result&) = delete;
   Result& operator=(const Result&) = delete;
@@ -379,7 +379,7 @@ bool PgStore::run(const std::function<bool(StoreTx&)>& work) {
       ++retries_;
     }
     // Apart, so that the transactions that collided do not collide again at once.
-    const int spread = 1 << std::min(attempt, 6);
+    const auto spread = std::minstd_rand::result_type{1} << std::min(attempt, 6);
     std::this_thread::sleep_for(std::chrono::microseconds(500 * (1 + dice() % spread)));
   }
 }

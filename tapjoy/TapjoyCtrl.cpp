@@ -147,10 +147,10 @@ void TapjoyCtrl::LoadPlacement(const std::string& name, Completion completion) {
     ctrl->DisposePlacement(name);
     ctrl->load(name, [self, completion](TapjoyPlacement& loaded) {
       const bool ready = loaded.getStatus() == TapjoyPlacement::kReady;
-      auto ctrl = self.lock();
+      auto owner = self.lock();
       // A placement without content goes when its report is over: the report holds it.
-      if (ready && ctrl) ctrl->placements.push_back(loaded.shared_from_this());
-      if (completion) completion(ready && ctrl);
+      if (ready && owner) owner->placements.push_back(loaded.shared_from_this());
+      if (completion) completion(ready && owner);
     });
   });
 }
@@ -209,13 +209,13 @@ void TapjoyCtrl::ShowPlacement(const std::string& name, engine::Node* layer,
     bridge().ShowBusyIndicator("", kLoadingMessage);
     ctrl->load(name, [self, target, completion](TapjoyPlacement& loaded) {
       bridge().HideBusyIndicator();
-      auto ctrl = self.lock();
-      auto layer = target.lock();
-      if (!ctrl || loaded.getStatus() != TapjoyPlacement::kReady) {
+      auto owner = self.lock();
+      auto parent = target.lock();
+      if (!owner || loaded.getStatus() != TapjoyPlacement::kReady) {
         if (completion) completion(false);
         return;
       }
-      ctrl->showPlacement(loaded.shared_from_this(), layer.get(), completion);
+      owner->showPlacement(loaded.shared_from_this(), parent.get(), completion);
     });
   });
 }

@@ -205,7 +205,8 @@ namespace {
 
 // The line of `source` holding byte `offset`, for log lines.
 int lineAt(std::string_view source, std::ptrdiff_t offset) {
-  const auto end = source.begin() + std::clamp<std::ptrdiff_t>(offset, 0, source.size());
+  const auto end = source.begin() + std::clamp<std::ptrdiff_t>(
+                                        offset, 0, static_cast<std::ptrdiff_t>(source.size()));
   return 1 + static_cast<int>(std::count(source.begin(), end, '\n'));
 }
 
@@ -279,7 +280,7 @@ class Converter {
     // Entries in document order, then sorted once: no tree of nodes to allocate.
     std::size_t elements = 0;
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-      elements += child.type() == pugi::node_element ? 1 : 0;
+      if (child.type() == pugi::node_element) ++elements;
     }
     std::vector<PlistDict::value_type> entries;
     entries.reserve(elements / 2);

@@ -151,7 +151,8 @@ Font::LineImage Font::renderLine(std::string_view utf8) {
   const auto* base = static_cast<const std::uint8_t*>(rgba->pixels);
   for (int y = 0; y < rgba->h; ++y) {
     const std::uint8_t* row = base + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
-    std::uint8_t* out = image.coverage.data() + static_cast<std::size_t>(y) * rgba->w;
+    std::uint8_t* out =
+        image.coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->w);
     for (int x = 0; x < rgba->w; ++x) out[x] = row[4 * x + 3];
   }
   SDL_UnlockSurface(rgba);

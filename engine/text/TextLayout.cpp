@@ -112,7 +112,8 @@ TextLayout layoutText(Font& font, std::string_view text, float maxWidth) {
 std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, int width, int height,
                                         TextHAlignment hAlign, TextVAlignment vAlign) {
   if (width <= 0 || height <= 0) return {};
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
+  std::vector<std::uint8_t> rgba(
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
 
   int top = 0;
@@ -128,8 +129,10 @@ std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, in
     if (hAlign == TextHAlignment::Center) x0 = (width - image.width) / 2;
     if (hAlign == TextHAlignment::Right) x0 = width - image.width;
     for (int y = std::max(0, -y0); y < image.height && y0 + y < height; ++y) {
-      const std::uint8_t* src = image.coverage.data() + static_cast<std::size_t>(y) * image.width;
-      std::uint8_t* dst = rgba.data() + (static_cast<std::size_t>(y0 + y) * width) * 4;
+      const std::uint8_t* src = image.coverage.data() +
+                                static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+      std::uint8_t* dst =
+          rgba.data() + (static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(width)) * 4;
       for (int x = std::max(0, -x0); x < image.width && x0 + x < width; ++x) {
         // Lines may overlap by a pixel or two (tall glyphs): keep the stronger coverage.
         std::uint8_t& alpha = dst[static_cast<std::size_t>(x0 + x) * 4 + 3];

@@ -19,7 +19,7 @@ constexpr const char* kDemoPack = "com.quorvane.lumetide.basicpack";
 DesktopHost::Options hostOptions(const DesktopOptions& options) {
   DesktopHost::Options host;
   if (!options.storeKey.empty()) host.store.privateKeyFile = options.storeKey;
-  const auto folder = engine::SettingsStore::defaultSaveFolder();
+  const auto folder = engine::SettingsStore::defaultSaveFolder(kSaveDirVariable, kSaveFolderName);
   if (!folder.empty()) host.store.ledgerFile = (folder / kStoreFile).string();
   host.quitAfterCharge = options.interruptPurchase;
   return host;
@@ -28,9 +28,10 @@ DesktopHost::Options hostOptions(const DesktopOptions& options) {
 DesktopTapjoy::Options tapjoyOptions(const DesktopOptions& options) {
   DesktopTapjoy::Options tapjoy;
   tapjoy.failConnections = options.tapjoyOffline;
-  const std::filesystem::path saveFolder = options.saveDir.empty()
-                                               ? engine::SettingsStore::defaultSaveFolder()
-                                               : std::filesystem::path(options.saveDir);
+  const std::filesystem::path saveFolder =
+      options.saveDir.empty()
+          ? engine::SettingsStore::defaultSaveFolder(kSaveDirVariable, kSaveFolderName)
+          : std::filesystem::path(options.saveDir);
   tapjoy.logFile = saveFolder / DesktopTapjoy::kLogFileName;
   return tapjoy;
 }

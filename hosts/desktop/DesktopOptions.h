@@ -8,11 +8,16 @@
 namespace desktop {
 
 inline constexpr const char* kVersion = "0.1.0";
+// The names the engine is given: the variable naming the save folder, the save folder's name
+// under the user's data folder, the window's title.
+inline constexpr const char* kSaveDirVariable = "LUMETIDE_SAVE_DIR";
+inline constexpr const char* kSaveFolderName = "lumetide";
+inline constexpr const char* kWindowTitle = "Lumetide";
 
 // What `lumetide` was asked to do.
 struct DesktopOptions {
   std::string dataDir;    // empty: the "data" folder beside the executable
-  std::string saveDir;    // empty: the settings store's own default
+  std::string saveDir;    // empty: $LUMETIDE_SAVE_DIR, else the user's data folder
   int windowWidth = 639;  // screen points
   int windowHeight = 852;
   bool headless = false;     // no window, no audio device

@@ -85,6 +85,7 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
                 std::unique_ptr<engine::SdlWindowBackend>& backend) {
   const DesktopOptions& options = context.options;
   engine::SdlWindowOptions window;
+  window.title = kWindowTitle;
   window.width = options.windowWidth;
   window.height = options.windowHeight;
   window.renderer = options.renderer == "gpu"        ? engine::RendererChoice::Gpu
@@ -116,7 +117,7 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
 
 int runDesktop(const DesktopOptions& options, const ApplicationFactory& makeApplication) {
   if (!options.saveDir.empty()) {
-    setenv(engine::SettingsStore::kSaveDirVariable, options.saveDir.c_str(), 1);
+    setenv(kSaveDirVariable, options.saveDir.c_str(), 1);
   }
 
   engine::Engine engine;

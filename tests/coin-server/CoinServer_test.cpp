@@ -282,7 +282,7 @@ TEST_P(CoinServer, AnEarningSentSixtyFourTimesAtOnceCreditsOnce) {
       }
     });
   }
-  for (auto& t : threads) t.join();
+  for (auto& thread : threads) thread.join();
   EXPECT_EQ(answered.load(), 64);  // each copy sees the one credit
   EXPECT_EQ(balance(device_), 100);
 }
@@ -300,7 +300,7 @@ TEST_P(CoinServer, HealthAndACleanStopOnSigterm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CoinServer, ::testing::Values("sqlite", "memory", "postgresql"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test) { return test.param; });
 
 }  // namespace
 }  // namespace coin::testing
@@ -347,7 +347,7 @@ TEST_P(CoinServerAdmin, PrintsADevicesBalanceAndLedger) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CoinServerAdmin, ::testing::Values("sqlite", "postgresql"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test) { return test.param; });
 
 }  // namespace
 }  // namespace coin::testing

@@ -19,7 +19,7 @@ TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
   // Few workers: a hundred starts of the server stay quick.
   CoinServerProcess server({"sqlite", "\"http\": {\"threads\": 16}", {}});
   constexpr int kRounds = 100;
-  constexpr int kClients = 4;
+  constexpr std::size_t kClients = 4;
   std::mt19937 dice(20240501);
   struct Tally {
     long long answered = 0, sent = 0;
@@ -31,7 +31,7 @@ TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
     std::atomic<int> answeredNow{0};
     std::vector<Tally> perClient(kClients);
     std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c) {
+    for (std::size_t c = 0; c < kClients; ++c) {
       clients.emplace_back([&, c] {
         Device d;
         d.did = "kill-" + std::to_string(round) + "-" + std::to_string(c);
@@ -65,7 +65,7 @@ TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
     server.kill();
     stop = true;
     for (auto& t : clients) t.join();
-    for (int c = 0; c < kClients; ++c) {
+    for (std::size_t c = 0; c < kClients; ++c) {
       tallies["kill-" + std::to_string(round) + "-" + std::to_string(c)] = perClient[c];
     }
   }

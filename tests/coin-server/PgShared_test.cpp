@@ -107,7 +107,7 @@ TEST_F(TwoServersOneDatabase, AReplayedEarningAndRacingMovieRewardsOfANewDeviceC
       if (a.balance(movieValid) == 10) ++moviesCredited;
     });
   }
-  for (auto& t : threads) t.join();
+  for (auto& thread : threads) thread.join();
   EXPECT_EQ(replayAnswered.load(), 32);
   EXPECT_EQ(moviesCredited.load(), 1);
   PgStore store(servers_[0]->dbUrl(), 1);
@@ -182,8 +182,8 @@ TEST_P(PgStoreCollision, TheSecondOfTwoCreditsOnOneRowSeesTheFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Isolation, PgStoreCollision, ::testing::Values(false, true),
-                         [](const auto& info) {
-                           return info.param ? "Serializable" : "ReadCommitted";
+                         [](const auto& test) {
+                           return test.param ? "Serializable" : "ReadCommitted";
                          });
 
 TEST(PgStore, TakesUriAndKeyValueAddressesAndRefusesUnreachableOnes) {

@@ -6,6 +6,7 @@
 add_executable(coin_server_pg_cluster ${CMAKE_CURRENT_LIST_DIR}/pg_cluster_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PgCluster.cpp)
 target_link_libraries(coin_server_pg_cluster PRIVATE lumetide_coin_core)
+target_include_directories(coin_server_pg_cluster PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(coin_server_pg_cluster PRIVATE
   LUMETIDE_COIN_PG_STATE="${LUMETIDE_COIN_PG_STATE}")
 add_test(NAME coin_server_pg_cluster_start

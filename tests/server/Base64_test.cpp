@@ -15,7 +15,7 @@ std::string decode(const char* text) {
   const auto bytes = Base64::DecodeFromBase64(text, &length);
   EXPECT_NE(bytes, nullptr);
   if (!bytes) return "<null>";
-  EXPECT_EQ(bytes[length], 0) << "a NUL follows the bytes";
+  EXPECT_EQ(bytes[static_cast<std::size_t>(length)], 0) << "a NUL follows the bytes";
   return std::string(reinterpret_cast<const char*>(bytes.get()), static_cast<std::size_t>(length));
 }
 

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/ScriptedHost.h"
 #include "server/HttpConnection.h"
 #include "server/VcManager.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/ScriptedHost.h"
 
 namespace server_test {
 

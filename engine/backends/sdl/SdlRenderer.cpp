@@ -114,12 +114,12 @@ SdlRenderer::Uploaded* SdlRenderer::textureFor(const Texture2D& texture) {
   const int w = texture.width();
   const int h = texture.height();
   if (texture.hasPixels() && w > 0 && h > 0 &&
-      texture.pixels().size() >= static_cast<std::size_t>(w) * h * 4) {
+      texture.pixels().size() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) {
     // In the target's own format, so the software renderer takes its fast blitters.
     uploaded.texture =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (uploaded.texture) {
-      std::vector<std::uint8_t> argb(static_cast<std::size_t>(w) * h * 4);
+      std::vector<std::uint8_t> argb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
       SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texture.pixels().data(), w * 4,
                         SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4);
       SDL_UpdateTexture(uploaded.texture, nullptr, argb.data(), w * 4);
@@ -402,7 +402,7 @@ bool SdlRenderer::readFrame(std::vector<std::uint8_t>& rgba, int& width, int& he
   if (!target_) return false;
   width = targetWidth_;
   height = targetHeight_;
-  rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   SDL_SetRenderTarget(renderer_, target_);
   const int rc =
       SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4);

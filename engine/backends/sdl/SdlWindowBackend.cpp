@@ -162,8 +162,10 @@ Vec2 SdlWindowBackend::windowPointToDesign(float x, float y) const {
   int windowW = 0, windowH = 0, pixelW = 0, pixelH = 0;
   if (window_) SDL_GetWindowSize(window_, &windowW, &windowH);
   if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &pixelW, &pixelH);
-  const float sx = windowW > 0 && pixelW > 0 ? static_cast<float>(pixelW) / windowW : 1.0f;
-  const float sy = windowH > 0 && pixelH > 0 ? static_cast<float>(pixelH) / windowH : 1.0f;
+  const float sx =
+      windowW > 0 && pixelW > 0 ? static_cast<float>(pixelW) / static_cast<float>(windowW) : 1.0f;
+  const float sy =
+      windowH > 0 && pixelH > 0 ? static_cast<float>(pixelH) / static_cast<float>(windowH) : 1.0f;
   return engine_.director().convertFramePointToDesign(Vec2{x * sx, y * sy});
 }
 

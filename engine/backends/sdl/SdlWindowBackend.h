@@ -33,7 +33,7 @@ struct SdlWindowOptions {
   // The window in screen points: portrait, an exact 3:4 by default.
   int width = kDefaultWidth;
   int height = kDefaultHeight;
-  std::string title = "Lumetide";
+  std::string title;  // the host names its window
   bool vsync = true;
   // Shrinks a window taller than the screen, keeping its aspect.
   bool fitToDisplay = true;

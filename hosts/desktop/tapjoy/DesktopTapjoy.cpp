@@ -246,8 +246,11 @@ std::shared_ptr<engine::Node> DesktopTapjoy::makeOfferWall(
     line->setPosition(textLeft, top);
     view->addChild(line, 1);
     auto name = makeLabel(offer.description, textSize, textWidth, engine::TextHAlignment::Left);
-    auto reward = makeLabel("+" + std::to_string(offer.quantity) + "coin", textSize, textWidth,
-                            engine::TextHAlignment::Left, kReward);
+    // Appended rather than "+" + ..., which GCC 12's -Wrestrict misreads at -O2.
+    std::string rewardText = "+";
+    rewardText += std::to_string(offer.quantity);
+    rewardText += "coin";
+    auto reward = makeLabel(rewardText, textSize, textWidth, engine::TextHAlignment::Left, kReward);
     // The description and its reward as one block, centred on the row.
     const float nameHeight = name->getContentSize().height;
     const float rewardHeight = reward->getContentSize().height;

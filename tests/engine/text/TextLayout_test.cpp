@@ -135,7 +135,7 @@ TEST(TextLayout, RasterizedLinesFollowTheAlignment) {
     Ink ink;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+        const std::size_t i = static_cast<std::size_t>((y * w + x) * 4);
         EXPECT_EQ(rgba[i], 255);  // white everywhere: the node's colour tints it
         if (rgba[i + 3] > 128) {
           ink.minX = std::min(ink.minX, x);
