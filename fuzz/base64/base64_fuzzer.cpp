@@ -14,11 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!bytes) return 0;
   const std::size_t characters = std::strlen(text.c_str());
   if (length < 0 || static_cast<std::size_t>(length) > characters / 4 * 3 + 2) std::abort();
-  if (bytes[length] != 0) std::abort();
+  const auto decoded = static_cast<std::size_t>(length);
+  if (bytes[decoded] != 0) std::abort();
   const auto encoded = Base64::EncodeToBase64(bytes.get(), length);
   if (!encoded) return 0;
   int again = -1;
   const auto back = Base64::DecodeFromBase64(encoded.get(), &again);
-  if (!back || again != length || std::memcmp(back.get(), bytes.get(), length) != 0) std::abort();
+  if (!back || again != length || std::memcmp(back.get(), bytes.get(), decoded) != 0) std::abort();
   return 0;
 }
