@@ -1,11 +1,47 @@
-# The game: one static library of every subsystem folder, linked by the desktop shell, the
-# phone library, the tests and the benchmarks. A new subsystem folder joins the list.
-set(LUMETIDE_GAME_FOLDERS app core scene story ui)
-set(LUMETIDE_GAME_GLOBS)
-foreach(folder IN LISTS LUMETIDE_GAME_FOLDERS)
-  list(APPEND LUMETIDE_GAME_GLOBS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
-endforeach()
-file(GLOB_RECURSE LUMETIDE_GAME_SOURCES CONFIGURE_DEPENDS ${LUMETIDE_GAME_GLOBS})
-add_library(lumetide_game STATIC ${LUMETIDE_GAME_SOURCES})
-target_include_directories(lumetide_game PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(lumetide_game PUBLIC lumetide_engine ${LUMETIDE_GAME_EXTRA_LIBS})
+# The game: one room per subsystem folder, each linking the rooms it uses (the arrows of the
+# README's layout). lumetide_game is the whole game, as the desktop shell, the phone library, the
+# tests and the benchmarks link it. A new subsystem folder is one lumetide_add_room line here and
+# joins lumetide_game.
+
+# The protocol constants the server client shares with the coin server.
+if(NOT TARGET lumetide_protocol)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/protocol ${CMAKE_BINARY_DIR}/protocol)
+endif()
+
+lumetide_add_room(lumetide_core FOLDER core DEPENDS lumetide_engine)
+# The first launch's tracking event is sent from core, and tapjoy reads core's clock: the one
+# cycle between rooms. Core's sources see tapjoy's headers only, not the rooms tapjoy links.
+lumetide_add_room(lumetide_tapjoy FOLDER tapjoy
+  DEPENDS lumetide_core lumetide_bridge lumetide_engine)
+target_include_directories(lumetide_core PRIVATE ${LUMETIDE_ROOMS_DIR}/lumetide_tapjoy)
+target_link_libraries(lumetide_core PRIVATE $<LINK_ONLY:lumetide_tapjoy>)
+lumetide_add_room(lumetide_server FOLDER server
+  DEPENDS lumetide_core lumetide_bridge lumetide_engine lumetide_protocol
+  PRIVATE lumetide_tapjoy)
+lumetide_add_room(lumetide_ui FOLDER ui DEPENDS lumetide_core lumetide_bridge lumetide_engine)
+lumetide_add_room(lumetide_story FOLDER story
+  DEPENDS lumetide_ui lumetide_core lumetide_bridge lumetide_engine PRIVATE lumetide_server)
+lumetide_add_room(lumetide_scene FOLDER scene
+  DEPENDS lumetide_story lumetide_server lumetide_tapjoy lumetide_core lumetide_bridge
+    lumetide_engine)
+lumetide_add_room(lumetide_app FOLDER app
+  DEPENDS lumetide_scene lumetide_story lumetide_ui lumetide_server lumetide_tapjoy lumetide_core
+    lumetide_bridge lumetide_engine)
+
+add_library(lumetide_game INTERFACE)
+target_link_libraries(lumetide_game INTERFACE lumetide_app lumetide_protocol
+  ${LUMETIDE_GAME_EXTRA_LIBS})
+
+# The key that identifies the app to Tapjoy: 60 letters, digits and underscores. The default is
+# the desktop's own, which its in-window SDK accepts; a release build sets the app's key.
+set(LUMETIDE_TAPJOY_SDK_KEY "LumetideDesktop_00000000000000000000000000000000000000000000"
+  CACHE STRING "Tapjoy SDK key of the app (60 letters, digits and underscores)")
+string(LENGTH "${LUMETIDE_TAPJOY_SDK_KEY}" _lumetide_tapjoy_key_length)
+if(NOT LUMETIDE_TAPJOY_SDK_KEY MATCHES "^[A-Za-z0-9_]+$" OR NOT _lumetide_tapjoy_key_length EQUAL 60)
+  message(FATAL_ERROR "LUMETIDE_TAPJOY_SDK_KEY must be 60 letters, digits and underscores")
+endif()
+# The generated header sits in a folder of its own beside tapjoy's room.
+set(LUMETIDE_GAME_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/game)
+configure_file(${PROJECT_SOURCE_DIR}/tapjoy/TapjoyConfig.h.in
+  ${LUMETIDE_GAME_GENERATED_DIR}/tapjoy/TapjoyConfig.h @ONLY)
+target_include_directories(lumetide_tapjoy PUBLIC ${LUMETIDE_GAME_GENERATED_DIR})

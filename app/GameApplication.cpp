@@ -13,9 +13,13 @@
 #include "engine/director/Director.h"
 #include "engine/media/AudioEngine.h"
 #include "engine/media/ImageDecoder.h"
+#include "engine/notifications/NotificationCenter.h"
 #include "engine/storage/UserSettings.h"
 #include "engine/text/FontLibrary.h"
 #include "engine/textures/TextureCache.h"
+#include "server/VcManager.h"
+#include "tapjoy/TapjoyCtrl.h"
+#include "tapjoy/TrackingEvents.h"
 
 bool GameApplication::applicationDidFinishLaunching() {
   // A second game on the same save folder would lose one game's updates to the other's.
@@ -33,25 +37,34 @@ bool GameApplication::applicationDidFinishLaunching() {
   engine::installImageLoader(e.textureCache(), engine::fileUtils());
   engine::FontLibrary::shared().setResourcePaths(engine::fileUtils());
 
-  // The height of 1136 always fills the screen; the width follows its aspect.
+  // The height of 1136 fills the screen and the width follows its aspect, down to the 9:16
+  // width; a narrower screen fits that width and shows the game centred.
   director.setDesignResolutionSize(kDesignWidth, kDesignHeight,
-                                   engine::ResolutionPolicy::FixedHeight);
+                                   engine::ResolutionPolicy::FixedHeight, kNarrowestWidth);
   director.setDisplayStats(false);
   director.setAnimationInterval(1.0 / 60.0);
 
   // The title runs the saved-state passes while it is built and waits for "GAMESTART".
   director.runWithScene(TitleScene::scene());
 
-  // The server steps go here: VcManager::QueryServerParam, whose completion asks
-  // VcManager::QueryProducts, whose completion posts "GAMESTART".
-  e.notificationCenter().post(Notifications::kGameStart);
+  // Offer-wall rewards are credited on the coin server like every other earning.
+  TapjoyCtrl::SetCoinServer([](int amount, const char* event, std::function<void(int)> done) {
+    VcManager::sharedInstance()->QueryCurrency(amount, event, std::move(done));
+  });
+  // The game starts once the server's parameters are in (asked again after the alert of every
+  // failure) and the store has answered the product query, whatever it said.
+  VcManager::sharedInstance()->QueryServerParam([](bool) {
+    VcManager::sharedInstance()->QueryProducts([](bool) {
+      engine::Engine::current().notificationCenter().post(Notifications::kGameStart);
+    });
+  });
   return true;
 }
 
 void GameApplication::applicationDidEnterBackground() {
   engine::Engine::current().director().stopAnimation();
   if (!GameManager::sharedInstance().IsBgmSuspended()) SoundManager::pauseMusic();
-  // TODO(tapjoy): TrackEvent("バックグラウンド").
+  TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kBackground);
   AppBase::NativeBridge::sharedInstance()->AppEnterBackground();
 }
 
@@ -60,6 +73,6 @@ void GameApplication::applicationWillEnterForeground() {
   if (!GameManager::sharedInstance().IsBgmSuspended()) {
     engine::AudioEngine::shared().resumeBackgroundMusic();
   }
-  // TODO(tapjoy): TrackEvent("フォアグラウンド").
+  TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kForeground);
   AppBase::NativeBridge::sharedInstance()->AppEnterForeground();
 }

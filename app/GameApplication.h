@@ -8,6 +8,8 @@ class GameApplication : public engine::Application {
  public:
   static constexpr float kDesignWidth = 852;
   static constexpr float kDesignHeight = 1136;
+  // The 9:16 portrait width: the popups and gauges are laid out to fit it.
+  static constexpr float kNarrowestWidth = 639;
 
   bool applicationDidFinishLaunching() override;
   void applicationDidEnterBackground() override;

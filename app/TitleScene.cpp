@@ -21,12 +21,15 @@
 #include "engine/storage/UserSettings.h"
 #include "engine/touch/TouchDispatcher.h"
 #include "scene/GameScene.h"
+#include "tapjoy/TapjoyCtrl.h"
+#include "tapjoy/TrackingEvents.h"
 
 namespace {
 
 constexpr const char* kSheet = "image.plist";
 constexpr const char* kBackground = "background/title.jpg";
 constexpr const char* kTouchStartFrame = "touchstart.png";
+constexpr const char* kAppLaunchPlacement = "AppLaunch2";
 constexpr int kAllSteps = TitleScene::kNarrationBit | TitleScene::kNameBit | TitleScene::kHelpBit;
 
 engine::SettingsStore& store() {
@@ -119,7 +122,7 @@ void TitleScene::initialize() {
                                   e.spriteFrameCache());
   AppBase::NativeBridge::sharedInstance()->CreateAds();
   if (openingFlags_ == 0) {
-    // TapjoyCtrl::TrackEvent("通常起動") goes here with the offer-wall SDK layer.
+    TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kLaunch);
   }
   if (!flushStore() || !store().canSave()) {
     AppBase::NativeBridge::sharedInstance()->ShowNotifyAlert("", kCannotSaveMessage, {});
@@ -218,9 +221,13 @@ void TitleScene::observerCloseHelp() {
 
 void TitleScene::ShowAppLaunchPlacement() {
   isStarting_ = true;
-  // TapjoyCtrl::ShowPlacement("AppLaunch2", this, completion) goes here with the offer-wall
-  // layer; until then the placement has nothing to show and completes at once.
-  scheduleOnce([this] { StartGame(); }, kStepDelay, "StartGame");
+  // Whatever the placement did, the game starts once; a title gone by then starts nothing.
+  std::weak_ptr<TitleScene> weak = std::static_pointer_cast<TitleScene>(shared_from_this());
+  TapjoyCtrl::sharedInstance()->ShowPlacement(kAppLaunchPlacement, this, [weak](bool) {
+    if (auto self = weak.lock()) {
+      self->scheduleOnce([raw = self.get()] { raw->StartGame(); }, kStepDelay, "StartGame");
+    }
+  });
 }
 
 void TitleScene::StartGame() {

@@ -1,14 +1,22 @@
-// The real main scene, headless, with all fifteen food slots busy and a player feeding the
-// character every two seconds. Prints simulated seconds per wall second (goal: at least 1000)
-// and the settings writes per simulated minute of this normal play, with the share of the frame
-// time their commits take.
+// The real main scene, headless, played as a person plays: the player waits until several foods
+// are about, taps one every few seconds, and so keeps food on screen most of the time. The
+// figures, in rounds interleaved with the engine alone on a scene of the same shape
+// (MainScreenShape.h), medians over the rounds:
+//   - simulated seconds per wall second of the game's frames, the time of the durable settings
+//     commits left out (goal: at least 10 000), beside the engine alone in the same run;
+//   - the same with the commits in, and how many commits a simulated minute makes;
+//   - how many foods were on screen: the mean over every simulated second and the share of
+//     seconds with at least one.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "MainScreenShape.h"
 #include "app/GameApplication.h"
 #include "core/GameManager.h"
 #include "core/SavedStatePasses.h"
@@ -28,24 +36,53 @@
 
 namespace {
 
+constexpr double kGoal = 10000;
+constexpr int kRounds = 5;
+constexpr int kRoundSeconds = 120;
+// The player taps only with this many foods about, and not more often than this.
+constexpr int kFoodsBeforeTapping = 5;
+constexpr int kSecondsBetweenTaps = 4;
+
 GameScene* mainScene() {
   auto* scene = engine::Engine::current().director().getRunningScene();
   if (!scene || scene->getChildren().empty()) return nullptr;
   return dynamic_cast<GameScene*>(scene->getChildren().front().get());
 }
 
-// Taps the first food on screen; returns whether it found one.
-bool feed(GameScene& scene) {
-  for (int i = 0; i < 15; ++i) {
+int visibleFoods(GameScene& scene) {
+  int n = 0;
+  for (int i = 0; i < FoodLayer::kSlots; ++i) n += scene.food(i)->foodSprite()->isVisible() ? 1 : 0;
+  return n;
+}
+
+// Taps the first food on screen.
+void feed(GameScene& scene) {
+  for (int i = 0; i < FoodLayer::kSlots; ++i) {
     auto* sprite = scene.food(i)->foodSprite();
     if (!sprite->isVisible()) continue;
     const engine::Rect r = sprite->getWorldBoundingBox();
     auto& touch = engine::Engine::current().touchDispatcher();
     touch.touchBegan(0, {r.midX(), r.midY()});
     touch.touchEnded(0, {r.midX(), r.midY()});
-    return true;
+    return;
   }
-  return false;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The engine alone: simulated seconds per wall second.
+double engineAloneRound() {
+  bench::MainScreenShape shape;
+  const auto start = std::chrono::steady_clock::now();
+  shape.backend.runSeconds(kRoundSeconds);
+  return kRoundSeconds / secondsSince(start);
 }
 
 }  // namespace
@@ -99,43 +136,65 @@ int main() {
   const int goal = scene->getMaxExp();
   auto& store = engine::userSettings();
 
-  auto simulate = [&](int seconds, bool play) {
+  long long foodSeconds = 0;
+  long long foodsSeen = 0;
+  long long secondsPlayed = 0;
+  int lastTap = -kSecondsBetweenTaps;
+  auto play = [&](int seconds, bool count) {
     for (int s = 0; s < seconds; ++s) {
       wall.advance(1);
-      if (play && s % 2 == 0) {
+      const int foods = visibleFoods(*scene);
+      if (count) {
+        ++secondsPlayed;
+        foodsSeen += foods;
+        foodSeconds += foods > 0 ? 1 : 0;
+      }
+      const int now = static_cast<int>(secondsPlayed);
+      if (count && foods >= kFoodsBeforeTapping && now - lastTap >= kSecondsBetweenTaps) {
         // Keep the stage from ending: this measures feeding, not evolving.
         if (store.getFloat("OUIK") > static_cast<float>(goal) * 0.8f) store.setFloat("OUIK", 0);
         feed(*scene);
+        lastTap = now;
       }
       backend.runFrames(60);
     }
   };
 
-  simulate(60, false);  // every slot comes out
-  int busy = 0;
-  for (int i = 0; i < 15; ++i) busy += scene->food(i)->itemId() != 0 ? 1 : 0;
+  play(60, false);  // the slots fill up
 
+  std::vector<double> gameRates, durableRates, engineRates;
   const auto before = store.stats();
-  constexpr int kMinutes = 10;
-  const auto start = std::chrono::steady_clock::now();
-  simulate(kMinutes * 60, true);
-  const double wallSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double commitSecondsTotal = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    engineRates.push_back(engineAloneRound());
+    const auto statsBefore = store.stats();
+    const auto start = std::chrono::steady_clock::now();
+    play(kRoundSeconds, true);
+    const double wallSeconds = secondsSince(start);
+    const double commitSeconds =
+        double(store.stats().commitNanoseconds - statsBefore.commitNanoseconds) / 1e9;
+    commitSecondsTotal += commitSeconds;
+    durableRates.push_back(kRoundSeconds / wallSeconds);
+    gameRates.push_back(kRoundSeconds / std::max(1e-9, wallSeconds - commitSeconds));
+  }
   const auto after = store.stats();
+  const double minutes = double(kRounds * kRoundSeconds) / 60.0;
 
-  const double writesPerMinute = double(after.writes - before.writes) / kMinutes;
-  const double commitsPerMinute = double(after.commits - before.commits) / kMinutes;
-  const double commitSeconds = double(after.commitNanoseconds - before.commitNanoseconds) / 1e9;
-  const double commitShare = commitSeconds / wallSeconds * 100.0;
-  // In real play a minute of frames is a minute of wall time.
-  const double realTimeShare = commitSeconds / (kMinutes * 60.0) * 100.0;
+  const double game = median(gameRates);
+  const double engineAlone = median(engineRates);
   std::printf(
-      "main scene, %d of 15 slots busy: %.0f simulated seconds per wall second (goal >= 1000)\n",
-      busy, kMinutes * 60 / wallSeconds);
+      "main scene, %.1f foods on screen on average, food on screen %.0f%% of the time:\n"
+      "  %.0f simulated seconds per wall second without the commits (goal >= %.0f: %s); the "
+      "engine alone on the same shape %.0f (ratio %.2f)\n",
+      double(foodsSeen) / double(std::max(1LL, secondsPlayed)),
+      100.0 * double(foodSeconds) / double(std::max(1LL, secondsPlayed)), game, kGoal,
+      game >= kGoal ? "met" : "NOT met", engineAlone, game / engineAlone);
   std::printf(
-      "settings: %.1f writes and %.1f durable commits per simulated minute; the commits take "
-      "%.3f%% of real-time play (%.1f%% of this headless run's time)\n",
-      writesPerMinute, commitsPerMinute, realTimeShare, commitShare);
+      "  %.0f simulated seconds per wall second with %.1f writes and %.1f durable commits per "
+      "simulated minute; the commits take %.3f%% of real-time play\n",
+      median(durableRates), double(after.writes - before.writes) / minutes,
+      double(after.commits - before.commits) / minutes,
+      commitSecondsTotal / (minutes * 60.0) * 100.0);
 
   e.director().end();
   GameManager::purgeSharedInstance();

@@ -4,3 +4,15 @@ if(TARGET lumetide_engine_sdl)
   target_link_libraries(bench_sdl_frames PRIVATE lumetide_engine lumetide_engine_sdl
     benchmark::benchmark)
 endif()
+
+# The windowed game and start-up, each in processes of their own (under Xvfb without a display).
+if(TARGET lumetide_engine_sdl AND TARGET lumetide_game)
+  add_executable(bench_windowed ${CMAKE_CURRENT_LIST_DIR}/windowed.cpp)
+  target_link_libraries(bench_windowed PRIVATE lumetide_game lumetide_bridge_host_layer
+    lumetide_engine_sdl SDL2::SDL2
+    SDL2_image::SDL2_image)
+  target_compile_definitions(bench_windowed PRIVATE
+    LUMETIDE_DATA_ROOT="${PROJECT_SOURCE_DIR}/data"
+    LUMETIDE_EXECUTABLE="$<TARGET_FILE:lumetide>")
+  add_dependencies(bench_windowed lumetide)
+endif()

@@ -46,13 +46,13 @@ double threadCpuSeconds() {
 
 // A picture with soft transparent edges, like the game's foods and buttons.
 TexturePtr blobTexture(const std::string& key, int w, int h, Color4B c, bool opaque) {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4));
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const float dx = (x + 0.5f) / w - 0.5f;
-      const float dy = (y + 0.5f) / h - 0.5f;
+      const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(w) - 0.5f;
+      const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(h) - 0.5f;
       const float d = std::min(1.0f, 2.0f * std::sqrt(dx * dx + dy * dy));
-      std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      std::uint8_t* p = rgba.data() + static_cast<std::size_t>((y * w + x) * 4);
       p[0] = static_cast<std::uint8_t>(c.r * (1 - 0.3f * d));
       p[1] = static_cast<std::uint8_t>(c.g * (1 - 0.3f * d));
       p[2] = c.b;
@@ -162,7 +162,8 @@ struct FrameTimes {
     if (seconds.empty()) return;
     std::sort(seconds.begin(), seconds.end());
     const auto at = [&](double q) {
-      return seconds[std::min(seconds.size() - 1, static_cast<std::size_t>(q * seconds.size()))];
+      return seconds[std::min(seconds.size() - 1,
+                              static_cast<std::size_t>(q * static_cast<double>(seconds.size())))];
     };
     state.counters["median_of_budget"] = at(0.5) / kFrameBudget;
     state.counters["p99_of_budget"] = at(0.99) / kFrameBudget;

@@ -1,12 +1,73 @@
 #include "coin-server/Clock.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 namespace coin {
 
+namespace {
+
+// The C library's time functions all take one process-wide lock, and mktime() also looks at
+// /etc/localtime again each time: under load the requests queued on it. Civil dates are
+// plain arithmetic here, and the server's own offset is looked up once a minute per thread.
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
+
+// A civil date and time read as UTC; an out-of-range day runs on into the next month, as with
+// timegm().
+std::int64_t naiveSeconds(int year, int month, int day, int hour, int minute, int second) {
+  using namespace std::chrono;
+  const sys_days date = sys_days(std::chrono::year(year) / std::chrono::month(unsigned(month)) /
+                                 std::chrono::day(1)) +
+                        days(day - 1);
+  return std::int64_t{date.time_since_epoch().count()} * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+std::int64_t offsetAt(std::int64_t moment) {
+  const std::time_t t = static_cast<std::time_t>(moment);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm.tm_gmtoff;
+}
+
+// The server's UTC offsets a window either side of `now`: a device's local time within the
+// window is in one of them, even across a change of summer time.
+// Bumped by each ClockCheck::make(), after which the zone is read afresh.
+std::atomic<std::uint64_t> zoneGeneration{1};
+
+struct LocalOffsets {
+  std::uint64_t generation = 0;
+  std::int64_t minute = INT64_MIN;
+  std::int64_t window = 0;
+  std::int64_t before = 0, at = 0, after = 0;
+};
+
+const LocalOffsets& localOffsets(std::int64_t now, std::int64_t window) {
+  thread_local LocalOffsets cache;
+  const std::int64_t minute = floorDiv(now, 60);
+  const std::uint64_t generation = zoneGeneration.load(std::memory_order_relaxed);
+  if (cache.minute != minute || cache.window != window || cache.generation != generation) {
+    // Offsets change on whole minutes; one minute's slack either side covers the rounding.
+    cache.before = offsetAt(minute * 60 - window - 60);
+    cache.at = offsetAt(now);
+    cache.after = offsetAt(minute * 60 + window + 120);
+    cache.minute = minute;
+    cache.window = window;
+    cache.generation = generation;
+  }
+  return cache;
+}
+
+}  // namespace
+
 std::optional<ClockCheck> ClockCheck::make(std::string_view zone, std::int64_t windowSeconds) {
+  tzset();
+  zoneGeneration.fetch_add(1);
   ClockCheck c;
   c.window_ = windowSeconds;
   if (zone == "local") {
@@ -48,23 +109,21 @@ bool ClockCheck::accepts(std::string_view tStr, std::int64_t now) const {
       tm.tm_min > 59 || tm.tm_sec > 60 || std::abs(rebuilt) > 3600) {
     return false;
   }
-  tm.tm_year -= 1900;
-  tm.tm_mon -= 1;
+  const std::int64_t naive =
+      naiveSeconds(tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   auto within = [&](std::int64_t moment) {
     const std::int64_t d = moment - now;
     return d <= window_ && -d <= window_;
   };
   switch (mode_) {
     case Mode::Local: {
-      tm.tm_isdst = -1;
-      const std::time_t local = std::mktime(&tm);
-      if (local == static_cast<std::time_t>(-1)) return false;
-      return within(static_cast<std::int64_t>(local) - rebuilt);
+      const LocalOffsets& o = localOffsets(now, window_);
+      return within(naive - o.at - rebuilt) || within(naive - o.before - rebuilt) ||
+             within(naive - o.after - rebuilt);
     }
     case Mode::Fixed:
-      return within(static_cast<std::int64_t>(timegm(&tm)) - offsetSeconds_);
+      return within(naive - offsetSeconds_);
     case Mode::Any: {
-      const std::int64_t naive = static_cast<std::int64_t>(timegm(&tm));
       for (std::int64_t offset = -12 * 3600; offset <= 14 * 3600; offset += 900) {
         if (within(naive - offset)) return true;
       }
@@ -72,6 +131,19 @@ bool ClockCheck::accepts(std::string_view tStr, std::int64_t now) const {
     }
   }
   return false;
+}
+
+std::string utcTimestamp(std::int64_t seconds) {
+  using namespace std::chrono;
+  const sys_seconds t{std::chrono::seconds(seconds)};
+  const sys_days day = floor<days>(t);
+  const year_month_day ymd(day);
+  const hh_mm_ss<std::chrono::seconds> time(t - day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(ymd.year()),
+                unsigned(ymd.month()), unsigned(ymd.day()), int(time.hours().count()),
+                int(time.minutes().count()), int(time.seconds().count()));
+  return text;
 }
 
 std::int64_t ClockCheck::replayKeepSeconds() const {

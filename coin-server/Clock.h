@@ -27,4 +27,7 @@ class ClockCheck {
   std::int64_t window_ = 300;
 };
 
+// "YYYY-MM-DDTHH:MM:SSZ" of a moment, without the C library's time-zone lock.
+std::string utcTimestamp(std::int64_t seconds);
+
 }  // namespace coin

@@ -87,7 +87,8 @@ std::string randomHex(std::size_t bytes) {
   }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  for (unsigned char b : raw) {
+  for (const char c : raw) {
+    const auto b = static_cast<unsigned char>(c);
     out.push_back(kHex[b >> 4]);
     out.push_back(kHex[b & 15]);
   }

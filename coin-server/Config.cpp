@@ -77,6 +77,7 @@ std::optional<Config> parseConfig(const std::string& text, std::string& error) {
       !readText(doc, "store_public_key_pem", c.storePublicKeyPem, error)) {
     return std::nullopt;
   }
+  if (!readSize(doc, "db_connections", c.dbConnections, error)) return std::nullopt;
   if (const auto it = doc.FindMember("http"); it != doc.MemberEnd()) {
     if (!it->value.IsObject()) {
       error = "\"http\" must be an object";

@@ -17,12 +17,16 @@ struct HttpLimits {
   int writeTimeoutMs = 5000;
   int keepAliveTimeoutS = 5;
   std::size_t keepAliveMaxRequests = 1000;
-  std::size_t threads = 32;
+  // cpp-httplib gives each keep-alive connection a worker for its whole life: connections
+  // beyond this many wait, unanswered, until one closes.
+  std::size_t threads = 128;
 };
 
 struct Config {
   std::string listen = "127.0.0.1:8610";
   std::string db;
+  // Connections each server process keeps to a PostgreSQL database.
+  std::size_t dbConnections = 8;
   // How far "t-str" may lie from the server's clock.
   std::int64_t clockWindowSeconds = 300;
   // The zone in which the devices write "t-str": "local" (the server's own), "utc", "+09:00",

@@ -9,6 +9,7 @@
 
 #include <sys/socket.h>
 
+#include "coin-server/Clock.h"
 #include "protocol/Protocol.h"
 
 namespace coin {
@@ -40,17 +41,13 @@ void logLine(const httplib::Request& req, const httplib::Response& res) {
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - note.start)
           .count();
-  char when[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  const std::string when = utcTimestamp(static_cast<std::int64_t>(std::time(nullptr)));
   // The path is printed only when it is one of ours: the rest is outside input.
   const bool known = req.path == protocol::kConfirmPath || req.path == protocol::kQueryPointPath ||
                      req.path == protocol::kBeginIapPath || req.path == protocol::kResultIapPath ||
                      req.path == protocol::kHealthPath;
   std::lock_guard lock(logMutex);
-  std::fprintf(stderr, "%s %s %s %d %s device=%s %.1fms\n", when,
+  std::fprintf(stderr, "%s %s %s %d %s device=%s %.1fms\n", when.c_str(),
                req.method == "POST" || req.method == "GET" ? req.method.c_str() : "other",
                known ? req.path.c_str() : "(other)", res.status,
                note.outcome.empty() ? "-" : note.outcome.c_str(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,7 +23,7 @@ class MemoryStore final : public Store {
 
   struct Data {
     std::map<std::string, std::int64_t> balances;
-    std::vector<LedgerEntry> ledger;
+    std::deque<LedgerEntry> ledger;  // no reallocation of the whole ledger inside the lock
     // (device, kind) -> (time, amount) of its rows, in order
     std::map<std::pair<std::string, std::string>,
              std::vector<std::pair<std::int64_t, std::int64_t>>>

@@ -64,7 +64,9 @@ class Store {
   virtual ~Store() = default;
   // Runs `work` as one transaction: its changes are kept when it returns true and are durable
   // when run() returns true. false from run(): the storage failed and nothing was kept; the
-  // work may then have run and must not be trusted.
+  // work may then have run and must not be trusted. An engine may run `work` again when the
+  // database could not serialise it; only the last run counts, so `work` sets everything it
+  // reports afresh.
   virtual bool run(const std::function<bool(StoreTx&)>& work) = 0;
   virtual std::vector<LedgerEntry> ledger(const std::string& device) = 0;
   virtual std::int64_t balance(const std::string& device) = 0;

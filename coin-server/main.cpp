@@ -1,5 +1,6 @@
 // lumetide-coin-server: holds the game's coins.
-//   lumetide-coin-server [--config FILE] [--listen HOST:PORT] [--db sqlite:PATH|memory:]
+//   lumetide-coin-server [--config FILE] [--listen HOST:PORT] [--db URL]
+//   URL: sqlite:PATH, postgresql://..., a libpq key=value text, or memory:
 //   lumetide-coin-server admin [--config FILE] [--db URL] --device DID
 
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include "coin-server/Config.h"
 #include "coin-server/HttpFront.h"
 #include "coin-server/MemoryStore.h"
+#include "coin-server/PgStore.h"
 #include "coin-server/SqliteStore.h"
 
 #ifndef LUMETIDE_COIN_SERVER_DEFAULT_CONFIG
@@ -27,16 +29,18 @@ int usage() {
   std::fprintf(stderr,
                "usage: lumetide-coin-server [--config FILE] [--listen HOST:PORT] [--db URL]\n"
                "       lumetide-coin-server admin [--config FILE] [--db URL] --device DID\n"
-               "  URL: sqlite:PATH or memory:\n");
+               "  URL: sqlite:PATH, postgresql://..., a libpq key=value text, or memory:\n");
   return 2;
 }
 
-std::shared_ptr<coin::Store> openStore(const std::string& url) {
+std::shared_ptr<coin::Store> openStore(const std::string& url, std::size_t connections) {
   if (url.rfind("sqlite:", 0) == 0 && url.size() > 7) {
     return std::make_shared<coin::SqliteStore>(url.substr(7));
   }
   if (url == "memory:") return std::make_shared<coin::MemoryStore>();
-  throw coin::StoreError("unknown database address (use sqlite:PATH or memory:)");
+  if (coin::isPostgresAddress(url)) return std::make_shared<coin::PgStore>(url, connections);
+  throw coin::StoreError(
+      "unknown database address (use sqlite:PATH, postgresql://..., key=value or memory:)");
 }
 
 bool splitHostPort(const std::string& text, std::string& host, int& port) {
@@ -112,7 +116,8 @@ int main(int argc, char** argv) {
   if (!listen.empty()) config->listen = listen;
   if (!db.empty()) config->db = db;
   if (config->db.empty()) {
-    std::fprintf(stderr, "lumetide-coin-server: no database (--db sqlite:PATH)\n");
+    std::fprintf(stderr,
+                 "lumetide-coin-server: no database (--db sqlite:PATH or postgresql://...)\n");
     return 1;
   }
   const auto clock = coin::ClockCheck::make(config->clockZone, config->clockWindowSeconds);
@@ -130,14 +135,19 @@ int main(int argc, char** argv) {
 
   std::shared_ptr<coin::Store> store;
   try {
-    store = openStore(config->db);
+    store = openStore(config->db, config->dbConnections);
   } catch (const coin::StoreError& e) {
     std::fprintf(stderr, "lumetide-coin-server: %s\n", e.what());
     return 1;
   }
   if (adminMode) {
     if (device.empty()) return usage();
-    return admin(*store, device);
+    try {
+      return admin(*store, device);
+    } catch (const coin::StoreError& e) {
+      std::fprintf(stderr, "lumetide-coin-server: %s\n", e.what());
+      return 1;
+    }
   }
 
   const coin::HttpLimits limits = config->http;

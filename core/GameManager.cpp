@@ -152,7 +152,9 @@ std::string GameManager::characterName(int character, int frame) {
 
 std::string GameManager::preyImageName(int stage, int foodId, int variants) {
   if (foodId < 1) return "character/character_bonus.png";
-  const int v = variants > 1 ? static_cast<int>(engine::random32() % variants) + 1 : variants;
+  const int v =
+      variants > 1 ? static_cast<int>(engine::random32() % static_cast<std::uint32_t>(variants)) + 1
+                   : variants;
   char buf[128];
   std::snprintf(buf, sizeof buf, "%stap_%2.2d_%2.2d_%d.png", "character/", stage, foodId, v);
   return buf;

@@ -5,6 +5,8 @@
 #include "core/GameManager.h"
 #include "core/SaveKeys.h"
 #include "engine/storage/UserSettings.h"
+#include "tapjoy/TapjoyCtrl.h"
+#include "tapjoy/TrackingEvents.h"
 
 namespace SavedStatePasses {
 
@@ -51,7 +53,7 @@ bool runFirstRunPass() {
   bool preyCounted = false;
   for (int p = 1; p <= kBranches; ++p) preyCounted |= s.contains(numbered(kBranchEatenPrefix, p));
   if (!preyCounted) GameManager::sharedInstance().ResetPreyCount();
-  // TODO(tapjoy): TapjoyCtrl::TrackEvent("初回起動") once the offer-wall SDK layer exists.
+  TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kFirstLaunch);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/GameManager.h"
 #include "engine/base/Engine.h"
+#include "engine/nodes/Scene.h"
 #include "engine/textures/TextureCache.h"
 
 std::shared_ptr<BackgroundLayer> BackgroundLayer::create() {
@@ -30,4 +31,31 @@ void BackgroundLayer::changeBackground(const std::string& name) {
                       false);
   sprite_->setTextureRect({0, 0, keep.width, keep.height});
   coverScreen();
+  colourTheBands();
+}
+
+void BackgroundLayer::onEnter() {
+  engine::Layer::onEnter();
+  colourTheBands();
+}
+
+void BackgroundLayer::colourTheBands() {
+  engine::Scene* scene = nullptr;
+  for (engine::Node* n = getParent(); n && !scene; n = n->getParent()) {
+    scene = dynamic_cast<engine::Scene*>(n);
+  }
+  const engine::Texture2D* texture = sprite_->getTexture().get();
+  if (!scene || !texture || !texture->hasPixels()) return;
+  const auto w = static_cast<std::size_t>(texture->width());
+  const auto h = static_cast<std::size_t>(texture->height());
+  const std::vector<std::uint8_t>& px = texture->pixels();
+  if (w == 0 || h == 0 || px.size() < w * h * 4) return;
+  std::size_t sum[3] = {0, 0, 0};
+  for (const std::size_t row : {std::size_t{0}, h - 1}) {
+    for (std::size_t x = 0; x < w; ++x) {
+      for (std::size_t c = 0; c < 3; ++c) sum[c] += px[(row * w + x) * 4 + c];
+    }
+  }
+  auto mean = [&](std::size_t c) { return static_cast<unsigned char>(sum[c] / (2 * w)); };
+  scene->setBackgroundColor({mean(0), mean(1), mean(2)});
 }

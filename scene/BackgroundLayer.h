@@ -14,8 +14,12 @@ class BackgroundLayer : public engine::Layer {
 
   void changeBackground(const std::string& name);
   engine::Sprite* sprite() const { return sprite_.get(); }
+  void onEnter() override;
 
  private:
   void coverScreen();
+  // A screen taller than the game shows bands above and below: they take the colour of the
+  // picture's top and bottom edges.
+  void colourTheBands();
   std::shared_ptr<engine::Sprite> sprite_;
 };

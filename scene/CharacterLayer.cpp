@@ -141,7 +141,8 @@ void CharacterLayer::addExp(float gain) {
   auto& store = engine::userSettings();
   if (store.getBool(SaveKeys::kExpDoubled)) gain *= 2;
   // A negative food or feeding never takes the EXP below zero.
-  store.setFloat(SaveKeys::kExp, std::max(0.0f, SavedValues::exp(store.getFloat(SaveKeys::kExp)) + gain));
+  store.setFloat(SaveKeys::kExp,
+                 std::max(0.0f, SavedValues::exp(store.getFloat(SaveKeys::kExp)) + gain));
   (void)store.flush();
 }
 

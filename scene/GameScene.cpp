@@ -18,6 +18,9 @@
 #include "engine/textures/SpriteFrameCache.h"
 #include "engine/touch/Touch.h"
 #include "engine/touch/TouchDispatcher.h"
+#include "tapjoy/TapjoyCtrl.h"
+#include "tapjoy/TrackingEvents.h"
+#include "ui/Popup.h"
 
 namespace {
 
@@ -38,6 +41,11 @@ constexpr std::uint8_t kExpUpDimmed = 100;
 constexpr engine::Color3B kPressedTint{120, 120, 120};
 constexpr float kFoodMoveTime = 0.1f;
 constexpr float kPreyDelay = 0.1f;
+constexpr float kInterstitialDelay = 0.1f;
+constexpr float kInterstitialAfterLastExpUp = 2.0f;
+constexpr std::int64_t kPlacementCheckEvery = 59;  // seconds after the last check
+constexpr float kBalanceAfterWall = 6.0f;
+constexpr const char* kOfferWallPlacement = "NEWSボタン";
 
 engine::SettingsStore& store() {
   return engine::userSettings();
@@ -83,9 +91,9 @@ void GameScene::init() {
   if (builds > 1) {
     // The music waits, paused, for the interstitial; the first frame without a popup brings
     // the stage track in.
+    popupOpen_ = true;
+    scheduleOnce([this] { showAdInter(); }, kInterstitialDelay, "showAdInter");
     CtrlBgm(kBgmPause);
-    // TODO(ads): also hold the scene (popupOpen) and show the interstitial 0.1 s after
-    // construction, once the advertising hooks exist.
   }
 
   stageTable_ = Tables::loadStageTable();
@@ -93,7 +101,7 @@ void GameScene::init() {
   buildChildren();
 
   lastPlacementCheck_ = GameManager::now();
-  // TODO(offer wall): RefreshPlacement() once the offer-wall placement exists.
+  RefreshPlacement();
 
   isEvolutionPending_ = isEvolution();
   updateExp();
@@ -163,6 +171,7 @@ void GameScene::buildChildren() {
   addChild(expFrameAwake_, 4);
   expLabel_ = engine::Label::create("1000/1000", GameManager::font(), 22);
   expLabel_->setColor(engine::Color3B::white());
+  Popup::outlined(*expLabel_);
   expLabel_->setPosition(barAt.x, H - 134);
   addChild(expLabel_, 5);
 
@@ -177,6 +186,7 @@ void GameScene::buildChildren() {
   }
   recoveryLabel_ = engine::Label::create("", GameManager::font(), 23);
   recoveryLabel_->setColor({255, 255, 0});
+  Popup::outlined(*recoveryLabel_);
   recoveryLabel_->setPosition(expUpAt.x + 10, 130);
   addChild(recoveryLabel_, 6);
 
@@ -184,6 +194,9 @@ void GameScene::buildChildren() {
   addChild(menuButton_, 6);
   shopButton_ = makeButton("main_ui_shop.png", kShop, {C.x + 80, 200});
   addChild(shopButton_, 6);
+  // Hidden until the screens they open exist: a button must never do nothing.
+  menuButton_->setVisible(false);
+  shopButton_->setVisible(false);
   // TODO(rewarded video): the video button (MovieAdButton, tag 16) with the shop issue.
   offerWallButton_ = makeButton("btn_trigger.png", kOfferWall, {C.x + 240, H - 105});
   offerWallButton_->setVisible(false);
@@ -252,13 +265,11 @@ void GameScene::registerObservers() {
     foodContainer_->setVisible(true);
     character_->setVisible(true);
     closePopupAndEnable();
-    // TODO(ads): showAdInterWithEvo(); music comes back here only when it shows nothing.
-    CtrlBgm(kBgmApplied);
+    if (!showAdInterWithEvo()) CtrlBgm(kBgmApplied);
   });
   observe(Notifications::kCloseBookWithEvo, [this](const auto&) {
     closePopupAndEnable();
-    // TODO(ads): showAdInterWithEvo(); music comes back here only when it shows nothing.
-    CtrlBgm(kBgmApplied);
+    if (!showAdInterWithEvo()) CtrlBgm(kBgmApplied);
   });
   for (const char* counted : {Notifications::kCloseMenu, Notifications::kCloseBook,
                               Notifications::kCloseHelp, Notifications::kCloseHiddenShop}) {
@@ -285,8 +296,9 @@ void GameScene::registerObservers() {
     shareSwitchTime_ = GameManager::now() + kShareHiddenSeconds;
     shareWindowShown_ = false;
   });
-  // TODO(offer wall, rewarded video): "REWORDWALLCLOSED", "OBSHOWMOVIEADPOPFROMBUTTON",
-  // "AppBaseMovieAdCompleted" and "OBCLOSEMOVIEADPOP" with the shop and SDK issues.
+  on(Notifications::kRewordWallClosed, &GameScene::observePlacementClosed);
+  // TODO(rewarded video): "OBSHOWMOVIEADPOPFROMBUTTON", "AppBaseMovieAdCompleted" and
+  // "OBCLOSEMOVIEADPOP" with the shop issue.
 }
 
 void GameScene::closePopupAndEnable() {
@@ -378,11 +390,17 @@ void GameScene::update(float dt) {
       fadeSprite_->runAction(sequence(fadeOut(0), show(), fadeIn(1.5), delay(5.0), hide()));
     }
   }
-  // TODO(bonus, ads): a pending bonus feeding ("OEDS") pushes the bonus scene, and three
-  // counted popup closes show an interstitial, with the bonus-scene and advertising issues.
+  // TODO(bonus): a pending bonus feeding ("OEDS") pushes the bonus scene, ahead of the
+  // interstitial below, with the bonus-scene issue.
+  else if (interstitialCount_ > 2) {
+    interstitialCount_ = 0;
+    popupOpen_ = true;
+    CtrlBgm(kBgmPause);
+    scheduleOnce([this] { showAdInter(); }, kInterstitialDelay, "showAdInter");
+  }
 
   CtrlBgm(kBgmKeep);
-  // TODO(offer wall): RefreshPlacement().
+  RefreshPlacement();
 }
 
 // --- EXP and timers ---
@@ -498,11 +516,12 @@ void GameScene::useExpUp() {
       ++remaining;
     }
   }
-  // TODO(tapjoy): TrackEvent("経験値大").
+  TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kExpUp);
   // TODO(reminders): cancel reminder 2 and schedule it with "Push1" for next - now seconds.
   character_->exp(static_cast<int>(feedingGain("Big")));
-  // TODO(ads): when no charge remains, showAdInter 2 s later.
-  (void)remaining;
+  if (remaining == 0) {
+    scheduleOnce([this] { showAdInter(); }, kInterstitialAfterLastExpUp, "showAdInterAfterExpUp");
+  }
 }
 
 // --- input and buttons ---
@@ -533,11 +552,21 @@ void GameScene::menuCallBack(engine::MenuItem& sender) {
       useExpUp();
       break;
     case kMenu:
+      TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kMenu);
+      // TODO(popups): hold the scene and open the menu with the side-screen issue.
+      break;
     case kShop:
+      TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShop);
+      // TODO(shop): hold the scene and post "OPENSHOP" with the shop issue.
+      break;
     case kShare:
+      TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShare);
+      // TODO(share): hold the scene and open the share popup with the share issue.
+      break;
     case kOfferWall:
-      // TODO(popups, shop, share, offer wall): track the event, hold the scene and open the
-      // menu, the shop ("OPENSHOP"), the share popup or the offer wall with their issues.
+      TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kOfferWall);
+      menuEnabled(false);
+      showOfferWall();
       break;
     default:
       break;
@@ -632,4 +661,79 @@ void GameScene::actionWhiteout() {
   engine::Engine::current().notificationCenter().post(Notifications::kFinishReborn);
   using namespace engine;
   whiteoutLayer_->runAction(sequence(delay(0.5), fadeOut(1.5)));
+}
+
+// --- advertising hooks ---
+
+void GameScene::showAdInter() {
+  popupOpen_ = true;
+  CtrlBgm(kBgmPause);
+  AppBase::NativeBridge::sharedInstance()->ShowInterstitial([self = weakSelf()] {
+    // The music comes back through the per-frame step.
+    if (auto scene = self.lock()) scene->popupOpen_ = false;
+  });
+}
+
+bool GameScene::showAdInterWithEvo() {
+  // None after the first stage's stories, nor between a bought bonus and its feeding.
+  if (store().getBool(SaveKeys::kBonusPending) ||
+      SavedValues::stage(store().getInt(SaveKeys::kStage)) <= 1) {
+    CtrlBgm(kBgmApplied);
+    return false;
+  }
+  popupOpen_ = true;
+  CtrlBgm(kBgmPause);
+  AppBase::NativeBridge::sharedInstance()->ShowInterstitial([self = weakSelf()] {
+    if (auto scene = self.lock()) {
+      scene->popupOpen_ = false;
+      scene->CtrlBgm(kBgmApplied);
+    }
+  });
+  return true;
+}
+
+void GameScene::showOfferWall() {
+  popupOpen_ = true;
+  CtrlBgm(kBgmPause);
+  auto* bridge = AppBase::NativeBridge::sharedInstance();
+  bridge->ShowBanner(false);
+  bridge->ShowNative(false);
+  offerWallButton_->setVisible(false);
+  TapjoyCtrl::sharedInstance()->ShowLoadedPlacement(
+      kOfferWallPlacement, this, [self = weakSelf()](bool) {
+        // The button comes back once a later check has loaded the wall again.
+        if (auto scene = self.lock()) {
+          scene->lastPlacementCheck_ = GameManager::now();
+          scene->closePopupAndEnable();
+        }
+      });
+}
+
+void GameScene::RefreshPlacement() {
+  const std::int64_t now = GameManager::now();
+  // A clock put back must not hold the checks off for longer than in play.
+  SavedValues::bringWithin(lastPlacementCheck_, now, 0);
+  if (lastPlacementCheck_ != 0 && now <= lastPlacementCheck_ + kPlacementCheckEvery) return;
+  lastPlacementCheck_ = now;
+  // The wall's rewards go to the coin server; without one the wall is not offered.
+  if (!TapjoyCtrl::HasCoinServer()) {
+    offerWallButton_->setVisible(false);
+    return;
+  }
+  auto* tapjoy = TapjoyCtrl::sharedInstance();
+  if (!tapjoy->CheckPlacementInvalidity(kOfferWallPlacement)) return;
+  offerWallButton_->setVisible(false);
+  tapjoy->LoadPlacement(kOfferWallPlacement, [self = weakSelf()](bool ready) {
+    if (auto scene = self.lock()) scene->offerWallButton_->setVisible(ready);
+  });
+}
+
+void GameScene::observePlacementClosed() {
+  // Coins credited for offers done on the wall show in the game.
+  scheduleOnce([] { TapjoyCtrl::sharedInstance()->QueryCurrency(); }, kBalanceAfterWall,
+               "queryCurrency");
+}
+
+std::weak_ptr<GameScene> GameScene::weakSelf() {
+  return std::static_pointer_cast<GameScene>(shared_from_this());
 }

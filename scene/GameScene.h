@@ -67,6 +67,14 @@ class GameScene : public engine::Layer {
   void StartWhiteout();
   void actionWhiteout();
 
+  void showAdInter();
+  // True when an interstitial is shown after a story or a diary with an evolution.
+  bool showAdInterWithEvo();
+  void showOfferWall();
+  // Keeps the offer wall loaded and its button shown while it is ready.
+  void RefreshPlacement();
+  void observePlacementClosed();
+
   // For tests and the shell.
   int stageNo() const { return stageNo_; }
   bool popupOpen() const { return popupOpen_; }
@@ -78,6 +86,8 @@ class GameScene : public engine::Layer {
   int nextMode() const { return nextMode_; }
   float awakeTimer() const { return awakeTimer_; }
   int interstitialCount() const { return interstitialCount_; }
+  std::int64_t lastPlacementCheck() const { return lastPlacementCheck_; }
+  engine::Menu* offerWallButton() const { return offerWallButton_.get(); }
   const std::string& currentBgm() const { return currentBgm_; }
   CharacterLayer* character() const { return character_.get(); }
   FoodLayer* food(int slot) const;
@@ -105,6 +115,7 @@ class GameScene : public engine::Layer {
   float feedingGain(const char* field) const;
   void closePopupAndEnable();
   void observerCloseEvolution();
+  std::weak_ptr<GameScene> weakSelf();
 
   int stageNo_ = 0;
   int interstitialCount_ = 0;

@@ -22,8 +22,9 @@ using engine::Vec2;
 
 constexpr Vec2 kCloseOffset{270, 305};
 constexpr Vec2 kPopupCharacterOffset{0, 60};
-constexpr Vec2 kTitleOffset{0, 300};
-constexpr Vec2 kSubtitleOffset{0, 240};
+// Below the frame's top rim, which is drawn inside its picture.
+constexpr Vec2 kTitleOffset{0, 262};
+constexpr Vec2 kSubtitleOffset{0, 205};
 constexpr Vec2 kMessageOffset{0, -150};
 constexpr Vec2 kShareOffset{0, -270};
 constexpr float kTitleSize = 40;

@@ -95,6 +95,7 @@ void SelectLayer::init() {
     answerMenus_[slot(n)] = Popup::soloMenu(button);
     questionGroup_->addChild(answerMenus_[slot(n)], 0, kAnswerMenuTag + n);
     answerCaptions_[slot(n)] = Popup::label("", kAnswerCaptionSize, at, engine::Color3B::white());
+    Popup::outlined(*answerCaptions_[slot(n)]);
     questionGroup_->addChild(answerCaptions_[slot(n)], 0, kCaptionTag + n);
     stamps_[slot(n)] = engine::Sprite::createWithSpriteFrameName("story_stamp.png");
     stamps_[slot(n)]->setPosition(at + kStampOffset);

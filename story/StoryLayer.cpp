@@ -9,6 +9,7 @@
 #include "engine/base/Engine.h"
 #include "engine/content/FileUtils.h"
 #include "engine/storage/UserSettings.h"
+#include "server/VcManager.h"
 #include "ui/PellmarkButton.h"
 #include "ui/Popup.h"
 
@@ -17,14 +18,15 @@ namespace {
 using engine::Vec2;
 
 constexpr Vec2 kIconOffset{-210, 50};
-constexpr Vec2 kTextOffset{80, -60};
-constexpr Vec2 kWideTextOffset{10, -60};
+// The texts hang from their top edge, so a longer page grows down towards the buttons rather
+// than into them and the border.
+constexpr Vec2 kTextOffset{80, 112};
+constexpr Vec2 kWideTextOffset{10, 118};
 constexpr Vec2 kCloseOffset{260, 120};
-constexpr Vec2 kNextOffset{180, -115};
+constexpr Vec2 kNextOffset{180, -97};
 constexpr float kTextSize = 27;
 constexpr float kWideTextSize = 29;
 constexpr float kTextWidthShare = 0.8f;
-constexpr float kWideTextHeight = 300;
 constexpr float kCaptionSize = 28;
 
 engine::NotificationCenter& notifications() {
@@ -55,9 +57,11 @@ void StoryLayer::init() {
   addChild(iconSprite_);
   textLabel_ =
       Popup::boxLabel("", kTextSize, {textWidth, 0}, c + kTextOffset, GameManager::fontColor());
+  textLabel_->setAnchorPoint({0.5f, 1});
   addChild(textLabel_);
-  wideTextLabel_ = Popup::boxLabel("", kWideTextSize, {textWidth, kWideTextHeight},
-                                   c + kWideTextOffset, GameManager::fontColor());
+  wideTextLabel_ = Popup::boxLabel("", kWideTextSize, {textWidth, 0}, c + kWideTextOffset,
+                                   GameManager::fontColor());
+  wideTextLabel_->setAnchorPoint({0.5f, 1});
   addChild(wideTextLabel_);
 
   auto close =
@@ -130,11 +134,10 @@ void StoryLayer::storyUpdate() {
 }
 
 bool StoryLayer::isReview() const {
-  // TODO(server params): the review request is on only while VcManager's "Aux1" is not 0; until
-  // the server parameters exist it stays off.
-  constexpr bool reviewSwitchedOn = false;
-  return reviewSwitchedOn && !engine::userSettings().getBool(SaveKeys::kReviewRequested) &&
-         stageNo_ % 2 == 0;
+  // Only while a review screen listens for the hand-over, as with the diary button.
+  return VcManager::sharedInstance()->GetServerParamInt("Aux1") != 0 &&
+         !engine::userSettings().getBool(SaveKeys::kReviewRequested) && stageNo_ % 2 == 0 &&
+         notifications().observerCount(Notifications::kOpenReview) > 0;
 }
 
 void StoryLayer::menuEnabled(bool enabled) {

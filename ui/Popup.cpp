@@ -10,6 +10,11 @@ std::shared_ptr<engine::Sprite> frameAtCentre(const std::string& frame) {
   return sprite;
 }
 
+engine::Label& outlined(engine::Label& label) {
+  label.setOutline(kOutlineColour, kOutlineWidth);
+  return label;
+}
+
 std::shared_ptr<engine::Label> label(const std::string& text, float size, engine::Vec2 at,
                                      engine::Color3B colour) {
   auto l = engine::Label::create(text, GameManager::font(), size);

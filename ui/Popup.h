@@ -25,6 +25,13 @@ inline constexpr const char* kCloseFrame = "pb_close.png";
 // A frame of the sheet placed at the window centre.
 std::shared_ptr<engine::Sprite> frameAtCentre(const std::string& frame);
 
+// Labels over pictures (the sky, the sand, a button) wear this outline so they read on any
+// of them.
+inline constexpr engine::Color3B kOutlineColour{34, 28, 58};
+inline constexpr int kOutlineWidth = 2;
+// Gives a label over a picture the outline; returns it for chaining.
+engine::Label& outlined(engine::Label& label);
+
 // A label in the game's font, as wide as its text.
 std::shared_ptr<engine::Label> label(const std::string& text, float size, engine::Vec2 at,
                                      engine::Color3B colour);

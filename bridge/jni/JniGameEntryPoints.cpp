@@ -1,5 +1,6 @@
-// The host activity's calls into the game: the content's place, the surface, frames, touches,
-// the back key, pause and resume. The host makes them on its GL thread, the engine's main one.
+// The host activity's calls into the game: the content's place, the coin server, the surface,
+// frames, touches, the back key, pause and resume. The host makes them on its GL thread, the
+// engine's main one.
 #include <jni.h>
 
 #include <string>
@@ -41,6 +42,10 @@ JNIEXPORT void JNICALL HOST_ENTRY(nativeSetPaths)(JNIEnv* env, jclass, jstring d
                                                   jstring saveFolder) {
   PhoneGame::shared().setPaths(AppBase::jni::hostStringText(env, dataRoot).value_or(""),
                                AppBase::jni::hostStringText(env, saveFolder).value_or(""));
+}
+
+JNIEXPORT void JNICALL HOST_ENTRY(nativeSetServer)(JNIEnv* env, jclass, jstring baseUrl) {
+  PhoneGame::shared().setServer(AppBase::jni::hostStringText(env, baseUrl).value_or(""));
 }
 
 JNIEXPORT void JNICALL HOST_ENTRY(nativeOnSurfaceCreated)(JNIEnv*, jclass) {

@@ -16,6 +16,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "engine/storage/UserSettings.h"
 #include "engine/touch/TouchDispatcher.h"
+#include "server/VcManager.h"
 
 namespace AppBase::jni {
 namespace {
@@ -63,6 +64,37 @@ void PhoneGame::setPaths(std::filesystem::path dataRoot, std::filesystem::path s
   }
   dataRoot_ = std::move(dataRoot);
   saveFolder_ = std::move(saveFolder);
+}
+
+bool PhoneGame::setServer(const std::string& baseUrl) {
+  if (engine_) {
+    engine::log(engine::LogLevel::Warning, "phone",
+                "the coin server is set once, before the game starts");
+    return false;
+  }
+  // Scheme and authority only: the forms' paths are the game's own.
+  std::string_view rest = baseUrl;
+  if (rest.rfind("http://", 0) == 0) {
+    rest.remove_prefix(7);
+  } else if (rest.rfind("https://", 0) == 0) {
+    rest.remove_prefix(8);
+  } else {
+    rest = {};
+  }
+  while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  const bool authority = !rest.empty() && std::all_of(rest.begin(), rest.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == ':' || c == '[' || c == ']';
+  });
+  if (!authority) {
+    engine::log(engine::LogLevel::Error, "phone",
+                "the coin server address is not like http://host:port; the built-in one stays");
+    return false;
+  }
+  std::string url = baseUrl;
+  while (url.back() == '/') url.pop_back();
+  VcManager::SetServerBaseUrl(std::move(url));
+  return true;
 }
 
 bool PhoneGame::start() {

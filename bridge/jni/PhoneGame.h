@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/base/Geometry.h"
 
@@ -32,6 +33,9 @@ class PhoneGame {
 
   // Where the shipped content ("Images/...") and the saved game live; before the surface.
   void setPaths(std::filesystem::path dataRoot, std::filesystem::path saveFolder);
+  // The coin server ("http://host:port" or "https://..."); without it the address built in.
+  // False, with a log line, for anything else or once the game has started.
+  bool setServer(const std::string& baseUrl);
 
   // A new GL context: the first one starts the game; later ones (after the old context went
   // with its surface) upload every texture again.

@@ -16,6 +16,11 @@ struct ActionManager::Entry {
 ActionManager::ActionManager() = default;
 ActionManager::~ActionManager() = default;
 
+// A dead node's entries wait for the next purge; a new node may meanwhile get its address.
+bool ActionManager::isLive(const EntryPtr& e) {
+  return !e->stopped && !e->target.expired();
+}
+
 Action* ActionManager::add(Node& target, ActionPtr action) {
   if (!action) return nullptr;
   auto entry = std::make_shared<Entry>();
@@ -24,62 +29,81 @@ Action* ActionManager::add(Node& target, ActionPtr action) {
   entry->action = std::move(action);
   Action* raw = entry->action.get();
   entries_.push_back(entry);
+  byTarget_[&target].push_back(std::move(entry));
   raw->start(target);
   return raw;
+}
+
+const std::vector<ActionManager::EntryPtr>* ActionManager::entriesOf(const Node& target) const {
+  auto it = byTarget_.find(&target);
+  return it == byTarget_.end() ? nullptr : &it->second;
 }
 
 void ActionManager::cancel(Entry& entry) {
   if (entry.stopped) return;
   entry.stopped = true;
   if (auto target = entry.target.lock()) entry.action->stop(*target);
-  if (!updating_) purge();
+  purge();
 }
 
 void ActionManager::remove(Action* action) {
   for (auto& e : entries_) {
     if (!e->stopped && e->action.get() == action) {
-      cancel(*e);
+      const EntryPtr keep = e;
+      cancel(*keep);
       return;
     }
   }
 }
 
 void ActionManager::removeAllFor(const Node& target) {
-  // Index loop: stopping an action may run code that adds actions.
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    auto e = entries_[i];
-    if (e->targetKey == &target && !e->stopped) cancel(*e);
+  const auto* list = entriesOf(target);
+  if (!list) return;
+  // A copy: stopping an action may run code that adds or removes actions.
+  const std::vector<EntryPtr> snapshot = *list;
+  const bool wasUpdating = updating_;
+  updating_ = true;
+  for (const EntryPtr& e : snapshot) {
+    if (isLive(e)) cancel(*e);
   }
+  updating_ = wasUpdating;
+  purge();
 }
 
 void ActionManager::removeByTag(const Node& target, int tag) {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    auto e = entries_[i];
-    if (e->targetKey == &target && !e->stopped && e->action->getTag() == tag) cancel(*e);
+  const auto* list = entriesOf(target);
+  if (!list) return;
+  const std::vector<EntryPtr> snapshot = *list;
+  const bool wasUpdating = updating_;
+  updating_ = true;
+  for (const EntryPtr& e : snapshot) {
+    if (isLive(e) && e->action->getTag() == tag) cancel(*e);
   }
+  updating_ = wasUpdating;
+  purge();
 }
 
 Action* ActionManager::getByTag(const Node& target, int tag) const {
-  for (const auto& e : entries_) {
-    if (e->targetKey == &target && !e->stopped && e->action->getTag() == tag) {
-      return e->action.get();
+  if (const auto* list = entriesOf(target)) {
+    for (const EntryPtr& e : *list) {
+      if (isLive(e) && e->action->getTag() == tag) return e->action.get();
     }
   }
   return nullptr;
 }
 
 std::size_t ActionManager::countFor(const Node& target) const {
-  return static_cast<std::size_t>(
-      std::count_if(entries_.begin(), entries_.end(),
-                    [&](const auto& e) { return e->targetKey == &target && !e->stopped; }));
+  const auto* list = entriesOf(target);
+  if (!list) return 0;
+  return static_cast<std::size_t>(std::count_if(list->begin(), list->end(), isLive));
 }
 
 std::size_t ActionManager::totalCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->stopped; }));
+  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), isLive));
 }
 
 void ActionManager::update(double dt, const Node* subtree) {
+  const bool wasUpdating = updating_;
   updating_ = true;
   const std::size_t count = entries_.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -99,15 +123,24 @@ void ActionManager::update(double dt, const Node* subtree) {
       e->action->stop(*target);
     }
   }
-  updating_ = false;
+  updating_ = wasUpdating;
   purge();
 }
 
 void ActionManager::purge() {
   if (updating_) return;
-  entries_.erase(
-      std::remove_if(entries_.begin(), entries_.end(), [](const auto& e) { return e->stopped; }),
-      entries_.end());
+  bool any = false;
+  for (const EntryPtr& e : entries_) {
+    // Entries of dead nodes go too, so a node born at their address starts clean.
+    if (!e->stopped && e->target.expired()) e->stopped = true;
+    if (!e->stopped) continue;
+    any = true;
+    auto it = byTarget_.find(e->targetKey);
+    if (it == byTarget_.end()) continue;
+    std::erase(it->second, e);
+    if (it->second.empty()) byTarget_.erase(it);
+  }
+  if (any) std::erase_if(entries_, [](const EntryPtr& e) { return e->stopped; });
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/actions/Action.h"
@@ -32,10 +33,17 @@ class ActionManager {
 
  private:
   struct Entry;
+  using EntryPtr = std::shared_ptr<Entry>;
+  static bool isLive(const EntryPtr& e);
   void cancel(Entry& entry);
   void purge();
+  // The target's actions in the order they were added; null when it has none.
+  const std::vector<EntryPtr>* entriesOf(const Node& target) const;
 
-  std::vector<std::shared_ptr<Entry>> entries_;
+  // Step order.
+  std::vector<EntryPtr> entries_;
+  // The same entries by target, so per-node lookups do not walk every action of the scene.
+  std::unordered_map<const Node*, std::vector<EntryPtr>> byTarget_;
   bool updating_ = false;
 };
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -71,6 +73,63 @@ std::string_view numberStart(std::string_view s, bool& negative) {
 }  // namespace
 
 // ---- the value tree ---------------------------------------------------------------------
+
+// Makes dictionaries from entries already sorted and unique.
+class PlistBuilder {
+ public:
+  static PlistDict fromSorted(std::vector<PlistDict::value_type> entries) {
+    PlistDict dict;
+    dict.entries_ = std::move(entries);
+    return dict;
+  }
+};
+
+namespace {
+
+// Sorts `entries` by key, keeping the later of equal keys; `onDuplicate(index)` hears of each
+// entry (by its index in the given order) whose key an earlier entry had.
+template <typename OnDuplicate>
+std::vector<PlistDict::value_type> sortedUnique(std::vector<PlistDict::value_type>& entries,
+                                                OnDuplicate&& onDuplicate) {
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return entries[a].first < entries[b].first;
+  });
+  std::vector<PlistDict::value_type> out;
+  out.reserve(entries.size());
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t j = i + 1;
+    while (j < order.size() && entries[order[j]].first == entries[order[i]].first) {
+      onDuplicate(order[j]);
+      ++j;
+    }
+    out.push_back(std::move(entries[order[j - 1]]));
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+PlistDict::PlistDict(std::initializer_list<value_type> entries)
+    : PlistDict(std::vector<value_type>(entries)) {}
+
+PlistDict::PlistDict(std::vector<value_type> entries) {
+  entries_ = sortedUnique(entries, [](std::uint32_t) {});
+}
+
+PlistDict::const_iterator PlistDict::find(std::string_view key) const {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                             [](const value_type& e, std::string_view k) { return e.first < k; });
+  return it != entries_.end() && it->first == key ? it : entries_.end();
+}
+
+const PlistValue& PlistDict::at(std::string_view key) const {
+  auto it = find(key);
+  if (it == end()) throw std::out_of_range(concat("no key '", key, "' in the dictionary"));
+  return it->second;
+}
 
 const std::string& PlistValue::asString() const {
   if (const auto* s = std::get_if<std::string>(&value_)) return *s;
@@ -146,7 +205,8 @@ namespace {
 
 // The line of `source` holding byte `offset`, for log lines.
 int lineAt(std::string_view source, std::ptrdiff_t offset) {
-  const auto end = source.begin() + std::clamp<std::ptrdiff_t>(offset, 0, source.size());
+  const auto end = source.begin() + std::clamp<std::ptrdiff_t>(
+                                        offset, 0, static_cast<std::ptrdiff_t>(source.size()));
   return 1 + static_cast<int>(std::count(source.begin(), end, '\n'));
 }
 
@@ -208,14 +268,24 @@ class Converter {
 
  private:
   void noteDuplicate(const pugi::xml_node& keyNode, const std::string& key) {
-    if (duplicates_++ == 0) {
+    // The first in the document, though nested dictionaries are finished before their parent.
+    const std::ptrdiff_t at = keyNode.offset_debug();
+    if (duplicates_++ == 0 || at < firstDuplicateAt_) {
       firstDuplicateKey_ = key;
-      firstDuplicateAt_ = keyNode.offset_debug();
+      firstDuplicateAt_ = at;
     }
   }
 
   bool convertDict(const pugi::xml_node& node, int depth, PlistValue& out) {
-    PlistValue::Dict entries;
+    // Entries in document order, then sorted once: no tree of nodes to allocate.
+    std::size_t elements = 0;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+      if (child.type() == pugi::node_element) ++elements;
+    }
+    std::vector<PlistDict::value_type> entries;
+    entries.reserve(elements / 2);
+    std::vector<pugi::xml_node> keyNodes;
+    keyNodes.reserve(elements / 2);
     pugi::xml_node keyNode;
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
       if (child.type() != pugi::node_element) continue;
@@ -226,15 +296,23 @@ class Converter {
         keyNode = child;
         continue;
       }
-      auto [slot, added] = entries.try_emplace(textOf(keyNode));
-      if (!added) noteDuplicate(keyNode, slot->first);
-      if (!convert(child, depth + 1, slot->second)) return false;
+      auto& entry = entries.emplace_back(textOf(keyNode), PlistValue(std::string()));
+      keyNodes.push_back(keyNode);
+      if (!convert(child, depth + 1, entry.second)) return false;
       keyNode = pugi::xml_node();
     }
     if (keyNode) {
       return fail(keyNode, concat("<key>", textOf(keyNode), "</key> has no value"));
     }
-    out = PlistValue(std::move(entries));
+    // Lists written by tools usually come sorted already.
+    const bool sorted = std::adjacent_find(entries.begin(), entries.end(), [](auto& a, auto& b) {
+                          return !(a.first < b.first);
+                        }) == entries.end();
+    if (!sorted) {
+      entries = sortedUnique(
+          entries, [&](std::uint32_t i) { noteDuplicate(keyNodes[i], entries[i].first); });
+    }
+    out = PlistValue(PlistBuilder::fromSorted(std::move(entries)));
     return true;
   }
 

@@ -2,13 +2,47 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace engine {
+
+class PlistValue;
+
+// A dictionary of a loaded property list: its entries sorted by key in one array, so a list
+// loads with one allocation per dictionary rather than one per entry, and lookups are a binary
+// search. Iterates in key order, like a std::map. Read-only once made.
+class PlistDict {
+ public:
+  using value_type = std::pair<std::string, PlistValue>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+  using iterator = const_iterator;
+
+  PlistDict() = default;
+  // Entries in any order; of equal keys the later one is kept.
+  PlistDict(std::initializer_list<value_type> entries);
+  explicit PlistDict(std::vector<value_type> entries);
+
+  const_iterator begin() const;
+  const_iterator end() const;
+  std::size_t size() const;
+  bool empty() const;
+  const_iterator find(std::string_view key) const;
+  bool contains(std::string_view key) const;
+  std::size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
+  // Throws std::out_of_range when the key is absent.
+  const PlistValue& at(std::string_view key) const;
+
+  friend bool operator==(const PlistDict& a, const PlistDict& b);
+
+ private:
+  friend class PlistBuilder;
+  std::vector<value_type> entries_;
+};
 
 // One node of a loaded property list. Every scalar (string, integer, real, true, false, date,
 // data) is kept as its text: integers and reals as written, booleans as "true" / "false",
@@ -18,7 +52,7 @@ class PlistValue {
  public:
   enum class Type { String, Array, Dict };
   using Array = std::vector<PlistValue>;
-  using Dict = std::map<std::string, PlistValue, std::less<>>;
+  using Dict = PlistDict;
 
   // An empty dictionary: what a file that cannot be read gives.
   PlistValue() : value_(Dict{}) {}
@@ -50,6 +84,25 @@ class PlistValue {
  private:
   std::variant<std::string, Array, Dict> value_;
 };
+
+inline PlistDict::const_iterator PlistDict::begin() const {
+  return entries_.begin();
+}
+inline PlistDict::const_iterator PlistDict::end() const {
+  return entries_.end();
+}
+inline std::size_t PlistDict::size() const {
+  return entries_.size();
+}
+inline bool PlistDict::empty() const {
+  return entries_.empty();
+}
+inline bool PlistDict::contains(std::string_view key) const {
+  return find(key) != end();
+}
+inline bool operator==(const PlistDict& a, const PlistDict& b) {
+  return a.entries_ == b.entries_;
+}
 
 // Loads an XML property list. A missing or malformed file is logged, naming the file, and gives
 // an empty dictionary.

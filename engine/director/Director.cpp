@@ -1,5 +1,6 @@
 #include "engine/director/Director.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "engine/actions/ActionManager.h"
@@ -25,19 +26,51 @@ void Director::setFrameSize(Size pixels) {
   updateWinSize();
 }
 
-void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy) {
+void Director::fitFrameSize(Size pixels) {
+  frameSize_ = pixels;
+  if (frameSize_.width <= 0 || frameSize_.height <= 0 || winSize_.width <= 0 ||
+      winSize_.height <= 0) {
+    return;
+  }
+  contentScale_ = std::min(frameSize_.width / winSize_.width, frameSize_.height / winSize_.height);
+  updateViewport();
+}
+
+void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy,
+                                       float narrowestWidth) {
   designSize_ = {width, height};
+  narrowestWidth_ = narrowestWidth;
   updateWinSize();
 }
 
 void Director::updateWinSize() {
-  if (frameSize_.height <= 0 || designSize_.height <= 0) return;
+  if (frameSize_.width <= 0 || frameSize_.height <= 0 || designSize_.height <= 0) return;
   contentScale_ = frameSize_.height / designSize_.height;
   winSize_ = {frameSize_.width / contentScale_, designSize_.height};
+  if (winSize_.width < narrowestWidth_) {
+    contentScale_ = frameSize_.width / narrowestWidth_;
+    winSize_ = {narrowestWidth_, designSize_.height};
+  }
+  updateViewport();
+}
+
+void Director::updateViewport() {
+  const float w = winSize_.width * contentScale_;
+  const float h = winSize_.height * contentScale_;
+  viewport_ = {(frameSize_.width - w) * 0.5f, (frameSize_.height - h) * 0.5f, w, h};
+}
+
+Color3B Director::getBackgroundColor() const {
+  const Scene* scene = running_.get();
+  if (const auto* transition = dynamic_cast<const TransitionScene*>(scene)) {
+    if (transition->incoming()) scene = transition->incoming().get();
+  }
+  return scene ? scene->getBackgroundColor() : Color3B::black();
 }
 
 Vec2 Director::convertFramePointToDesign(Vec2 pixel) const {
-  return {pixel.x / contentScale_, (frameSize_.height - pixel.y) / contentScale_};
+  return {(pixel.x - viewport_.origin.x) / contentScale_,
+          winSize_.height - (pixel.y - viewport_.origin.y) / contentScale_};
 }
 
 bool Director::isInTransition() const {
@@ -181,12 +214,29 @@ void Director::mainLoop(double dt) {
     engine.scheduler().tick(dt, overlay_.get());
   }
   if (pendingOp_ != Op::None) applyPending();
+  if (drawListOnDemand_) {
+    // The commands would point at textures the scene may drop before anyone reads them.
+    renderQueue_.clear();
+    drawListStale_ = true;
+  } else {
+    buildDrawList();
+  }
+  ++frames_;
+}
+
+const RenderQueue& Director::lastFrame() const {
+  if (drawListStale_) buildDrawList();
+  return renderQueue_;
+}
+
+void Director::buildDrawList() const {
+  drawListStale_ = false;
+  ++drawListsBuilt_;
   renderQueue_.clear();
   if (running_) {
     running_->visit(renderQueue_, AffineTransform::identity(), Color3B::white(), 255);
   }
   if (overlay_) overlay_->visit(renderQueue_, AffineTransform::identity(), Color3B::white(), 255);
-  ++frames_;
 }
 
 void Director::end() {
@@ -212,6 +262,7 @@ void Director::end() {
     s->cleanup();
   }
   renderQueue_.clear();
+  drawListStale_ = false;
 }
 
 }  // namespace engine

@@ -14,7 +14,9 @@ class Scene;
 class TransitionScene;
 
 enum class ResolutionPolicy {
-  // The design height always fills the window; the design width follows the window's aspect.
+  // The design height fills the window and the design width follows the window's aspect, as
+  // long as the narrowest width the game lays out for fits; a narrower window fits that width
+  // instead and shows the design area centred, with bands of the scene's background colour.
   FixedHeight,
 };
 
@@ -24,6 +26,9 @@ enum class ResolutionPolicy {
 // step and then the scheduler ticks; a scene change asked for during the frame takes effect;
 // the running scene is visited into the frame's draw list. While the loop is stopped (the
 // application is in the background) a frame does nothing at all.
+//
+// With the draw list on demand (no renderer reads every frame: the headless game), frames skip
+// the visit and `lastFrame` builds the list from the scene as it is when it is asked for.
 class Director {
  public:
   static constexpr double kDefaultAnimationInterval = 1.0 / 60.0;
@@ -33,15 +38,25 @@ class Director {
   Director(const Director&) = delete;
   Director& operator=(const Director&) = delete;
 
-  // The drawable's size in pixels.
+  // The drawable's size in pixels; the design area follows the policy.
   void setFrameSize(Size pixels);
+  // The drawable changed size under a game already laid out: the design area keeps its size
+  // and is fitted, whole and centred, into the new frame.
+  void fitFrameSize(Size pixels);
   Size getFrameSize() const { return frameSize_; }
-  void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+  // `narrowestWidth`: the least design width the game lays out for (0: no least).
+  void setDesignResolutionSize(float width, float height, ResolutionPolicy policy,
+                               float narrowestWidth = 0);
   Size getDesignResolutionSize() const { return designSize_; }
-  // The window in design units.
+  // The design area: what the scenes lay out in and what is drawn, in design units.
   Size getWinSize() const { return winSize_; }
   // Pixels per design unit.
   float getContentScale() const { return contentScale_; }
+  // Where the design area lands in the frame, in pixels (origin top-left, y down); the rest of
+  // the frame shows the background colour.
+  Rect getViewport() const { return viewport_; }
+  // The running scene's background colour (black when no scene runs).
+  Color3B getBackgroundColor() const;
   // A window pixel (origin top-left, y down) in design units (origin bottom-left, y up).
   Vec2 convertFramePointToDesign(Vec2 pixel) const;
 
@@ -76,7 +91,12 @@ class Director {
 
   void mainLoop(double dt);
   std::uint64_t getTotalFrames() const { return frames_; }
-  const RenderQueue& lastFrame() const { return renderQueue_; }
+  // The draw list of the last frame.
+  const RenderQueue& lastFrame() const;
+  void setDrawListOnDemand(bool onDemand) { drawListOnDemand_ = onDemand; }
+  bool isDrawListOnDemand() const { return drawListOnDemand_; }
+  // How many times a draw list was built, for tests of the headless game.
+  std::uint64_t drawListsBuilt() const { return drawListsBuilt_; }
 
   // Ends every scene (exit hooks and cleanup); the engine calls it before it goes.
   void end();
@@ -89,11 +109,15 @@ class Director {
                   bool cleanupOutgoing);
   void finishTransition(TransitionScene& transition);
   void updateWinSize();
+  void buildDrawList() const;
+  void updateViewport();
 
   Size frameSize_{639, 852};
   Size designSize_{852, 1136};
+  float narrowestWidth_ = 0;
   Size winSize_{852, 1136};
   float contentScale_ = 852.0f / 1136.0f;
+  Rect viewport_{0, 0, 639, 852};
   double animationInterval_ = kDefaultAnimationInterval;
   bool displayStats_ = false;
 
@@ -106,7 +130,11 @@ class Director {
   bool paused_ = false;
   bool animating_ = true;
   std::uint64_t frames_ = 0;
-  RenderQueue renderQueue_;
+  bool drawListOnDemand_ = false;
+  // Built lazily from a const accessor; the scene itself is not part of the director's state.
+  mutable RenderQueue renderQueue_;
+  mutable bool drawListStale_ = false;
+  mutable std::uint64_t drawListsBuilt_ = 0;
 };
 
 }  // namespace engine

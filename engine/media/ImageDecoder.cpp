@@ -41,29 +41,46 @@ bool isJpeg(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
+// A picture's size, and its pixels unless only the header was read.
+struct Decoded {
+  bool ok = false;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
 // libpng's simplified reader writes straight into our buffer; any colour type comes out as
-// 8-bit RGBA.
-TexturePtr decodePng(std::span<const std::uint8_t> bytes, const std::string& key) {
+// 8-bit RGBA. With `headerOnly` it stops after the size.
+Decoded decodePng(std::span<const std::uint8_t> bytes, const std::string& key, bool headerOnly) {
+  Decoded out;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
     logUndecodable(key, image.message);
-    return nullptr;
+    return out;
   }
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
   if (!withinCap(image.width, image.height, key)) {
     png_image_free(&image);
-    return nullptr;
+    return out;
+  }
+  if (headerOnly) {
+    png_image_free(&image);
+    out.ok = true;
+    return out;
   }
   image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  out.pixels.resize(PNG_IMAGE_SIZE(image));
   // Frees the reader's state whether or not it succeeds.
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
     logUndecodable(key, image.message);
-    return nullptr;
+    out.pixels.clear();
+    return out;
   }
-  return std::make_shared<Texture2D>(key, static_cast<int>(image.width),
-                                     static_cast<int>(image.height), std::move(pixels));
+  out.ok = true;
+  return out;
 }
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back
@@ -75,6 +92,7 @@ struct JpegDecode {
   char message[JMSG_LENGTH_MAX]{};
   std::vector<std::uint8_t> pixels;
   bool tooLarge = false;
+  bool headerOnly = false;
 };
 
 [[noreturn]] void jpegFailed(j_common_ptr info) {
@@ -118,6 +136,7 @@ bool runJpegDecode(JpegDecode& d, std::span<const std::uint8_t> bytes, const std
     d.tooLarge = true;
     return false;
   }
+  if (d.headerOnly) return true;
   const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
   d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
   jpeg_start_decompress(&d.info);
@@ -132,30 +151,59 @@ bool runJpegDecode(JpegDecode& d, std::span<const std::uint8_t> bytes, const std
   return true;
 }
 
-TexturePtr decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& key) {
+Decoded decodeJpeg(std::span<const std::uint8_t> bytes, const std::string& key, bool headerOnly) {
   auto decode = std::make_unique<JpegDecode>();
-  const bool decoded = runJpegDecode(*decode, bytes, key);
-  const int width = static_cast<int>(decode->info.output_width);
-  const int height = static_cast<int>(decode->info.output_height);
+  decode->headerOnly = headerOnly;
+  Decoded out;
+  out.ok = runJpegDecode(*decode, bytes, key);
+  out.width = static_cast<int>(headerOnly ? decode->info.image_width : decode->info.output_width);
+  out.height =
+      static_cast<int>(headerOnly ? decode->info.image_height : decode->info.output_height);
   jpeg_destroy_decompress(&decode->info);
-  if (!decoded) {
+  if (!out.ok) {
     if (!decode->tooLarge) logUndecodable(key, decode->message);
-    return nullptr;
+    return out;
   }
-  return std::make_shared<Texture2D>(key, width, height, std::move(decode->pixels));
+  out.pixels = std::move(decode->pixels);
+  return out;
+}
+
+Decoded decode(std::span<const std::uint8_t> bytes, const std::string& key, bool headerOnly) {
+  if (bytes.empty()) {
+    log(LogLevel::Error, kTag, "'" + key + "' is empty");
+    return {};
+  }
+  if (isPng(bytes)) return decodePng(bytes, key, headerOnly);
+  if (isJpeg(bytes)) return decodeJpeg(bytes, key, headerOnly);
+  logUndecodable(key, "it is neither a PNG nor a JPEG picture");
+  return {};
 }
 
 }  // namespace
 
 TexturePtr decodeImage(std::span<const std::uint8_t> bytes, const std::string& key) {
-  if (bytes.empty()) {
-    log(LogLevel::Error, kTag, "'" + key + "' is empty");
-    return nullptr;
-  }
-  if (isPng(bytes)) return decodePng(bytes, key);
-  if (isJpeg(bytes)) return decodeJpeg(bytes, key);
-  logUndecodable(key, "it is neither a PNG nor a JPEG picture");
-  return nullptr;
+  Decoded d = decode(bytes, key, false);
+  if (!d.ok) return nullptr;
+  return std::make_shared<Texture2D>(key, d.width, d.height, std::move(d.pixels));
+}
+
+TexturePtr decodeImageWhenDrawn(std::string bytes, const std::string& key) {
+  const auto view = [](const std::string& b) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
+  };
+  const Decoded header = decode(view(bytes), key, true);
+  if (!header.ok) return nullptr;
+  return std::make_shared<Texture2D>(
+      key, header.width, header.height,
+      [bytes = std::move(bytes), key, view, header]() -> std::vector<std::uint8_t> {
+        Decoded d = decode(view(bytes), key, false);
+        if (!d.ok) return {};
+        if (d.width != header.width || d.height != header.height) {
+          logUndecodable(key, "its size differs from the one its header gave");
+          return {};
+        }
+        return std::move(d.pixels);
+      });
 }
 
 TexturePtr loadImageFile(const std::filesystem::path& file, const std::string& key) {
@@ -173,7 +221,13 @@ void installImageLoader(TextureCache& cache, ResourcePaths paths) {
   cache.setLoader([paths = std::move(paths)](const std::string& name) -> TexturePtr {
     const auto file = paths.fullPath(name);
     if (file.empty()) return nullptr;
-    return loadImageFile(file, name);
+    std::string error;
+    auto bytes = readWholeFile(file, error);
+    if (!bytes) {
+      log(LogLevel::Error, kTag, "cannot read '" + file.string() + "': " + error);
+      return nullptr;
+    }
+    return decodeImageWhenDrawn(std::move(*bytes), name);
   });
 }
 

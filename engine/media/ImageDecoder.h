@@ -16,10 +16,14 @@ namespace engine {
 // 8192 pixels on a side. The decoders write into the texture's own buffer: no second full-size
 // copy is made.
 TexturePtr decodeImage(std::span<const std::uint8_t> bytes, const std::string& key);
+// The same checks on the header only, at once; the pixels are decoded from the kept bytes when
+// they are first asked for (a decode that fails then is logged and leaves the texture empty).
+TexturePtr decodeImageWhenDrawn(std::string bytes, const std::string& key);
 // A picture file decoded; null (logged) when missing or unreadable.
 TexturePtr loadImageFile(const std::filesystem::path& file, const std::string& key);
 
-// Makes the texture cache decode the pictures it is asked for, found through `paths`.
+// Makes the texture cache load the pictures it is asked for, found through `paths`; each is
+// decoded when first drawn.
 void installImageLoader(TextureCache& cache, ResourcePaths paths);
 
 }  // namespace engine

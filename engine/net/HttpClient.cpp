@@ -288,9 +288,9 @@ void HttpClient::run() {
         continue;
       }
       if (t.connected) {
-        const auto left =
+        const auto untilDeadline =
             std::chrono::ceil<std::chrono::milliseconds>(t.readDeadline() - now).count();
-        waitMs = static_cast<int>(std::clamp<long long>(left, 1, waitMs));
+        waitMs = static_cast<int>(std::clamp<long long>(untilDeadline, 1, waitMs));
       }
       ++it;
     }

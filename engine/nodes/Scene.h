@@ -9,6 +9,13 @@ class Scene : public Node {
  public:
   static std::shared_ptr<Scene> create();
   Scene();
+
+  // Shown around the design area where the window's shape leaves room.
+  void setBackgroundColor(Color3B color) { backgroundColor_ = color; }
+  Color3B getBackgroundColor() const { return backgroundColor_; }
+
+ private:
+  Color3B backgroundColor_ = Color3B::black();
 };
 
 }  // namespace engine

@@ -401,11 +401,12 @@ void readIndexPages(const PageImage& image, Sink&& sink) {
 
 }  // namespace
 
-std::filesystem::path SettingsStore::defaultSaveFolder() {
-  if (const char* dir = std::getenv(kSaveDirVariable); dir != nullptr && *dir != '\0') return dir;
+std::filesystem::path SettingsStore::defaultSaveFolder(const char* variable,
+                                                       std::string_view folderName) {
+  if (const char* dir = std::getenv(variable); dir != nullptr && *dir != '\0') return dir;
   // The XDG rules ignore a relative XDG_DATA_HOME.
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
-    return std::filesystem::path(xdg) / "lumetide";
+    return std::filesystem::path(xdg) / folderName;
   }
   std::string home;
   if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
@@ -420,15 +421,12 @@ std::filesystem::path SettingsStore::defaultSaveFolder() {
     }
   }
   if (home.empty()) return {};
-  return std::filesystem::path(home) / ".local" / "share" / "lumetide";
+  return std::filesystem::path(home) / ".local" / "share" / folderName;
 }
-
-SettingsStore::SettingsStore() : SettingsStore(defaultSaveFolder()) {}
 
 SettingsStore::SettingsStore(std::filesystem::path saveFolder) : folder_(std::move(saveFolder)) {
   if (folder_.empty()) {
-    log(LogLevel::Error, kTag,
-        "no save folder (set LUMETIDE_SAVE_DIR or HOME); settings live in memory only");
+    log(LogLevel::Error, kTag, "no save folder; settings live in memory only");
     return;
   }
   filePath_ = folder_ / kFileName;
@@ -662,8 +660,8 @@ bool SettingsStore::open() {
     log(LogLevel::Error, kTag,
         concat("cannot open the settings store: its path ", pathText(fullPath), " is ",
                std::to_string(fullPath.size()), " bytes long and SQLite opens at most ",
-               std::to_string(longestStorePath()), "; choose a shorter save folder (",
-               kSaveDirVariable, "); settings live in memory only"));
+               std::to_string(longestStorePath()),
+               "; choose a shorter save folder; settings live in memory only"));
     return false;
   }
   std::filesystem::create_directories(folder_, ec);

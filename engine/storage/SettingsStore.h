@@ -33,17 +33,16 @@ namespace engine {
 class SettingsStore {
  public:
   static constexpr std::string_view kFileName = "settings.sqlite3";
-  static constexpr const char* kSaveDirVariable = "LUMETIDE_SAVE_DIR";
   // Written into the file header so a foreign SQLite file is never taken for ours ("LMTD").
   static constexpr std::int32_t kApplicationId = 0x4C4D5444;
   static constexpr std::int32_t kSchemaVersion = 1;
 
-  // $LUMETIDE_SAVE_DIR, else $XDG_DATA_HOME/lumetide, else ~/.local/share/lumetide.
-  static std::filesystem::path defaultSaveFolder();
+  // An application's default save folder, by the names its host gives: $<variable>, else
+  // $XDG_DATA_HOME/<folderName>, else ~/.local/share/<folderName>; empty without any of them.
+  static std::filesystem::path defaultSaveFolder(const char* variable, std::string_view folderName);
 
-  // Opens the store in the default save folder.
-  SettingsStore();
-  // Opens the store in `saveFolder`, creating the folder when it is missing.
+  // Opens the store in `saveFolder`, creating the folder when it is missing. An empty path keeps
+  // the settings in memory only.
   explicit SettingsStore(std::filesystem::path saveFolder);
   // Writes not yet flushed are dropped (with a warning): only `flush` writes to disk.
   ~SettingsStore();

@@ -10,7 +10,8 @@ std::unique_ptr<SettingsStore>& slot() {
 
 SettingsStore& userSettings() {
   auto& s = slot();
-  if (!s) s = std::make_unique<SettingsStore>();
+  // The host opens the store; without one, settings live in memory for the run.
+  if (!s) s = std::make_unique<SettingsStore>(std::filesystem::path());
   return *s;
 }
 

@@ -3,7 +3,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "engine/base/Log.h"
@@ -41,25 +48,71 @@ FT_Library library() {
 
 }  // namespace
 
+std::shared_ptr<FontFile> FontFile::open(const std::filesystem::path& file) {
+  FT_Library lib = library();
+  if (!lib) return nullptr;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+    const std::string why = fd < 0 ? std::strerror(errno) : "not a readable font-sized file";
+    if (fd >= 0) ::close(fd);
+    log(LogLevel::Error, kTag, "cannot open font '" + file.string() + "': " + why);
+    return nullptr;
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int mapError = errno;
+  ::close(fd);
+  if (data == MAP_FAILED) {
+    log(LogLevel::Error, kTag,
+        "cannot map font '" + file.string() + "': " + std::string(std::strerror(mapError)));
+    return nullptr;
+  }
+  // Face index -1 only asks FreeType whether it reads the format: no face is kept.
+  FT_Face probe = nullptr;
+  if (FT_New_Memory_Face(lib, static_cast<const FT_Byte*>(data), static_cast<FT_Long>(size), -1,
+                         &probe) != 0) {
+    log(LogLevel::Error, kTag,
+        "cannot open font '" + file.string() + "': not a font FreeType reads");
+    ::munmap(data, size);
+    return nullptr;
+  }
+  FT_Done_Face(probe);
+  return std::shared_ptr<FontFile>(new FontFile(file, data, size));
+}
+
+FontFile::FontFile(std::filesystem::path path, void* data, std::size_t size)
+    : path_(std::move(path)), data_(data), size_(size) {}
+
+FontFile::~FontFile() {
+  ::munmap(data_, size_);
+}
+
 std::shared_ptr<Font> Font::open(const std::filesystem::path& file, int pixelSize) {
+  FontFilePtr opened = FontFile::open(file);
+  return opened ? open(std::move(opened), pixelSize) : nullptr;
+}
+
+std::shared_ptr<Font> Font::open(FontFilePtr file, int pixelSize) {
+  if (!file) return nullptr;
   FT_Library lib = library();
   if (!lib) return nullptr;
   if (pixelSize < 1) pixelSize = 1;
   FT_Face face = nullptr;
-  if (FT_New_Face(lib, file.c_str(), 0, &face) != 0) {
-    log(LogLevel::Error, kTag, "cannot open font '" + file.string() + "'");
+  if (FT_New_Memory_Face(lib, file->data(), static_cast<FT_Long>(file->size()), 0, &face) != 0) {
+    log(LogLevel::Error, kTag, "cannot open font '" + file->path().string() + "'");
     return nullptr;
   }
   if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
-    log(LogLevel::Error, kTag, "font '" + file.string() + "' cannot be scaled");
+    log(LogLevel::Error, kTag, "font '" + file->path().string() + "' cannot be scaled");
     FT_Done_Face(face);
     return nullptr;
   }
-  return std::shared_ptr<Font>(new Font(file, pixelSize, face));
+  return std::shared_ptr<Font>(new Font(std::move(file), pixelSize, face));
 }
 
-Font::Font(std::filesystem::path file, int pixelSize, FT_FaceRec_* face)
-    : file_(std::move(file)), pixelSize_(pixelSize), face_(face) {
+Font::Font(FontFilePtr source, int pixelSize, FT_FaceRec_* face)
+    : source_(std::move(source)), file_(source_->path()), pixelSize_(pixelSize), face_(face) {
   const FT_Fixed scale = face_->size->metrics.y_scale;
   ascent_ = ceilPixels(FT_MulFix(face_->ascender, scale));
   lineHeight_ = ceilPixels(FT_MulFix(face_->ascender - face_->descender, scale));
@@ -101,7 +154,8 @@ Font::LineImage Font::renderLine(std::string_view utf8) {
   const std::vector<Utf8Char> chars = decodeUtf8(utf8);
   image.width = std::max(1, measure(utf8));
   image.height = std::max(1, lineHeight_);
-  image.coverage.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+  image.coverage.assign(
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 0);
   long pen = 0;
   for (const Utf8Char& c : chars) {
     const long step = exactAdvance(c.codepoint);
@@ -114,7 +168,8 @@ Font::LineImage Font::renderLine(std::string_view utf8) {
         const int row = top + y;
         if (row < 0 || row >= image.height) continue;
         const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
-        std::uint8_t* out = image.coverage.data() + static_cast<std::size_t>(row) * image.width;
+        std::uint8_t* out = image.coverage.data() +
+                            static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width);
         for (int x = 0; x < static_cast<int>(bitmap.width); ++x) {
           const int col = left + x;
           if (col < 0 || col >= image.width) continue;

@@ -11,6 +11,30 @@ struct FT_FaceRec_;
 
 namespace engine {
 
+// A font file's bytes, mapped into memory once and shared by the font at every size: each size
+// reads its own FreeType face straight from them, so reading a large CJK file is paid once.
+class FontFile {
+ public:
+  // Null, with a log line, when the file cannot be opened as a font.
+  static std::shared_ptr<FontFile> open(const std::filesystem::path& file);
+  ~FontFile();
+  FontFile(const FontFile&) = delete;
+  FontFile& operator=(const FontFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(data_); }
+  std::size_t size() const { return size_; }
+
+ private:
+  FontFile(std::filesystem::path path, void* data, std::size_t size);
+
+  std::filesystem::path path_;
+  void* data_;
+  std::size_t size_;
+};
+
+using FontFilePtr = std::shared_ptr<FontFile>;
+
 // A TrueType font opened at one pixel size, rasterised by FreeType with light hinting, the same
 // for every backend (the phone has no SDL). Character advances are cached.
 // Main thread only.
@@ -18,6 +42,7 @@ class Font {
  public:
   // Null, with a log line, when the file cannot be opened as a font.
   static std::shared_ptr<Font> open(const std::filesystem::path& file, int pixelSize);
+  static std::shared_ptr<Font> open(FontFilePtr file, int pixelSize);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
@@ -43,8 +68,9 @@ class Font {
   LineImage renderLine(std::string_view utf8);
 
  private:
-  Font(std::filesystem::path file, int pixelSize, FT_FaceRec_* face);
+  Font(FontFilePtr source, int pixelSize, FT_FaceRec_* face);
 
+  FontFilePtr source_;  // holds the bytes the face reads
   std::filesystem::path file_;
   int pixelSize_;
   FT_FaceRec_* face_;

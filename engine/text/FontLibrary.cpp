@@ -56,13 +56,20 @@ FontPtr FontLibrary::font(std::string_view fontName, int pixelSize) {
   const auto key = std::make_pair(file, pixelSize);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
   // A file that fails to open is remembered as null, so it is reported once, not per label.
-  FontPtr font = Font::open(file, pixelSize);
+  FontFilePtr bytes = files_[file].lock();
+  if (!bytes) {
+    ++fileOpens_;
+    bytes = FontFile::open(file);
+    files_[file] = bytes;
+  }
+  FontPtr font = bytes ? Font::open(std::move(bytes), pixelSize) : nullptr;
   fonts_.emplace(key, font);
   return font;
 }
 
 void FontLibrary::clear() {
   std::erase_if(fonts_, [](const auto& entry) { return entry.second.use_count() <= 1; });
+  std::erase_if(files_, [](const auto& entry) { return entry.second.expired(); });
 }
 
 }  // namespace engine

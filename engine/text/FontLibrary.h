@@ -16,7 +16,8 @@ namespace engine {
 // Where labels get their fonts. A font name such as "fonts/HanaMinA.ttf" resolves through the
 // resource paths when they are set, then as an absolute path, then to the fallback file (the
 // system's HanaMinA unless set otherwise), so text measures the same in every build.
-// Opened fonts are kept per (file, size). Main thread only.
+// Opened fonts are kept per (file, size); each file is opened once and shared by its sizes.
+// Main thread only.
 class FontLibrary {
  public:
   static constexpr const char* kSystemFontFile = "/usr/share/fonts/truetype/hanazono/HanaMinA.ttf";
@@ -39,11 +40,16 @@ class FontLibrary {
   // Closes every font no label holds any more.
   void clear();
   std::size_t openFontCount() const { return fonts_.size(); }
+  // How many times a font file was opened.
+  std::size_t fileOpenCount() const { return fileOpens_; }
 
  private:
   std::optional<ResourcePaths> paths_;
   std::filesystem::path fallbackFile_;
   std::map<std::pair<std::filesystem::path, int>, FontPtr> fonts_;
+  // Weak: a file stays mapped while a font of it is open.
+  std::map<std::filesystem::path, std::weak_ptr<FontFile>> files_;
+  std::size_t fileOpens_ = 0;
   std::set<std::string, std::less<>> reportedMissing_;
 };
 

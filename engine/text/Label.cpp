@@ -17,6 +17,38 @@ int pixels(float extent) {
   return std::max(0, static_cast<int>(std::ceil(extent - 1e-3f)));
 }
 
+// The text's coverage grown by `radius` pixels on every side, as white RGBA.
+std::vector<std::uint8_t> outlineOf(const std::vector<std::uint8_t>& text, int w, int h,
+                                    int radius) {
+  const int ow = w + 2 * radius;
+  const int oh = h + 2 * radius;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh) * 4,
+                                255);
+  const int reach = radius * radius + radius;  // a round pen with a soft corner
+  for (int y = 0; y < oh; ++y) {
+    for (int x = 0; x < ow; ++x) {
+      std::uint8_t alpha = 0;
+      for (int dy = -radius; dy <= radius && alpha < 255; ++dy) {
+        const int sy = y - radius + dy;
+        if (sy < 0 || sy >= h) continue;
+        for (int dx = -radius; dx <= radius; ++dx) {
+          const int sx = x - radius + dx;
+          if (sx < 0 || sx >= w || dx * dx + dy * dy > reach) continue;
+          alpha = std::max(alpha, text[(static_cast<std::size_t>(sy) * static_cast<std::size_t>(w) +
+                                        static_cast<std::size_t>(sx)) *
+                                           4 +
+                                       3]);
+        }
+      }
+      out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(ow) +
+           static_cast<std::size_t>(x)) *
+              4 +
+          3] = alpha;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::shared_ptr<Label> Label::create(const std::string& text, const std::string& fontName,
@@ -81,6 +113,14 @@ void Label::setVerticalAlignment(TextVAlignment alignment) {
   pictureDirty_ = true;
 }
 
+void Label::setOutline(Color3B colour, int width) {
+  width = std::max(0, width);
+  if (colour == outlineColor_ && width == outlineWidth_) return;
+  if (width != outlineWidth_) pictureDirty_ = true;
+  outlineColor_ = colour;
+  outlineWidth_ = width;
+}
+
 void Label::relayout() {
   layout_ = font_ ? layoutText(*font_, text_, dimensions_.width) : TextLayout{};
   const float width = dimensions_.width > 0 ? dimensions_.width : static_cast<float>(layout_.width);
@@ -98,9 +138,17 @@ void Label::render() {
   const int h = pixels(size.height);
   if (!font_ || layout_.lines.empty() || w == 0 || h == 0) {
     texture_.reset();
+    outline_.reset();
     return;
   }
   auto rgba = rasterizeText(*font_, layout_, w, h, hAlignment_, vAlignment_);
+  if (outlineWidth_ > 0) {
+    const int r = outlineWidth_;
+    outline_ = std::make_shared<Texture2D>("label-outline", w + 2 * r, h + 2 * r,
+                                           outlineOf(rgba, w, h, r));
+  } else {
+    outline_.reset();
+  }
   texture_ = std::make_shared<Texture2D>("label", w, h, std::move(rgba));
 }
 
@@ -109,16 +157,33 @@ const TexturePtr& Label::getTexture() {
   return texture_;
 }
 
+const TexturePtr& Label::getOutlineTexture() {
+  if (pictureDirty_) render();
+  return outline_;
+}
+
 void Label::draw(RenderQueue& queue, const AffineTransform& nodeToWorld, Color3B color,
                  std::uint8_t opacity) {
   if (opacity == 0) return;
   const TexturePtr& texture = getTexture();
   if (!texture) return;
-  DrawCommand cmd;
-  cmd.kind = DrawCommand::Kind::TexturedQuad;
   // Drawn at its own pixel size so the text stays 1:1, with its top edge on the box's top.
   const float w = static_cast<float>(texture->width());
   const float h = static_cast<float>(texture->height());
+  if (outline_) {
+    const auto r = static_cast<float>(outlineWidth_);
+    DrawCommand under;
+    under.kind = DrawCommand::Kind::TexturedQuad;
+    under.transform =
+        nodeToWorld * AffineTransform{1, 0, 0, 1, -r, getContentSize().height - h - r};
+    under.size = {w + 2 * r, h + 2 * r};
+    under.texture = outline_.get();
+    under.textureRect = Rect(0, 0, w + 2 * r, h + 2 * r);
+    under.color = {outlineColor_.r, outlineColor_.g, outlineColor_.b, opacity};
+    queue.add(under);
+  }
+  DrawCommand cmd;
+  cmd.kind = DrawCommand::Kind::TexturedQuad;
   cmd.transform = nodeToWorld * AffineTransform{1, 0, 0, 1, 0, getContentSize().height - h};
   cmd.size = {w, h};
   cmd.texture = texture.get();

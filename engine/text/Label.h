@@ -44,12 +44,22 @@ class Label : public Node {
   void setVerticalAlignment(TextVAlignment alignment);
   TextVAlignment getVerticalAlignment() const { return vAlignment_; }
 
+  // An outline `width` pixels wide around every glyph, drawn under the text in `colour` (not
+  // tinted by the node's colour), so the text reads on any picture; a width of 0 draws none.
+  // Rendered with the text, once per change.
+  void setOutline(Color3B colour, int width);
+  Color3B getOutlineColor() const { return outlineColor_; }
+  int getOutlineWidth() const { return outlineWidth_; }
+
   // The lines as laid out now.
   const TextLayout& getLayout() const { return layout_; }
   std::size_t getLineCount() const { return layout_.lines.size(); }
   // The picture of the text (rendered now if a change is pending); null when there is nothing
   // to show.
   const TexturePtr& getTexture();
+  // The outline's picture, `getOutlineWidth()` pixels larger than the text's on every side;
+  // null without an outline.
+  const TexturePtr& getOutlineTexture();
   // How many times the text has been rendered to a picture.
   std::uint64_t getRenderCount() const { return renderCount_; }
 
@@ -71,6 +81,9 @@ class Label : public Node {
   FontPtr font_;
   TextLayout layout_;
   TexturePtr texture_;
+  Color3B outlineColor_ = Color3B::black();
+  int outlineWidth_ = 0;
+  TexturePtr outline_;
   bool pictureDirty_ = true;
   std::uint64_t renderCount_ = 0;
 };

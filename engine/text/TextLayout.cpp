@@ -1,6 +1,7 @@
 #include "engine/text/TextLayout.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/text/Utf8.h"
 
@@ -14,6 +15,32 @@ std::string withoutCarriageReturns(std::string_view text) {
     if (c != '\r') out.push_back(c);
   }
   return out;
+}
+
+bool isWordChar(char32_t c) {
+  return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+         c == U'_';
+}
+
+// Marks that never start a line: closing brackets, stops, the long vowel, small kana.
+bool opensNoLine(char32_t c) {
+  static constexpr std::u32string_view kMarks =
+      U"、。，．・：；？！ー」』）］｝〉》】〕…‥ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"
+      U",.!?:;)]}%";
+  return kMarks.find(c) != std::u32string_view::npos;
+}
+
+// Marks that never end a line: opening brackets.
+bool closesNoLine(char32_t c) {
+  static constexpr std::u32string_view kMarks = U"「『（［｛〈《【〔([{";
+  return kMarks.find(c) != std::u32string_view::npos;
+}
+
+// Whether a line may end between two characters: a run of Latin letters and digits with its
+// leading "#" stays whole, as do the marks that cling to their neighbours.
+bool mayBreakBetween(char32_t before, char32_t after) {
+  if ((isWordChar(before) || before == U'#') && isWordChar(after)) return false;
+  return !opensNoLine(after) && !closesNoLine(before);
 }
 
 void wrapParagraph(Font& font, std::string_view paragraph, float maxWidth,
@@ -45,6 +72,19 @@ void wrapParagraph(Font& font, std::string_view paragraph, float maxWidth,
       --end;
       width = font.measure(slice(start, end));
     }
+    // Back to the last place a line may end; a run longer than the line is cut where it fills.
+    if (end < chars.size()) {
+      std::size_t allowed = end;
+      while (allowed > start + 1 &&
+             !mayBreakBetween(chars[allowed - 1].codepoint, chars[allowed].codepoint)) {
+        --allowed;
+      }
+      if (allowed > start + 1 ||
+          mayBreakBetween(chars[allowed - 1].codepoint, chars[allowed].codepoint)) {
+        if (allowed != end) width = font.measure(slice(start, allowed));
+        end = allowed;
+      }
+    }
     lines.push_back({std::string(slice(start, end)), width});
     start = end;
   }
@@ -72,7 +112,8 @@ TextLayout layoutText(Font& font, std::string_view text, float maxWidth) {
 std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, int width, int height,
                                         TextHAlignment hAlign, TextVAlignment vAlign) {
   if (width <= 0 || height <= 0) return {};
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
+  std::vector<std::uint8_t> rgba(
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
 
   int top = 0;
@@ -88,8 +129,10 @@ std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, in
     if (hAlign == TextHAlignment::Center) x0 = (width - image.width) / 2;
     if (hAlign == TextHAlignment::Right) x0 = width - image.width;
     for (int y = std::max(0, -y0); y < image.height && y0 + y < height; ++y) {
-      const std::uint8_t* src = image.coverage.data() + static_cast<std::size_t>(y) * image.width;
-      std::uint8_t* dst = rgba.data() + (static_cast<std::size_t>(y0 + y) * width) * 4;
+      const std::uint8_t* src = image.coverage.data() +
+                                static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+      std::uint8_t* dst =
+          rgba.data() + (static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(width)) * 4;
       for (int x = std::max(0, -x0); x < image.width && x0 + x < width; ++x) {
         // Lines may overlap by a pixel or two (tall glyphs): keep the stronger coverage.
         std::uint8_t& alpha = dst[static_cast<std::size_t>(x0 + x) * 4 + 3];

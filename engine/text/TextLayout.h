@@ -27,7 +27,9 @@ struct TextLayout {
 
 // Breaks `text` at each line break in it ("\n"; "\r" is dropped) and, when `maxWidth` is above
 // zero, wherever the next character would pass that width: Japanese text may break between any
-// two characters. A character wider than the width on its own still gets a line.
+// two characters, except inside a run of Latin letters and digits (with a leading "#"), before a
+// closing mark (、。」 small kana ...) and after an opening one. A run too long for a line is cut
+// where the line fills; a character wider than the width on its own still gets a line.
 TextLayout layoutText(Font& font, std::string_view text, float maxWidth);
 
 // The layout drawn into a `width` x `height` canvas as white RGBA with the glyph coverage as

@@ -1,5 +1,6 @@
 #include "engine/textures/Texture2D.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -27,6 +28,26 @@ Texture2D::Texture2D(std::string key, int width, int height, std::vector<std::ui
       height_(height),
       rgba_(std::move(rgba)),
       id_(g_nextTextureId.fetch_add(1)) {}
+
+Texture2D::Texture2D(std::string key, int width, int height, PixelSource source)
+    : key_(std::move(key)),
+      width_(width),
+      height_(height),
+      source_(std::move(source)),
+      id_(g_nextTextureId.fetch_add(1)) {}
+
+const std::vector<std::uint8_t>& Texture2D::pixels() const {
+  if (source_) {
+    // Cleared first: the source runs once even when it gives nothing.
+    PixelSource source = std::move(source_);
+    source_ = nullptr;
+    rgba_ = source();
+    const std::size_t expected = static_cast<std::size_t>(std::max(0, width_)) *
+                                 static_cast<std::size_t>(std::max(0, height_)) * 4;
+    if (rgba_.size() != expected) rgba_.clear();
+  }
+  return rgba_;
+}
 
 Texture2D::~Texture2D() {
   auto& listeners = destroyListeners();

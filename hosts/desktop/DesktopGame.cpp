@@ -3,12 +3,60 @@
 #include <string>
 
 #include "bridge/HostCallbacks.h"
+#include "bridge/NativeBridge.h"
+#include "core/Notifications.h"
 #include "engine/base/Log.h"
+#include "engine/storage/SettingsStore.h"
+#include "server/TimeEncrypter.h"
+#include "server/VcManager.h"
+#include "tapjoy/TapjoyCtrl.h"
 
 namespace desktop {
+namespace {
+constexpr const char* kStoreFile = "desktop-store.json";
+constexpr const char* kDemoPack = "com.quorvane.lumetide.basicpack";
 
-DesktopGame::DesktopGame(DesktopContext& context) : context_(context), host_(context.engine) {
+DesktopHost::Options hostOptions(const DesktopOptions& options) {
+  DesktopHost::Options host;
+  if (!options.storeKey.empty()) host.store.privateKeyFile = options.storeKey;
+  const auto folder = engine::SettingsStore::defaultSaveFolder(kSaveDirVariable, kSaveFolderName);
+  if (!folder.empty()) host.store.ledgerFile = (folder / kStoreFile).string();
+  host.quitAfterCharge = options.interruptPurchase;
+  return host;
+}
+
+DesktopTapjoy::Options tapjoyOptions(const DesktopOptions& options) {
+  DesktopTapjoy::Options tapjoy;
+  tapjoy.failConnections = options.tapjoyOffline;
+  const std::filesystem::path saveFolder =
+      options.saveDir.empty()
+          ? engine::SettingsStore::defaultSaveFolder(kSaveDirVariable, kSaveFolderName)
+          : std::filesystem::path(options.saveDir);
+  tapjoy.logFile = saveFolder / DesktopTapjoy::kLogFileName;
+  return tapjoy;
+}
+}  // namespace
+
+DesktopGame::DesktopGame(DesktopContext& context)
+    : context_(context),
+      host_(context.engine, hostOptions(context.options)),
+      tapjoy_(context.engine, tapjoyOptions(context.options)) {
+  // The desktop has no host of its own for the server's time texts: the game makes them.
+  host_.setTimeTexts({[] {
+                        std::string out;
+                        return std::optional<std::string>(TimeEncrypter::GetCurrentDate(out));
+                      },
+                      [] {
+                        std::string out;
+                        return std::optional<std::string>(TimeEncrypter::GetEncBaseDate(out));
+                      },
+                      [](const char* text) {
+                        std::string out;
+                        return std::optional<std::string>(TimeEncrypter::GetEncryptDate(text, out));
+                      }});
+  if (!context_.options.server.empty()) VcManager::SetServerBaseUrl(context_.options.server);
   host_.attach();
+  tapjoy_.attach();
   context_.setEventFilter([this](const SDL_Event& event) { return host_.handleSdlEvent(event); });
   AppBase::HostCallbacks::setAppFinishedHandler(context_.quit);
 }
@@ -16,12 +64,25 @@ DesktopGame::DesktopGame(DesktopContext& context) : context_(context), host_(con
 DesktopGame::~DesktopGame() {
   AppBase::HostCallbacks::setAppFinishedHandler({});
   context_.setEventFilter({});
+  TapjoyCtrl::purgeSharedInstance();
+  tapjoy_.detach();
   host_.detach();
 }
 
 bool DesktopGame::applicationDidFinishLaunching() {
   const bool launched = game_.applicationDidFinishLaunching();
-  if (!context_.options.hostDemo.empty() && !DesktopHost::showDemo(context_.options.hostDemo)) {
+  // Connects at once, as the phone does when the coin manager first runs.
+  if (launched) TapjoyCtrl::sharedInstance();
+  const std::string& demo = context_.options.hostDemo;
+  if (demo == "purchase") {
+    // Through the game's own purchase flow, once the server has answered at launch.
+    purchaseDemo_ = context_.engine.notificationCenter().subscribe(
+        Notifications::kGameStart, [this](const auto&) {
+          if (purchaseDemoStarted_) return;
+          purchaseDemoStarted_ = true;
+          VcManager::sharedInstance()->SelectPurchaseItem(kDemoPack);
+        });
+  } else if (!demo.empty() && !DesktopTapjoy::showDemo(demo) && !DesktopHost::showDemo(demo)) {
     engine::log(engine::LogLevel::Warning, "lumetide",
                 "no host demo named \"" + context_.options.hostDemo + "\"");
   }

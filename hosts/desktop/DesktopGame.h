@@ -4,8 +4,10 @@
 
 #include "app/GameApplication.h"
 #include "engine/base/Application.h"
+#include "engine/notifications/NotificationCenter.h"
 #include "hosts/desktop/DesktopShell.h"
 #include "hosts/desktop/host/DesktopHost.h"
+#include "hosts/desktop/tapjoy/DesktopTapjoy.h"
 
 namespace desktop {
 
@@ -24,7 +26,10 @@ class DesktopGame final : public engine::Application {
  private:
   DesktopContext& context_;
   DesktopHost host_;
+  DesktopTapjoy tapjoy_;
   GameApplication game_;
+  engine::NotificationCenter::Subscription purchaseDemo_;
+  bool purchaseDemoStarted_ = false;
 };
 
 }  // namespace desktop

@@ -16,6 +16,27 @@ bool parseInt(std::string_view text, long long& value) {
   return ec == std::errc() && ptr == end;
 }
 
+// Scheme, host and optionally a port: "http://127.0.0.1:8610". Nothing after the authority.
+bool isServerAddress(std::string_view url) {
+  std::size_t rest;
+  if (url.rfind("http://", 0) == 0) {
+    rest = 7;
+  } else if (url.rfind("https://", 0) == 0) {
+    rest = 8;
+  } else {
+    return false;
+  }
+  std::string_view authority = url.substr(rest);
+  while (!authority.empty() && authority.back() == '/') authority.remove_suffix(1);
+  if (authority.empty()) return false;
+  for (char c : authority) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 bool parseWindow(std::string_view text, int& width, int& height) {
   const std::size_t x = text.find('x');
   if (x == std::string_view::npos) return false;
@@ -47,8 +68,16 @@ std::string usageText() {
          "  --frames N          quit after N frames\n"
          "  --screenshot PATH   write a PNG of the last frame drawn before quitting\n"
          "  --mute              no sound\n"
+         "  --renderer NAME     auto (default: the GPU unless its driver draws on the CPU),\n"
+         "                      gpu or software\n"
          "  --host-demo NAME    open a host dialog over the game at start (alert, confirm, name,\n"
-         "                      busy, browser, store, share, video, interstitial, banner)\n";
+         "                      busy, browser, store, share, video, interstitial, banner,\n"
+         "                      offerwall, promotion), or \"purchase\": buy the smallest coin\n"
+         "                      pack once the game has started\n"
+         "  --server URL        the coin server (default: the address built in)\n"
+         "  --store-key FILE    the desktop store's receipt signing key (PEM)\n"
+         "  --interrupt-purchase  the store closes the game right after charging a purchase\n"
+         "  --tapjoy-offline    every connection to Tapjoy fails\n";
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -67,6 +96,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       options.headless = true;
     } else if (arg == "--mute") {
       options.mute = true;
+    } else if (arg == "--tapjoy-offline") {
+      options.tapjoyOffline = true;
     } else if (arg == "--data-dir") {
       if (!value(options.dataDir) || options.dataDir.empty()) {
         return usageError("--data-dir wants a folder");
@@ -82,6 +113,21 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "--host-demo") {
       if (!value(options.hostDemo) || options.hostDemo.empty()) {
         return usageError("--host-demo wants the name of a dialog");
+      }
+    } else if (arg == "--server") {
+      if (!value(options.server) || !isServerAddress(options.server)) {
+        return usageError("--server wants an address like http://127.0.0.1:8610");
+      }
+    } else if (arg == "--store-key") {
+      if (!value(options.storeKey) || options.storeKey.empty()) {
+        return usageError("--store-key wants a file");
+      }
+    } else if (arg == "--interrupt-purchase") {
+      options.interruptPurchase = true;
+    } else if (arg == "--renderer") {
+      if (!value(options.renderer) || (options.renderer != "auto" && options.renderer != "gpu" &&
+                                       options.renderer != "software")) {
+        return usageError("--renderer wants auto, gpu or software");
       }
     } else if (arg == "--window") {
       if (!value(text) || !parseWindow(text, options.windowWidth, options.windowHeight)) {

@@ -8,18 +8,29 @@
 namespace desktop {
 
 inline constexpr const char* kVersion = "0.1.0";
+// The names the engine is given: the variable naming the save folder, the save folder's name
+// under the user's data folder, the window's title.
+inline constexpr const char* kSaveDirVariable = "LUMETIDE_SAVE_DIR";
+inline constexpr const char* kSaveFolderName = "lumetide";
+inline constexpr const char* kWindowTitle = "Lumetide";
 
 // What `lumetide` was asked to do.
 struct DesktopOptions {
   std::string dataDir;    // empty: the "data" folder beside the executable
-  std::string saveDir;    // empty: the settings store's own default
+  std::string saveDir;    // empty: $LUMETIDE_SAVE_DIR, else the user's data folder
   int windowWidth = 639;  // screen points
   int windowHeight = 852;
   bool headless = false;     // no window, no audio device
   std::uint64_t frames = 0;  // 0: until the window closes
   std::string screenshot;    // empty: none
   bool mute = false;
-  std::string hostDemo;  // a host dialog to open over the game at start, for screenshots
+  std::string renderer = "auto";  // auto, gpu or software
+  std::string hostDemo;           // a host dialog to open over the game at start, for screenshots
+  std::string server;             // empty: the coin server address the game was built with
+  std::string storeKey;           // empty: the store's development signing key
+  // The store closes the game right after it has charged, before the game hears of it.
+  bool interruptPurchase = false;
+  bool tapjoyOffline = false;  // every Tapjoy connection fails
 };
 
 // The outcome of reading the command line: options to run with, or a text to print and an

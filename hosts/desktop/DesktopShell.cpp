@@ -32,12 +32,25 @@ void onInterrupt(int) {
   g_interrupted = 1;
 }
 
+// The window as a player sees it, bands and all, at one pixel per design unit.
+bool saveWindowPicture(engine::SdlRenderer& renderer, const engine::Director& director,
+                       const std::string& file) {
+  const float scale = director.getContentScale();
+  if (scale <= 0) return false;
+  const engine::Size frame = director.getFrameSize();
+  const engine::Rect view = director.getViewport();
+  return renderer.saveWindow(file, {frame.width / scale, frame.height / scale},
+                             {view.origin.x / scale, view.origin.y / scale, view.size.width / scale,
+                              view.size.height / scale},
+                             director.getBackgroundColor());
+}
+
 bool writeHeadlessScreenshot(engine::Engine& engine, const std::string& file) {
   engine::SdlOffscreen offscreen;
   if (!offscreen.isReady()) return false;
   engine::Director& director = engine.director();
   offscreen.renderer().drawFrame(director.lastFrame(), director.getWinSize());
-  return offscreen.renderer().saveFrame(file);
+  return saveWindowPicture(offscreen.renderer(), director, file);
 }
 
 int runHeadless(DesktopContext& context, engine::Application& app, bool& quit) {
@@ -48,19 +61,17 @@ int runHeadless(DesktopContext& context, engine::Application& app, bool& quit) {
     std::fprintf(stderr, "lumetide: the game could not start\n");
     return 1;
   }
-  if (options.frames > 0) {
-    for (std::uint64_t i = 0; i < options.frames && !quit; ++i) backend.runFrame();
-  } else {
-    // With no frame count the headless game keeps real time until it is interrupted.
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    const auto step = std::chrono::duration<double>(backend.step());
-    auto next = std::chrono::steady_clock::now();
-    while (!quit && !g_interrupted) {
-      backend.runFrame();
-      next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(step);
-      std::this_thread::sleep_until(next);
-    }
+  // The headless game keeps real time, so that frame N shows what a player sees N frames in,
+  // the coin server's answers included; with no frame count it runs until it is interrupted.
+  std::signal(SIGINT, onInterrupt);
+  std::signal(SIGTERM, onInterrupt);
+  const auto step = std::chrono::duration<double>(backend.step());
+  auto next = std::chrono::steady_clock::now();
+  for (std::uint64_t i = 0; !quit && !g_interrupted && (options.frames == 0 || i < options.frames);
+       ++i) {
+    backend.runFrame();
+    next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(step);
+    std::this_thread::sleep_until(next);
   }
   if (!options.screenshot.empty() && !writeHeadlessScreenshot(context.engine, options.screenshot)) {
     std::fprintf(stderr, "lumetide: could not write the screenshot %s\n",
@@ -74,8 +85,12 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
                 std::unique_ptr<engine::SdlWindowBackend>& backend) {
   const DesktopOptions& options = context.options;
   engine::SdlWindowOptions window;
+  window.title = kWindowTitle;
   window.width = options.windowWidth;
   window.height = options.windowHeight;
+  window.renderer = options.renderer == "gpu"        ? engine::RendererChoice::Gpu
+                    : options.renderer == "software" ? engine::RendererChoice::Software
+                                                     : engine::RendererChoice::Auto;
   backend = std::make_unique<engine::SdlWindowBackend>(context.engine, app, window);
   if (filter) backend->setEventFilter(filter);
   if (!backend->open()) {
@@ -89,7 +104,8 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
     return 1;
   }
   backend->run(options.frames);
-  if (!options.screenshot.empty() && !backend->renderer().saveFrame(options.screenshot)) {
+  if (!options.screenshot.empty() &&
+      !saveWindowPicture(backend->renderer(), context.engine.director(), options.screenshot)) {
     std::fprintf(stderr, "lumetide: could not write the screenshot %s\n",
                  options.screenshot.c_str());
     return 1;
@@ -101,7 +117,7 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
 
 int runDesktop(const DesktopOptions& options, const ApplicationFactory& makeApplication) {
   if (!options.saveDir.empty()) {
-    setenv(engine::SettingsStore::kSaveDirVariable, options.saveDir.c_str(), 1);
+    setenv(kSaveDirVariable, options.saveDir.c_str(), 1);
   }
 
   engine::Engine engine;

@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
     return parsed.exitCode;
   }
   // The store opens before any window, so a second game on the same save folder leaves at once.
-  const std::filesystem::path saveFolder = parsed.options->saveDir.empty()
-                                               ? engine::SettingsStore::defaultSaveFolder()
-                                               : std::filesystem::path(parsed.options->saveDir);
+  const std::filesystem::path saveFolder =
+      parsed.options->saveDir.empty() ? engine::SettingsStore::defaultSaveFolder(
+                                            desktop::kSaveDirVariable, desktop::kSaveFolderName)
+                                      : std::filesystem::path(parsed.options->saveDir);
   auto store = std::make_unique<engine::SettingsStore>(saveFolder);
   if (store->heldByAnotherGame()) {
     std::fprintf(stderr,

@@ -8,8 +8,7 @@
 namespace {
 
 struct Tracked {
-  Tracked(std::vector<std::string>& events, std::string name)
-      : events(events), name(std::move(name)) {}
+  Tracked(std::vector<std::string>& log, std::string label) : events(log), name(std::move(label)) {}
   ~Tracked() { events.push_back("destroyed " + name); }
   std::vector<std::string>& events;
   std::string name;

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
               HostCallbacks::onPurchaseResult(3, &map);
             },
             "purchase:p:0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HostAnswersTest, AnAnswerOnTheMainThreadStillRunsInsideTheEntryPoint) {
   bridge().ShowConfirmAlert("t", "m", [this](int r) { hear("confirm:" + std::to_string(r)); });
@@ -213,7 +213,7 @@ TEST_P(NulTextTest, RegressionATextWithANulIsRefusedNotCut) {
 INSTANTIATE_TEST_SUITE_P(TextAnswers, NulTextTest,
                          ::testing::Values(NulTextCase{"NameInput", "showNameInput"},
                                            NulTextCase{"BrowserView", "showBrowserView"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HostAnswersTest, TextsWithoutANulArriveWhole) {
   bridge().ShowNameInputView("ルミ", "名前", [this](const char* text) { hear(textOf(text)); });

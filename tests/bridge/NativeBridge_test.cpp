@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
               b.ShowLocalNotification("また遊んでね", 172800, 3);
             },
             {"cancelLocalNotification(3)", "showLocalNotification(\"また遊んでね\", 172800, 3)"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(NativeBridgeTest, AMissingHostMethodDoesNothingAndLogsTheLookup) {
   startBridge();
@@ -408,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShareCase{"TwitterBonusOtherCode", &NativeBridge::ShareToTwitter, true, 2, false},
         ShareCase{"FacebookBonusDone", &NativeBridge::ShareToFacebook, true, 1, true},
         ShareCase{"FacebookNoBonus", &NativeBridge::ShareToFacebook, false, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(NativeBridgeTest, ABonusShareWithoutTheGamesRuleEarnsNothing) {
   NativeBridge::SetShareBonusRule({});

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "protocol/Protocol.h"
+#include "tests/coin-server/PgCluster.h"
 
 namespace coin::testing {
 
@@ -44,6 +45,7 @@ CoinServerProcess::~CoinServerProcess() {
 }
 
 std::string CoinServerProcess::dbUrl() const {
+  if (!options_.url.empty()) return options_.url;
   return options_.db == "memory" ? "memory:" : "sqlite:" + folder_ + "/coins.db";
 }
 
@@ -92,6 +94,17 @@ int CoinServerProcess::terminate() {
   waitpid(pid_, &status, 0);
   pid_ = -1;
   return status;
+}
+
+std::string freshPgDatabase(bool& skip, std::string& why, bool keyValueForm) {
+  PgCluster* cluster = sharedPgCluster(skip, why);
+  if (!cluster) {
+    why = (skip ? "PostgreSQL half skipped: " : "no PostgreSQL test cluster: ") + why;
+    return {};
+  }
+  const std::string name = cluster->createDatabase(why);
+  if (name.empty()) return {};
+  return keyValueForm ? cluster->conninfo(name) : cluster->uri(name);
 }
 
 std::string Device::tStr(long offsetSeconds) {

@@ -13,8 +13,9 @@ namespace coin::testing {
 class CoinServerProcess {
  public:
   struct Options {
-    std::string db = "sqlite";  // "sqlite" or "memory"
+    std::string db = "sqlite";  // "sqlite", "memory" or "postgresql"
     std::string configPatch;    // JSON members put in front of the shipped configuration's
+    std::string url;            // the --db address where it is not the folder's own
   };
   explicit CoinServerProcess(Options options);
   CoinServerProcess() : CoinServerProcess(Options{}) {}
@@ -35,6 +36,11 @@ class CoinServerProcess {
   int pid_ = -1;
   int port_ = 0;
 };
+
+// A fresh database on the run's PostgreSQL cluster as a --db address (a postgresql:// one, or
+// libpq key=value text); "" when there is none, `skip` telling an absent server (the test
+// skips) from a failure.
+std::string freshPgDatabase(bool& skip, std::string& why, bool keyValueForm = false);
 
 // One device of the game: builds the requests exactly as the client does.
 struct Device {

@@ -20,7 +20,15 @@ const std::string kBasic = "com.quorvane.lumetide.basicpack";
 class CoinServer : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<CoinServerProcess>(CoinServerProcess::Options{GetParam(), {}});
+    CoinServerProcess::Options options{GetParam(), {}, {}};
+    if (GetParam() == "postgresql") {
+      bool skip = false;
+      std::string why;
+      options.url = freshPgDatabase(skip, why);
+      if (skip) GTEST_SKIP() << why;
+      ASSERT_FALSE(options.url.empty()) << why;
+    }
+    server_ = std::make_unique<CoinServerProcess>(options);
     ASSERT_TRUE(server_->start()) << server_->log();
   }
 
@@ -260,6 +268,25 @@ TEST_P(CoinServer, SixtyFourConcurrentCopiesOfOneReportCreditOnce) {
   EXPECT_EQ(balance(device_), 100);
 }
 
+TEST_P(CoinServer, AnEarningSentSixtyFourTimesAtOnceCreditsOnce) {
+  const std::string t = Device::tStr();
+  const std::string rValid = protocol::requestSignature(device_.did, "100");
+  const std::string body = protocol::formBody(std::map<std::string, std::string>{
+      {"amount", "100"}, {"event", "coin"}, {"r-valid", rValid}});
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 64; ++i) {
+    threads.emplace_back([&] {
+      if (post(server_->port(), kQuery, device_.headers(t), body).balance(rValid) == 100) {
+        ++answered;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(answered.load(), 64);  // each copy sees the one credit
+  EXPECT_EQ(balance(device_), 100);
+}
+
 TEST_P(CoinServer, HealthAndACleanStopOnSigterm) {
   httplib::Client client("127.0.0.1", server_->port());
   const auto res = client.Get(std::string(protocol::kHealthPath).c_str());
@@ -272,8 +299,8 @@ TEST_P(CoinServer, HealthAndACleanStopOnSigterm) {
   EXPECT_EQ(log.find(device_.did), std::string::npos) << "device ids are hashed in the log";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CoinServer, ::testing::Values("sqlite", "memory"),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Engines, CoinServer, ::testing::Values("sqlite", "memory", "postgresql"),
+                         [](const auto& test) { return test.param; });
 
 }  // namespace
 }  // namespace coin::testing
@@ -283,8 +310,18 @@ namespace {
 
 const std::string kQueryPath(protocol::kQueryPointPath);
 
-TEST(CoinServerAdmin, PrintsADevicesBalanceAndLedger) {
-  CoinServerProcess server;
+class CoinServerAdmin : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CoinServerAdmin, PrintsADevicesBalanceAndLedger) {
+  CoinServerProcess::Options options{GetParam(), {}, {}};
+  if (GetParam() == "postgresql") {
+    bool skip = false;
+    std::string why;
+    options.url = freshPgDatabase(skip, why, true);
+    if (skip) GTEST_SKIP() << why;
+    ASSERT_FALSE(options.url.empty()) << why;
+  }
+  CoinServerProcess server(options);
   ASSERT_TRUE(server.start()) << server.log();
   Device d;
   const std::map<std::string, std::string> form = {
@@ -293,8 +330,9 @@ TEST(CoinServerAdmin, PrintsADevicesBalanceAndLedger) {
       {"r-valid", protocol::requestSignature(d.did, "10")}};
   ASSERT_EQ(postForm(server.port(), kQueryPath, d, form).status, 200);
   server.terminate();
-  const std::string command = std::string(LUMETIDE_COIN_SERVER) + " admin --config " +
-                              server.configPath() + " --db " + server.dbUrl() + " --device " +
+  // Our own paths and addresses, none holding a quote.
+  const std::string command = std::string(LUMETIDE_COIN_SERVER) + " admin --config '" +
+                              server.configPath() + "' --db '" + server.dbUrl() + "' --device " +
                               d.did;
   FILE* out = popen(command.c_str(), "r");
   ASSERT_TRUE(out);
@@ -307,6 +345,9 @@ TEST(CoinServerAdmin, PrintsADevicesBalanceAndLedger) {
   EXPECT_NE(text.find("動画視聴完了"), std::string::npos) << text;
   EXPECT_NE(text.find("ledger sum 10 over 1 rows"), std::string::npos) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CoinServerAdmin, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& test) { return test.param; });
 
 }  // namespace
 }  // namespace coin::testing

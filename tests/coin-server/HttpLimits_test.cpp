@@ -14,7 +14,7 @@ namespace {
 
 TEST(CoinServerHttpLimits, TooManyHeadersAndSlowClientsAreTurnedAway) {
   CoinServerProcess server(
-      {"sqlite", "\"http\": {\"read_timeout_ms\": 300, \"max_header_count\": 20}"});
+      {"sqlite", "\"http\": {\"read_timeout_ms\": 300, \"max_header_count\": 20}", {}});
   ASSERT_TRUE(server.start()) << server.log();
   Device d;
   httplib::Headers many = d.headers();

@@ -16,9 +16,10 @@ namespace {
 // SIGKILL at random moments under load: after every restart each balance is its ledger's sum,
 // and every credit that was answered is there.
 TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
-  CoinServerProcess server;
+  // Few workers: a hundred starts of the server stay quick.
+  CoinServerProcess server({"sqlite", "\"http\": {\"threads\": 16}", {}});
   constexpr int kRounds = 100;
-  constexpr int kClients = 4;
+  constexpr std::size_t kClients = 4;
   std::mt19937 dice(20240501);
   struct Tally {
     long long answered = 0, sent = 0;
@@ -27,9 +28,10 @@ TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
   for (int round = 0; round < kRounds; ++round) {
     ASSERT_TRUE(server.start()) << server.log();
     std::atomic<bool> stop{false};
+    std::atomic<int> answeredNow{0};
     std::vector<Tally> perClient(kClients);
     std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c) {
+    for (std::size_t c = 0; c < kClients; ++c) {
       clients.emplace_back([&, c] {
         Device d;
         d.did = "kill-" + std::to_string(round) + "-" + std::to_string(c);
@@ -48,15 +50,22 @@ TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
           if (!res) break;
           if (res->status == 200 && res->body.find("\"value\"") != std::string::npos) {
             ++perClient[c].answered;
+            ++answeredNow;
           }
         }
       });
+    }
+    // The random moment is one under load: a server slow to take its first request (its
+    // workers still starting) is not killed before it has served any.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (answeredNow.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10 + dice() % 60));
     server.kill();
     stop = true;
     for (auto& t : clients) t.join();
-    for (int c = 0; c < kClients; ++c) {
+    for (std::size_t c = 0; c < kClients; ++c) {
       tallies["kill-" + std::to_string(round) + "-" + std::to_string(c)] = perClient[c];
     }
   }

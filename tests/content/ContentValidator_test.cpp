@@ -244,7 +244,7 @@ const Breakage kBreakages[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Breakages, ContentValidatorFinds, ::testing::ValuesIn(kBreakages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ContentValidator, ABranchStageReachesEveryBranch) {
   // Stage 2 branches to 3, 4 or 5 by food; 3 and 4 then skip ahead to 6, so only the branch

@@ -25,11 +25,14 @@ if(TARGET lumetide_engine_sdl)
     ${CMAKE_CURRENT_LIST_DIR}/../hosts/desktop/*_test.cpp)
   lumetide_add_test_suite(desktop_shell_tests ${LUMETIDE_DESKTOP_TESTS}
     ${CMAKE_CURRENT_LIST_DIR}/media/MediaTestSupport.cpp)
-  target_link_libraries(desktop_shell_tests PRIVATE lumetide_desktop SDL2::SDL2
+  target_link_libraries(desktop_shell_tests PRIVATE lumetide_desktop lumetide_coin_test_support SDL2::SDL2
     SDL2_image::SDL2_image)
+  # The game at its title waits for the coin server: the runs that look at it start one.
   target_compile_definitions(desktop_shell_tests PRIVATE
-    LUMETIDE_EXECUTABLE="$<TARGET_FILE:lumetide>")
-  add_dependencies(desktop_shell_tests lumetide)
+    LUMETIDE_EXECUTABLE="$<TARGET_FILE:lumetide>"
+    LUMETIDE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    LUMETIDE_COIN_SERVER="$<TARGET_FILE:lumetide-coin-server>")
+  add_dependencies(desktop_shell_tests lumetide lumetide-coin-server)
 endif()
 
 # On a real X server: the windowed game runs for three seconds and exits cleanly, and a click
@@ -37,15 +40,18 @@ endif()
 find_program(LUMETIDE_XVFB_RUN xvfb-run)
 if(LUMETIDE_XVFB_RUN AND TARGET engine_sdl_tests)
   add_test(NAME lumetide_window_under_xvfb
-    COMMAND ${LUMETIDE_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+    COMMAND ${LUMETIDE_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset"
       env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $<TARGET_FILE:lumetide> --frames 180 --mute)
   add_test(NAME sdl_click_under_xvfb
-    COMMAND ${LUMETIDE_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+    COMMAND ${LUMETIDE_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset"
       env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $<TARGET_FILE:engine_sdl_tests>
       --gtest_filter=SdlWindowUnderX11.*)
   # Leak checking is off for these two only: every X11 window makes SDL load Mesa's GL driver
   # and unload it again, and what Mesa keeps is then reported from an unknown module, which no
   # suppression can name. The same code runs leak-checked under the dummy driver above.
+  # One at a time: two `xvfb-run -a` starting together can pick the same display, and the
+  # first to finish takes the other's X server with it. -noreset: between two windows of one run
+  # the server would otherwise reset and refuse the next connection.
   set_tests_properties(lumetide_window_under_xvfb sdl_click_under_xvfb PROPERTIES TIMEOUT 60
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    RESOURCE_LOCK xvfb ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()

@@ -6,7 +6,7 @@ add_library(lumetide_content_validator STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ContentValidatorSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextFit.cpp)
-target_include_directories(lumetide_content_validator PUBLIC ${PROJECT_SOURCE_DIR})
+lumetide_room_include(lumetide_content_validator tools/content)
 target_link_libraries(lumetide_content_validator PUBLIC lumetide_engine)
 
 add_executable(validate_content ${CMAKE_CURRENT_LIST_DIR}/validate_content.cpp)

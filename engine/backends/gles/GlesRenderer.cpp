@@ -207,7 +207,7 @@ const GlesRenderer::Uploaded* GlesRenderer::textureFor(const Texture2D& texture)
   const int w = texture.width();
   const int h = texture.height();
   if (texture.hasPixels() && w > 0 && h > 0 &&
-      texture.pixels().size() >= static_cast<std::size_t>(w) * h * 4) {
+      texture.pixels().size() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (w <= maxSize && h <= maxSize) {
@@ -425,8 +425,9 @@ bool GlesRenderer::readFrame(std::vector<std::uint8_t>& rgba, int& width, int& h
     return false;
   }
   rgba.resize(bottomUp.size());
-  for (int y = 0; y < height; ++y) {
-    std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(row * (height - 1 - y)), row,
+  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    const std::size_t from = static_cast<std::size_t>(height) - 1 - y;
+    std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(row * from), row,
                 rgba.begin() + static_cast<std::ptrdiff_t>(row * y));
   }
   return true;

@@ -10,6 +10,8 @@ namespace engine {
 HeadlessBackend::HeadlessBackend(Engine& engine, Size frameSize, double step)
     : engine_(engine), step_(step) {
   engine_.director().setFrameSize(frameSize);
+  // Nothing draws each frame; a screenshot or a test asks for the draw list when it needs it.
+  engine_.director().setDrawListOnDemand(true);
 }
 
 void HeadlessBackend::runFrame() {

@@ -8,8 +8,9 @@ namespace engine {
 
 class Engine;
 
-// No window, no sound device: frames of a fixed length, as fast as the machine runs them.
-// Used by tests, benchmarks, the balance simulator and `lumetide --headless`.
+// No window, no sound device: frames of a fixed length, as fast as the machine runs them. The
+// director's draw list is built only when it is asked for.
+// Used by tests, benchmarks, the balance simulator and the desktop game run headless.
 class HeadlessBackend {
  public:
   static constexpr double kDefaultStep = 1.0 / 60.0;

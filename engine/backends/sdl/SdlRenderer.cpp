@@ -20,6 +20,29 @@ int roundToInt(float v) {
   return static_cast<int>(std::lround(v));
 }
 
+SDL_Rect pixelRect(const Rect& r) {
+  const int x = roundToInt(r.minX());
+  const int y = roundToInt(r.minY());
+  return {x, y, roundToInt(r.maxX()) - x, roundToInt(r.maxY()) - y};
+}
+
+bool writePng(std::vector<std::uint8_t>& rgba, int width, int height,
+              const std::filesystem::path& file) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32,
+                                                            width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    log(LogLevel::Error, kTag, std::string("cannot wrap the frame: ") + SDL_GetError());
+    return false;
+  }
+  const int rc = IMG_SavePNG(surface, file.c_str());
+  SDL_FreeSurface(surface);
+  if (rc != 0) {
+    log(LogLevel::Error, kTag, "cannot write '" + file.string() + "': " + IMG_GetError());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
@@ -91,12 +114,12 @@ SdlRenderer::Uploaded* SdlRenderer::textureFor(const Texture2D& texture) {
   const int w = texture.width();
   const int h = texture.height();
   if (texture.hasPixels() && w > 0 && h > 0 &&
-      texture.pixels().size() >= static_cast<std::size_t>(w) * h * 4) {
+      texture.pixels().size() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) {
     // In the target's own format, so the software renderer takes its fast blitters.
     uploaded.texture =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (uploaded.texture) {
-      std::vector<std::uint8_t> argb(static_cast<std::size_t>(w) * h * 4);
+      std::vector<std::uint8_t> argb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
       SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texture.pixels().data(), w * 4,
                         SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4);
       SDL_UpdateTexture(uploaded.texture, nullptr, argb.data(), w * 4);
@@ -322,11 +345,64 @@ void SdlRenderer::present() {
   SDL_RenderPresent(renderer_);
 }
 
+void SdlRenderer::present(const Rect& viewport, Color3B surround) {
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  const SDL_Rect dst = pixelRect(viewport);
+  int outW = 0;
+  int outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  // Only a window whose shape leaves bands needs them filled.
+  if (!target_ || dst.x > 0 || dst.y > 0 || dst.x + dst.w < outW || dst.y + dst.h < outH) {
+    SDL_SetRenderDrawColor(renderer_, surround.r, surround.g, surround.b, 255);
+    SDL_RenderClear(renderer_);
+  }
+  if (target_) SDL_RenderCopy(renderer_, target_, nullptr, &dst);
+  SDL_RenderPresent(renderer_);
+}
+
+bool SdlRenderer::readWindow(std::vector<std::uint8_t>& rgba, Size frame, const Rect& viewport,
+                             Color3B surround) {
+  if (!target_) return false;
+  const int width = std::max(1, roundToInt(frame.width));
+  const int height = std::max(1, roundToInt(frame.height));
+  SDL_Texture* window = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!window) {
+    log(LogLevel::Error, kTag, std::string("cannot make the window picture: ") + SDL_GetError());
+    return false;
+  }
+  SDL_SetRenderTarget(renderer_, window);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, surround.r, surround.g, surround.b, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect dst = pixelRect(viewport);
+  SDL_RenderCopy(renderer_, target_, nullptr, &dst);
+  rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  const int rc =
+      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_DestroyTexture(window);
+  if (rc != 0) {
+    log(LogLevel::Error, kTag, std::string("cannot read the window back: ") + SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+bool SdlRenderer::saveWindow(const std::filesystem::path& file, Size frame, const Rect& viewport,
+                             Color3B surround) {
+  std::vector<std::uint8_t> rgba;
+  if (!readWindow(rgba, frame, viewport, surround)) return false;
+  return writePng(rgba, std::max(1, roundToInt(frame.width)), std::max(1, roundToInt(frame.height)),
+                  file);
+}
+
 bool SdlRenderer::readFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
   if (!target_) return false;
   width = targetWidth_;
   height = targetHeight_;
-  rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   SDL_SetRenderTarget(renderer_, target_);
   const int rc =
       SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4);

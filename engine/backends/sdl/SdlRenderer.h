@@ -40,11 +40,20 @@ class SdlRenderer {
   void drawFrame(const RenderQueue& queue, Size designSize);
   // Shows the target scaled to the renderer's whole output and presents it.
   void present();
+  // Shows the target scaled into `viewport` (output pixels, origin top-left) with `surround`
+  // around it, and presents it.
+  void present(const Rect& viewport, Color3B surround);
 
   // The last frame drawn, as RGBA (top row first), at design size.
   [[nodiscard]] bool readFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
   // The last frame drawn as a PNG file.
   [[nodiscard]] bool saveFrame(const std::filesystem::path& file);
+  // The last frame as a window of `frame` pixels shows it: scaled into `viewport` (origin
+  // top-left), `surround` around it. RGBA, top row first.
+  [[nodiscard]] bool readWindow(std::vector<std::uint8_t>& rgba, Size frame, const Rect& viewport,
+                                Color3B surround);
+  [[nodiscard]] bool saveWindow(const std::filesystem::path& file, Size frame, const Rect& viewport,
+                                Color3B surround);
 
   // Drops every GPU copy and the target (after the device lost them); they are made again as
   // they are next drawn.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/base/Engine.h"
@@ -21,7 +22,30 @@ constexpr int kSlowestTrustedRefresh = 55;
 constexpr int kFastestTrustedRefresh = 65;
 constexpr double kDisplayShare = 0.9;
 
+// The renderer string of the OpenGL context current on this thread (the one an SDL OpenGL
+// renderer just made); empty when there is none.
+std::string currentGlRenderer() {
+  if (!SDL_GL_GetCurrentContext()) return {};
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+
 }  // namespace
+
+bool isSoftwareGlRenderer(std::string_view glRenderer) {
+  std::string lower(glRenderer);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (std::string_view cpu :
+       {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader", "lavapipe",
+        "microsoft basic render", "gdi generic"}) {
+    if (lower.find(cpu) != std::string::npos) return true;
+  }
+  return false;
+}
 
 SdlWindowBackend::SdlWindowBackend(Engine& engine, Application& application,
                                    SdlWindowOptions options)
@@ -63,16 +87,7 @@ bool SdlWindowBackend::open() {
     return false;
   }
 
-  const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-  sdlRenderer_ = SDL_CreateRenderer(window_, -1,
-                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
-  if (!sdlRenderer_) {
-    log(LogLevel::Info, kTag,
-        std::string("no hardware renderer (") + SDL_GetError() + "); using the software one");
-    sdlRenderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-  }
-  if (!sdlRenderer_) {
+  if (!makeRenderer()) {
     log(LogLevel::Error, kTag, std::string("cannot make a renderer: ") + SDL_GetError());
     return false;
   }
@@ -94,7 +109,37 @@ bool SdlWindowBackend::open() {
   return true;
 }
 
+bool SdlWindowBackend::makeRenderer() {
+  const RendererChoice choice = options_.renderer;
+  if (choice != RendererChoice::Software) {
+    const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    sdlRenderer_ = SDL_CreateRenderer(
+        window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+    if (!sdlRenderer_) {
+      log(LogLevel::Info, kTag,
+          std::string("no hardware renderer (") + SDL_GetError() + "); using the software one");
+    } else {
+      glRenderer_ = currentGlRenderer();
+      if (choice == RendererChoice::Auto && isSoftwareGlRenderer(glRenderer_)) {
+        log(LogLevel::Info, kTag,
+            "the OpenGL driver draws on the CPU (" + glRenderer_ +
+                "); using the software renderer, which costs less there");
+        SDL_DestroyRenderer(sdlRenderer_);
+        sdlRenderer_ = nullptr;
+      }
+    }
+  }
+  if (sdlRenderer_) return true;
+  // The software renderer's frame goes to the window as it is: SDL would otherwise upload it
+  // through OpenGL, which on a CPU driver costs more than drawing the frame.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  sdlRenderer_ =
+      SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  return sdlRenderer_ != nullptr;
+}
+
 bool SdlWindowBackend::launch() {
+  launched_ = true;
   return application_.applicationDidFinishLaunching();
 }
 
@@ -102,7 +147,13 @@ void SdlWindowBackend::updateFrameSize() {
   int w = 0;
   int h = 0;
   if (sdlRenderer_ && SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) == 0 && w > 0 && h > 0) {
-    engine_.director().setFrameSize(Size{static_cast<float>(w), static_cast<float>(h)});
+    const Size pixels{static_cast<float>(w), static_cast<float>(h)};
+    // The scenes are laid out once: a resized window shows the same design area, letterboxed.
+    if (launched_) {
+      engine_.director().fitFrameSize(pixels);
+    } else {
+      engine_.director().setFrameSize(pixels);
+    }
   }
 }
 
@@ -111,8 +162,10 @@ Vec2 SdlWindowBackend::windowPointToDesign(float x, float y) const {
   int windowW = 0, windowH = 0, pixelW = 0, pixelH = 0;
   if (window_) SDL_GetWindowSize(window_, &windowW, &windowH);
   if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &pixelW, &pixelH);
-  const float sx = windowW > 0 && pixelW > 0 ? static_cast<float>(pixelW) / windowW : 1.0f;
-  const float sy = windowH > 0 && pixelH > 0 ? static_cast<float>(pixelH) / windowH : 1.0f;
+  const float sx =
+      windowW > 0 && pixelW > 0 ? static_cast<float>(pixelW) / static_cast<float>(windowW) : 1.0f;
+  const float sy =
+      windowH > 0 && pixelH > 0 ? static_cast<float>(pixelH) / static_cast<float>(windowH) : 1.0f;
   return engine_.director().convertFramePointToDesign(Vec2{x * sx, y * sy});
 }
 
@@ -240,7 +293,11 @@ void SdlWindowBackend::step(double dt) {
   Director& director = engine_.director();
   director.mainLoop(dt);
   renderer_->drawFrame(director.lastFrame(), director.getWinSize());
-  renderer_->present();
+  renderer_->present(director.getViewport(), director.getBackgroundColor());
+  if (!firstFrameShown_) {
+    firstFrameShown_ = true;
+    log(LogLevel::Info, kTag, "first frame shown");
+  }
 }
 
 void SdlWindowBackend::noteFrameTime(double seconds) {

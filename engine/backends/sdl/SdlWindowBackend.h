@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/backends/sdl/SdlRenderer.h"
 #include "engine/base/Application.h"
@@ -17,6 +18,14 @@ namespace engine {
 
 class Engine;
 
+// Which SDL renderer draws the window. Auto takes the accelerated one unless its OpenGL driver
+// turns out to rasterise on the CPU (Mesa's llvmpipe under a virtual display, say): there SDL's
+// software renderer writing straight to the window costs a fraction of the CPU.
+enum class RendererChoice { Auto, Gpu, Software };
+
+// Whether an OpenGL renderer string names a driver that draws on the CPU.
+bool isSoftwareGlRenderer(std::string_view glRenderer);
+
 struct SdlWindowOptions {
   static constexpr int kDefaultWidth = 639;
   static constexpr int kDefaultHeight = 852;
@@ -24,15 +33,16 @@ struct SdlWindowOptions {
   // The window in screen points: portrait, an exact 3:4 by default.
   int width = kDefaultWidth;
   int height = kDefaultHeight;
-  std::string title = "Lumetide";
+  std::string title;  // the host names its window
   bool vsync = true;
   // Shrinks a window taller than the screen, keeping its aspect.
   bool fitToDisplay = true;
+  RendererChoice renderer = RendererChoice::Auto;
 };
 
 // The desktop platform: a resizable, HiDPI-aware SDL window with a renderer (hardware when
-// there is one, software otherwise), the frame loop at the director's frame interval, and the
-// platform's events turned into the engine's:
+// there is a real GPU, software otherwise; see RendererChoice), the frame loop at the director's
+// frame interval, and the platform's events turned into the engine's:
 //   left mouse button and touch fingers -> touches in design units (the mouse is touch 0);
 //   Escape and the Android back key    -> the back key;
 //   focus lost or minimised            -> the application's background hook, and back again
@@ -77,6 +87,8 @@ class SdlWindowBackend {
   bool isSoftwareRenderer() const { return software_; }
   bool isVsyncTrusted() const { return vsyncTrusted_; }
   const std::string& rendererName() const { return rendererName_; }
+  // The OpenGL driver's renderer string when an OpenGL renderer was tried; else empty.
+  const std::string& glRendererName() const { return glRenderer_; }
 
  private:
   void step(double dt);
@@ -85,6 +97,7 @@ class SdlWindowBackend {
   void enterForeground();
   void pace(std::uint64_t frameStart);
   void noteFrameTime(double seconds);
+  bool makeRenderer();
 
   Engine& engine_;
   Application& application_;
@@ -97,8 +110,11 @@ class SdlWindowBackend {
   bool software_ = false;
   bool vsyncTrusted_ = false;
   std::string rendererName_;
+  std::string glRenderer_;
   bool quit_ = false;
+  bool firstFrameShown_ = false;
   bool background_ = false;
+  bool launched_ = false;
   bool mouseDown_ = false;
   std::map<std::int64_t, int> fingers_;
   int nextFingerId_ = 1;

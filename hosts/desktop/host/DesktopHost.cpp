@@ -40,8 +40,16 @@ void logInfo(const std::string& line) {
 
 DesktopHost::DesktopHost(engine::Engine& engine) : DesktopHost(engine, Options{}) {}
 
+namespace {
+StoreCatalog::Options storeOptionsOf(const DesktopHost::Options& options) {
+  StoreCatalog::Options store = options.store;
+  if (store.device.empty()) store.device = DesktopHost::kDeviceIdentifier;
+  return store;
+}
+}  // namespace
+
 DesktopHost::DesktopHost(engine::Engine& engine, Options options)
-    : engine_(engine), options_(std::move(options)) {
+    : engine_(engine), options_(std::move(options)), store_(storeOptionsOf(options_)) {
   timeTexts_.currentDate = [this] { return localTimeText(); };
   timeTexts_.encBaseDate = [this] { return localTimeText() + " 0"; };
   overlay_ = engine::Node::create();
@@ -279,7 +287,17 @@ std::optional<AppBase::Host::StringMap> DesktopHost::getProduct(const char* prod
 }
 
 void DesktopHost::queryProducts(const std::vector<std::string>&) {
-  answerLater([] { AppBase::HostCallbacks::onProductsResult(1); });
+  // Once a run, as a phone's store does at start: purchases charged but never completed are
+  // reported again, so that the game can finish them.
+  std::vector<StringMap> uncompleted;
+  if (!reportedUncompleted_) uncompleted = store_.uncompletedPurchases();
+  reportedUncompleted_ = true;
+  answerLater([uncompleted] {
+    AppBase::HostCallbacks::onProductsResult(1);
+    for (const StringMap& record : uncompleted) {
+      AppBase::HostCallbacks::onPurchaseResult(0, &record);
+    }
+  });
 }
 
 void DesktopHost::verifyProduct(const char*) {
@@ -302,26 +320,39 @@ void DesktopHost::beginPurchase(const char* productId, const char* seqId) {
   const std::string message = "「" + chosen.name + "」を " + StoreCatalog::priceText(chosen.yen) +
                               " で購入しますか？\n（デスクトップ版のため無料です）";
   present(Dialog::Store,
-          HostPanel::create("購入の確認", message,
-                            {{kCancel,
-                              [this, id, seq] {
-                                dismiss(Dialog::Store);
-                                answerLater([id, seq] {
-                                  const StringMap report = {{"ProductId", id},
-                                                            {"SeqId", seq},
-                                                            {"Error", kCancelledError}};
-                                  AppBase::HostCallbacks::onPurchaseResult(1, &report);
-                                });
-                              }},
-                             {"購入する",
-                              [this, chosen, seq] {
-                                dismiss(Dialog::Store);
-                                StringMap report = store_.charge(chosen, seq, localTimeText());
-                                answerLater([report = std::move(report)] {
-                                  AppBase::HostCallbacks::onPurchaseResult(0, &report);
-                                });
-                              },
-                              true}}));
+          HostPanel::create(
+              "購入の確認", message,
+              {{kCancel,
+                [this, id, seq] {
+                  dismiss(Dialog::Store);
+                  answerLater([id, seq] {
+                    const StringMap report = {
+                        {"ProductId", id}, {"SeqId", seq}, {"Error", kCancelledError}};
+                    AppBase::HostCallbacks::onPurchaseResult(1, &report);
+                  });
+                }},
+               {"購入する",
+                [this, chosen, id, seq] {
+                  dismiss(Dialog::Store);
+                  auto report = store_.charge(chosen, seq, localTimeText());
+                  if (!report) {
+                    answerLater([id, seq] {
+                      const StringMap failed = {
+                          {"ProductId", id}, {"SeqId", seq}, {"Error", kUnavailableError}};
+                      AppBase::HostCallbacks::onPurchaseResult(2, &failed);
+                    });
+                    return;
+                  }
+                  if (options_.quitAfterCharge) {
+                    logInfo("Charged; closing before the game hears of it");
+                    answerLater([] { AppBase::HostCallbacks::nativeAppFinished(); });
+                    return;
+                  }
+                  answerLater([report = std::move(*report)] {
+                    AppBase::HostCallbacks::onPurchaseResult(0, &report);
+                  });
+                },
+                true}}));
 }
 
 void DesktopHost::beginRestore() {

@@ -50,7 +50,19 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
     // Starts (true, the field's rectangle in design units) and stops the platform's text
     // input; empty: SDL's.
     std::function<void(bool active, engine::Rect field)> textInputControl;
+    // The store's signing key and purchase file (see StoreCatalog); the device defaults to the
+    // desktop's own.
+    StoreCatalog::Options store = {kDefaultStoreKeyFile, {}, {}};
+    // The store charges and then closes the game before the game hears of the purchase, so that
+    // the recovery on the next start can be played by hand.
+    bool quitAfterCharge = false;
   };
+
+#ifdef LUMETIDE_DESKTOP_STORE_KEY
+  static constexpr const char* kDefaultStoreKeyFile = LUMETIDE_DESKTOP_STORE_KEY;
+#else
+  static constexpr const char* kDefaultStoreKeyFile = "";
+#endif
 
   // The time texts of the server's headers (the game's TimeEncrypter answers them).
   struct TimeTexts {
@@ -105,8 +117,12 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
   engine::Node* topDialog() const;
   std::size_t dialogCount() const;
   NameInputView* nameInput() const;
-  const LocalNotificationLog& localNotifications() const { return notifications_; }
-  const StoreCatalog& store() const { return store_; }
+  const LocalNotificationLog& localNotifications() const {
+    return notifications_;
+  }
+  const StoreCatalog& store() const {
+    return store_;
+  }
 
   // --- AppBase::Host
   LUMETIDE_HOST_OVERRIDES
@@ -140,6 +156,7 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
   LocalNotificationLog notifications_;
   StoreCatalog store_;
   bool attached_ = false;
+  bool reportedUncompleted_ = false;
   bool textInputActive_ = false;
   AppBase::Host* previousHost_ = nullptr;
   engine::MessageBox* previousMessageBox_ = nullptr;

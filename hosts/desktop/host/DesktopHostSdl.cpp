@@ -17,11 +17,11 @@ void setSdlTextInput(bool active, engine::Rect field, const engine::Director& di
   }
   // Design units (origin bottom-left) to the window's pixels (origin top-left).
   const float scale = director.getContentScale();
-  const float frameHeight = director.getFrameSize().height;
+  const engine::Rect viewport = director.getViewport();
+  const float top = director.getWinSize().height - (field.origin.y + field.size.height);
   SDL_Rect rect;
-  rect.x = static_cast<int>(std::lround(field.origin.x * scale));
-  rect.y =
-      static_cast<int>(std::lround(frameHeight - (field.origin.y + field.size.height) * scale));
+  rect.x = static_cast<int>(std::lround(viewport.origin.x + field.origin.x * scale));
+  rect.y = static_cast<int>(std::lround(viewport.origin.y + top * scale));
   rect.w = static_cast<int>(std::lround(field.size.width * scale));
   rect.h = static_cast<int>(std::lround(field.size.height * scale));
   SDL_SetTextInputRect(&rect);

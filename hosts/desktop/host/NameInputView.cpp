@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/actions/Actions.h"
+#include "engine/render/RenderQueue.h"
 #include "engine/text/Utf8.h"
 
 namespace desktop {
@@ -10,12 +11,29 @@ namespace {
 
 constexpr float kFieldHeight = 76;
 constexpr float kTextSize = 28;
-constexpr float kTextInset = 15;
 constexpr engine::Size kCaret{3, 38};
 constexpr float kHintSize = 24;
 constexpr float kHintRoom = 44;
 constexpr engine::Color3B kHintColor{196, 52, 52};
 constexpr double kCaretHalfBlink = 0.5;
+
+// Shows its children only inside its own box: the field's text scrolls under it.
+class ClipBox : public engine::Node {
+ protected:
+  void beforeChildren(engine::RenderQueue& queue,
+                      const engine::AffineTransform& nodeToWorld) override {
+    engine::DrawCommand cmd;
+    cmd.kind = engine::DrawCommand::Kind::PushClip;
+    const engine::Size s = getContentSize();
+    cmd.clip = nodeToWorld.apply(engine::Rect(0, 0, s.width, s.height));
+    queue.add(cmd);
+  }
+  void afterChildren(engine::RenderQueue& queue) override {
+    engine::DrawCommand cmd;
+    cmd.kind = engine::DrawCommand::Kind::PopClip;
+    queue.add(cmd);
+  }
+};
 
 bool isSpace(char32_t c) {
   return c == U' ' || c == U'\u3000' || c == U'\u00A0' || (c >= U'\u2000' && c <= U'\u200B');
@@ -70,10 +88,14 @@ std::shared_ptr<NameInputView> NameInputView::create(const char* defaultText, co
       {HostColors::kPrimary.r, HostColors::kPrimary.g, HostColors::kPrimary.b, 255},
       fieldSize.width, 3);
   field->addChild(border);
+  auto window = std::make_shared<ClipBox>();
+  window->setContentSize({view->textRoom(), fieldSize.height});
+  window->setPosition(kTextInset, 0);
+  field->addChild(window, 1);
   auto text = makeLabel("", kTextSize);
   text->setAnchorPoint({0, 0.5f});
-  text->setPosition(kTextInset, fieldSize.height / 2);
-  field->addChild(text, 1, kFieldTextTag);
+  text->setPosition(0, fieldSize.height / 2);
+  window->addChild(text, 1, kFieldTextTag);
   auto caret = engine::LayerColor::create(
       {HostColors::kText.r, HostColors::kText.g, HostColors::kText.b, 255}, kCaret.width,
       kCaret.height);
@@ -180,12 +202,12 @@ void NameInputView::refresh() {
   std::string shown = text_;
   if (!composition_.empty()) shown += "［" + composition_ + "］";
   fieldText_->setString(shown);
-  // A long composition shrinks the text rather than run out of the field.
-  const float room = fieldWidth_ - 2 * kTextInset - kCaret.width - 4;
+  // One line: text longer than the field scrolls so its end, where the caret is, shows.
+  const float room = textRoom();
   const float width = fieldText_->getContentSize().width;
-  fieldText_->setScale(width > room ? room / width : 1.0f);
-  const float end = kTextInset + fieldText_->getContentSize().width * fieldText_->getScaleX();
-  caret_->setPosition(end + 2, (kFieldHeight - kCaret.height) / 2);
+  const float shift = std::max(0.0f, width - room);
+  fieldText_->setPosition(-shift, kFieldHeight / 2);
+  caret_->setPosition(kTextInset + width - shift + 2, (kFieldHeight - kCaret.height) / 2);
 
   // The caret shows at once after every change, then blinks.
   using namespace engine;

@@ -30,6 +30,8 @@ class NameInputView : public HostPanel {
 
   // The field is as wide as the dialog's card allows on the window, at most kFieldWidth.
   static constexpr float kFieldWidth = 600;
+  static constexpr float kTextInset = 15;
+  static constexpr float kCaretRoom = 7;
   static std::shared_ptr<NameInputView> create(const char* defaultText, const char* prompt,
                                                Done done);
 
@@ -50,6 +52,8 @@ class NameInputView : public HostPanel {
 
  private:
   void refresh();
+  // The width the field shows of its text, the caret's room kept.
+  float textRoom() const { return fieldWidth_ - 2 * kTextInset - kCaretRoom; }
   void setHint(const std::string& hint);
   void finish(std::optional<std::string> text);
 

@@ -1,17 +1,70 @@
 #include "hosts/desktop/host/StoreCatalog.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <openssl/rand.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <unistd.h>
 
-#include "bridge/Sha1.h"
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/base/Log.h"
+#include "protocol/Protocol.h"
 
 namespace desktop {
+namespace {
 
-StoreCatalog::StoreCatalog()
-    : products_{
+constexpr std::string_view kTag = "DesktopStore";
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string newTransactionId() {
+  unsigned char raw[12];
+  if (RAND_bytes(raw, sizeof raw) != 1) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id = "DESKTOP.";
+  for (unsigned char b : raw) {
+    id.push_back(kHex[b >> 4]);
+    id.push_back(kHex[b & 15]);
+  }
+  return id;
+}
+
+// Written whole to a new file that then takes the old one's place: a crash leaves one or the
+// other, never half of one.
+bool writeDurably(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  return ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+StoreCatalog::StoreCatalog() : StoreCatalog(Options{}) {}
+
+StoreCatalog::StoreCatalog(Options options)
+    : options_(std::move(options)),
+      products_{
           {"com.quorvane.lumetide.basicpack", "コイン100枚", 120},
           {"com.quorvane.lumetide.economypack", "コイン550枚", 480},
           {"com.quorvane.lumetide.megapack", "コイン1200枚", 980},
-      } {}
+      } {
+  load();
+}
 
 const StoreCatalog::Product* StoreCatalog::find(const std::string& productId) const {
   for (const Product& product : products_) {
@@ -43,11 +96,21 @@ StoreCatalog::StringMap StoreCatalog::productRecord(const std::string& productId
   };
 }
 
-StoreCatalog::StringMap StoreCatalog::charge(const Product& product, const std::string& seqId,
-                                             const std::string& date) {
-  const std::string transaction = "DESKTOP." + std::to_string(++transactions_);
-  // The desktop store signs nothing: the receipt and its check only have to be unique texts.
-  const std::string receipt = "desktop-receipt:" + product.productId + ":" + transaction;
+std::optional<StoreCatalog::StringMap> StoreCatalog::charge(const Product& product,
+                                                            const std::string& seqId,
+                                                            const std::string& date) {
+  const auto key =
+      options_.privateKeyFile.empty() ? std::nullopt : readFile(options_.privateKeyFile);
+  const std::string transaction = newTransactionId();
+  const std::string receipt =
+      protocol::writeReceipt({product.productId, transaction, date, seqId, options_.device});
+  const auto signature = key ? protocol::signReceipt(*key, receipt) : std::nullopt;
+  if (!signature || transaction.empty()) {
+    engine::log(engine::LogLevel::Error, kTag,
+                "the store cannot sign receipts (no usable key in \"" + options_.privateKeyFile +
+                    "\"); nothing was charged");
+    return std::nullopt;
+  }
   StringMap record = {
       {"Result", "0"},
       {"Type", "0"},
@@ -60,10 +123,11 @@ StoreCatalog::StringMap StoreCatalog::charge(const Product& product, const std::
       {"TransId", transaction},
       {"Date", date},
       {"Receipt", receipt},
-      {"Verifire", AppBase::sha1Hex(receipt)},
+      {"Verifire", *signature},
       {"Error", "zzz"},
   };
   uncompleted_.push_back(record);
+  save();
   return record;
 }
 
@@ -72,6 +136,7 @@ bool StoreCatalog::complete(const std::string& receipt) {
                          [&](const StringMap& record) { return record.at("Receipt") == receipt; });
   if (it == uncompleted_.end()) return false;
   uncompleted_.erase(it);
+  save();
   return true;
 }
 
@@ -81,6 +146,49 @@ std::optional<StoreCatalog::StringMap> StoreCatalog::uncompletedPurchase(
     if (record.at("ProductId") == productId) return record;
   }
   return std::nullopt;
+}
+
+void StoreCatalog::load() {
+  if (options_.ledgerFile.empty()) return;
+  const auto text = readFile(options_.ledgerFile);
+  if (!text) return;
+  rapidjson::Document doc;
+  doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text->data(),
+                                                                                    text->size());
+  if (doc.HasParseError() || !doc.IsArray()) {
+    engine::log(engine::LogLevel::Error, kTag, "the store's purchase file is unreadable; ignored");
+    return;
+  }
+  for (const auto& entry : doc.GetArray()) {
+    if (!entry.IsObject()) continue;
+    StringMap record;
+    for (const auto& m : entry.GetObject()) {
+      if (!m.value.IsString()) continue;
+      record[std::string(m.name.GetString(), m.name.GetStringLength())] =
+          std::string(m.value.GetString(), m.value.GetStringLength());
+    }
+    if (record.count("Receipt") && record.count("ProductId")) uncompleted_.push_back(record);
+  }
+}
+
+void StoreCatalog::save() const {
+  if (options_.ledgerFile.empty()) return;
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  writer.StartArray();
+  for (const StringMap& record : uncompleted_) {
+    writer.StartObject();
+    for (const auto& [name, value] : record) {
+      writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+      writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+    }
+    writer.EndObject();
+  }
+  writer.EndArray();
+  if (!writeDurably(options_.ledgerFile, std::string(buffer.GetString(), buffer.GetSize()))) {
+    engine::log(engine::LogLevel::Error, kTag,
+                "the store's purchase file could not be written: " + options_.ledgerFile);
+  }
 }
 
 }  // namespace desktop

@@ -29,7 +29,7 @@ struct Picture {
   int height = 0;
 
   engine::Color3B at(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    const std::size_t i = static_cast<std::size_t>((y * width + x) * 4);
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
   }
 };

@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(Services, ShareTest,
                                            ShareCase{"FacebookCancelled",
                                                      &NativeBridge::ShareToFacebook,
                                                      "Facebookに投稿", "キャンセル", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DesktopHostTest, AVideoClosedEarlyIsNotWatchedAndTheGameResumes) {
   bridge().ShowMovie();

@@ -95,3 +95,23 @@ TEST_F(NameInputViewTest, TheCaretFollowsTheTextAndBlinks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NameInputViewTest, ALongNameStaysOneLineAndScrollsToItsEnd) {
+  NameInputView& v = show("");
+  v.insertText("ルメルメルメルメルメルメルメルメルメルメ");
+  v.setComposition("ながいながいなまえのつづき");
+  const auto* text =
+      dynamic_cast<const engine::Label*>(game.findByTag(NameInputView::kFieldTextTag));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->getLineCount(), 1u);
+  EXPECT_FLOAT_EQ(text->getScaleX(), 1.0f) << "scrolled, not shrunk";
+  EXPECT_LT(text->getPosition().x, 0) << "its start is scrolled out of the field";
+  const engine::Rect field = v.fieldRect();
+  EXPECT_LE(field.origin.x + caretX(), field.maxX()) << "the caret stays in the field";
+  EXPECT_NEAR(text->getPosition().x + text->getContentSize().width + NameInputView::kTextInset,
+              caretX() - 2, 0.5f);
+}
+
+}  // namespace

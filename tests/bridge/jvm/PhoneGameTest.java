@@ -8,7 +8,8 @@ import javax.imageio.ImageIO;
 // second, touches, the back key, pause and resume; its pixels against the desktop's frame of the
 // same start.
 // Arguments: the content folder, an empty save folder, the desktop's PNG after `frames` frames,
-// and `frames`.
+// `frames`, the address of a real coin server, and optionally "alert": the first server step is
+// refused (the host's clock an hour off) and the alert's answer asks again.
 public final class PhoneGameTest {
   private static final int WIDTH = 1080;
   private static final int HEIGHT = 1920;
@@ -34,91 +35,95 @@ public final class PhoneGameTest {
   }
 
   private static boolean calledStartingWith(String prefix) {
-    for (String c : H.calls) if (c.startsWith(prefix)) return true;
-    return false;
+    return countStartingWith(prefix) > 0;
   }
 
-  private static boolean stageMusic() {
-    for (String c : H.calls) {
-      if (c.startsWith("playBackgroundMusic(") && !c.contains("bgm_opening")) return true;
-    }
-    return false;
+  private static int countStartingWith(String prefix) {
+    int n = 0;
+    for (String c : H.calls) if (c.startsWith(prefix)) ++n;
+    return n;
   }
 
-  // A finger across the surface from x0 to x1, moving a little each frame.
-  private static void swipe(float x0, float x1, float y) {
-    H.nativeTouchesBegin(1, x0, y);
-    frames(1);
-    for (int i = 1; i <= 10; ++i) {
-      H.nativeTouchesMove(new int[] {1}, new float[] {x0 + (x1 - x0) * i / 10}, new float[] {y});
+  // Frames in real time, the server's answers arriving meanwhile, until `prefix` is called.
+  private static boolean framesUntil(String prefix, int count, double seconds) throws Exception {
+    final long end = System.nanoTime() + (long) (seconds * 1e9);
+    while (countStartingWith(prefix) < count && System.nanoTime() < end) {
       frames(1);
+      Thread.sleep(2);
     }
-    H.nativeTouchesEnd(1, x1, y);
-    frames(1);
+    return countStartingWith(prefix) >= count;
   }
 
-  private static void tap(float x, float y) {
-    H.nativeTouchesBegin(0, x, y);
-    frames(2);
-    H.nativeTouchesEnd(0, x, y);
-    frames(2);
+  // The store answers the product query as a phone's does, once it is asked.
+  private static boolean answerProducts() throws Exception {
+    final boolean asked = framesUntil("queryProducts(", 1, 15);
+    if (asked) H.onProductsResult(0);
+    return asked;
   }
 
-  // Mean difference per channel of the surface (scaled down to the desktop frame's size) and
-  // the desktop frame, and the share of pixels off by more than 48 in a channel.
-  private static double[] compare(byte[] surface, BufferedImage desktop) {
-    final int w = desktop.getWidth();
-    final int h = desktop.getHeight();
-    double total = 0;
-    long off = 0;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        final int sx = Math.min(WIDTH - 1, (int) ((x + 0.5) * WIDTH / w));
-        final int sy = Math.min(HEIGHT - 1, (int) ((y + 0.5) * HEIGHT / h));
-        final int i = (sy * WIDTH + sx) * 4;
-        final int rgb = desktop.getRGB(x, y);
-        final int[] want = {(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255};
-        int worst = 0;
-        for (int k = 0; k < 3; ++k) {
-          final int d = Math.abs((surface[i + k] & 255) - want[k]);
-          total += d;
-          worst = Math.max(worst, d);
-        }
-        if (worst > 48) ++off;
-      }
-    }
-    return new double[] {total / (3.0 * w * h), (double) off / (w * h)};
-  }
-
-  // The surface as a PNG beside the desktop's, to look at when they differ.
-  private static void save(byte[] px, File file) throws Exception {
-    final BufferedImage image = new BufferedImage(WIDTH, HEIGHT, BufferedImage.TYPE_INT_RGB);
-    for (int y = 0; y < HEIGHT; ++y) {
-      for (int x = 0; x < WIDTH; ++x) {
+  // The EXP bar and its count, top left of the main screen: they change only when food is eaten.
+  private static int[] expBand(byte[] px) {
+    final int x1 = WIDTH * 2 / 5;
+    final int y0 = HEIGHT / 50;
+    final int y1 = HEIGHT * 3 / 20;
+    final int[] band = new int[(x1) * (y1 - y0)];
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < x1; ++x) {
         final int i = (y * WIDTH + x) * 4;
-        image.setRGB(x, y, ((px[i] & 255) << 16) | ((px[i + 1] & 255) << 8) | (px[i + 2] & 255));
+        band[(y - y0) * x1 + x] = ((px[i] & 255) << 16) | ((px[i + 1] & 255) << 8) | (px[i + 2] & 255);
       }
     }
-    ImageIO.write(image, "png", file);
+    return band;
   }
 
-  private static double meanDifference(byte[] a, byte[] b) {
-    double total = 0;
-    for (int i = 0; i < a.length; i += 4) {
-      for (int k = 0; k < 3; ++k) total += Math.abs((a[i + k] & 255) - (b[i + k] & 255));
-    }
-    return total / (3.0 * (a.length / 4));
-  }
-
-  private static boolean inked(byte[] px) {
-    for (int i = 0; i < px.length; i += 4) {
-      if ((px[i] | px[i + 1] | px[i + 2]) != 0) return true;
+  // Taps across the play field (design 100..540 x 370..770, the screen 1136 high) until a tap
+  // lands on a food and the bar moves; the food slots fill in real time, so it waits for them.
+  private static boolean feedOnce() throws Exception {
+    final long foodsOut = System.nanoTime() + 16_000_000_000L;
+    while (System.nanoTime() < foodsOut) frames(1);
+    final float scale = HEIGHT / 1136f;
+    final int[] before = expBand(EglSurface.readPixels());
+    for (int round = 0; round < 3; ++round) {
+      for (int dy = 370; dy <= 770; dy += 50) {
+        for (int dx = 100; dx <= 540; dx += 50) {
+          H.nativeTouchesBegin(0, dx * scale, HEIGHT - dy * scale);
+          frames(1);
+          H.nativeTouchesEnd(0, dx * scale, HEIGHT - dy * scale);
+          frames(2);
+        }
+        frames(20);
+        if (!java.util.Arrays.equals(before, expBand(EglSurface.readPixels()))) return true;
+      }
     }
     return false;
+  }
+
+  // The first server step refused, the alert answered once the clock is right again: the launch
+  // asks again and goes on.
+  private static void alertPath() throws Exception {
+    check(framesUntil("showNotifyAlert(", 1, 15), "a refused server step alerts the host");
+    check(!calledStartingWith("queryProducts("), "the launch waits at the alert");
+    frames(30);
+    check(countStartingWith("showNotifyAlert(") == 1, "one alert, asked once");
+    H.clockOffsetSeconds = 0;
+    H.onAlertResult(0);
+    check(answerProducts(), "the alert's answer asks the server again, which now accepts");
+    for (int round = 0; round < 5 && !calledStartingWith("showNameInput("); ++round) {
+      tap(962, 85);
+      frames(30);
+    }
+    check(calledStartingWith("showNameInput("), "the opening goes on after the alert");
+    if (!failures.isEmpty()) System.out.println("host calls: " + H.calls);
+    EglSurface.destroy();
+    System.out.println(failures.isEmpty() ? "all passed" : failures.size() + " failure(s)");
+    System.exit(failures.isEmpty() ? 0 : 1);
   }
 
   public static void main(String[] args) throws Exception {
     H.reset();
+    H.liveAnswers = true;
+    final boolean alertRun = args.length > 5 && args[5].equals("alert");
+    if (alertRun) H.clockOffsetSeconds = -3600;
     final String why = EglSurface.create(WIDTH, HEIGHT);
     if (why != null) {
       System.out.println("[FAIL] no OpenGL ES surface: " + why);
@@ -128,10 +133,17 @@ public final class PhoneGameTest {
     final int referenceFrames = Integer.parseInt(args[3]);
 
     H.nativeSetPaths(args[0], args[1]);
+    H.nativeSetServer(args[4]);
     H.nativeOnSurfaceCreated();
     H.nativeOnSurfaceChanged(WIDTH, HEIGHT);
     check(called("initAds()"), "the game starts at the title, which makes the host's adverts");
-    frames(referenceFrames);
+    if (alertRun) {
+      alertPath();
+      return;
+    }
+    check(answerProducts(), "the coin server accepts the host's time texts and signature: the launch asks the store next");
+    check(!calledStartingWith("showNotifyAlert("), "no alert on the way");
+    frames(referenceFrames - (int) frame);
     final byte[] first = EglSurface.readPixels();
     check(inked(first), "the title is drawn over the whole surface");
     final BufferedImage desktop = ImageIO.read(new File(args[2]));
@@ -191,6 +203,19 @@ public final class PhoneGameTest {
     frames(90);
     check(H.calls.subList(callsBeforeHelp, H.calls.size()).contains("stopBackgroundMusic()"),
         "swipes through the help pages and its close button lead to the main scene");
+    // The first stage's story opens over the main screen; its pages are turned with 次へ.
+    for (int i = 0; i < 15; ++i) {
+      tap(844, 1121);
+      frames(30);
+    }
+    check(feedOnce(), "a tap on a food feeds it to the character: the EXP bar moves");
+    frames(60);
+    save(EglSurface.readPixels(), new File(new File(args[2]).getParentFile(), "phone-main.png"));
+    final int boxes = countStartingWith("showMessageBox(");
+    H.nativeOnBackPressed();
+    frames(1);
+    check(countStartingWith("showMessageBox(\"command\", \"EXIT\")") == boxes + 1,
+        "on the main screen too the back key reaches the host's exit dialog");
 
     if (!failures.isEmpty()) System.out.println("host calls: " + H.calls);
     EglSurface.destroy();

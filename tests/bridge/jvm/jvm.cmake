@@ -131,20 +131,35 @@ if(TARGET lumetide_phone AND TARGET lumetide_engine_egl_offscreen AND TARGET lum
   add_custom_target(phone_jvm_classes ALL DEPENDS ${_jvm_dir}/game.stamp)
   add_dependencies(phone_jvm_classes lumetide_phone lumetide_jvm_egl)
 
+  # Both games pass the title's server steps against a real coin server of their own.
+  add_executable(coin_server_beside ${CMAKE_CURRENT_LIST_DIR}/CoinServerBeside.cpp)
+  target_link_libraries(coin_server_beside PRIVATE lumetide_coin_test_support)
+
   set(_phone_frames 90)
   set(_phone_run ${_jvm_dir}/phone_run)
   add_test(NAME phone_jvm.desktop_frame
-    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+    COMMAND $<TARGET_FILE:coin_server_beside> ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy
+      SDL_AUDIODRIVER=dummy
       $<TARGET_FILE:lumetide> --headless --mute --frames ${_phone_frames} --window 1080x1920
+      --server @SERVER@
       --data-dir ${PROJECT_SOURCE_DIR}/data --save-dir ${_phone_run}/desktop-save
       --screenshot ${_phone_run}/desktop.png)
   add_test(NAME phone_jvm.clean
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${_phone_run})
   add_test(NAME phone_jvm.game
-    COMMAND ${_jvm_run} -cp ${_jvm_dir}/classes/game
+    COMMAND $<TARGET_FILE:coin_server_beside> ${_jvm_run} -cp ${_jvm_dir}/classes/game
       -Djava.library.path=${_jvm_dir}/lib:$<TARGET_FILE_DIR:lumetide_phone>
       PhoneGameTest ${PROJECT_SOURCE_DIR}/data ${_phone_run}/phone-save ${_phone_run}/desktop.png
-      ${_phone_frames})
+      ${_phone_frames} @SERVER@)
+  add_test(NAME phone_jvm.alert
+    COMMAND $<TARGET_FILE:coin_server_beside> ${_jvm_run} -cp ${_jvm_dir}/classes/game
+      -Djava.library.path=${_jvm_dir}/lib:$<TARGET_FILE_DIR:lumetide_phone>
+      PhoneGameTest ${PROJECT_SOURCE_DIR}/data ${_phone_run}/alert-save ${_phone_run}/desktop.png
+      ${_phone_frames} @SERVER@ alert)
+  set_tests_properties(phone_jvm.alert PROPERTIES FIXTURES_REQUIRED phone_clean
+    ENVIRONMENT "${_jvm_environment}"
+    FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR|\\[FAIL\\]"
+    TIMEOUT 300)
   set_tests_properties(phone_jvm.clean PROPERTIES FIXTURES_SETUP phone_clean)
   set_tests_properties(phone_jvm.desktop_frame PROPERTIES FIXTURES_SETUP phone_desktop_frame
     FIXTURES_REQUIRED phone_clean)

@@ -257,3 +257,43 @@ TEST_F(ActionsTest, ActionsStandStillOffStageAndEndWithTheirNode) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(h.engine().actionManager().totalCount(), 0u);
 }
+
+TEST_F(ActionsTest, StoppingAllActionsStopsEveryOneOfThem) {
+  for (int i = 0; i < 4; ++i)
+    sprite->runAction(moveTo(1, {10.0f * static_cast<float>(i), 0}), 100 + i);
+  ASSERT_EQ(sprite->getNumberOfRunningActions(), 4u);
+  sprite->stopAllActions();
+  EXPECT_EQ(sprite->getNumberOfRunningActions(), 0u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(sprite->getActionByTag(100 + i), nullptr) << i;
+  const Vec2 before = sprite->getPosition();
+  h.advanceFrames(30);
+  EXPECT_EQ(sprite->getPosition(), before);
+}
+
+TEST_F(ActionsTest, TagsStayRightAmongThousandsOfNodesAndActions) {
+  std::vector<std::shared_ptr<Sprite>> nodes;
+  for (int i = 0; i < 3000; ++i) {
+    auto n = Sprite::create();
+    scene->addChild(n);
+    n->runAction(moveTo(10, {1, 1}), 7);
+    n->runAction(fadeOut(10), i);
+    nodes.push_back(n);
+  }
+  for (std::size_t i = 0; i < 3000; i += 2) nodes[i]->stopActionByTag(7);
+  for (std::size_t i = 0; i < 3000; i += 3) nodes[i]->removeFromParent(true);
+  h.advanceFrames(1);
+  for (int i = 0; i < 3000; ++i) {
+    SCOPED_TRACE(i);
+    const auto& node = nodes[static_cast<std::size_t>(i)];
+    if (i % 3 == 0) {
+      EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+      continue;
+    }
+    EXPECT_EQ(node->getActionByTag(7) != nullptr, i % 2 != 0);
+    ASSERT_NE(node->getActionByTag(i), nullptr);
+    EXPECT_EQ(node->getActionByTag(i)->getTag(), i);
+    EXPECT_EQ(node->getActionByTag(i == 1 ? 2 : 1), nullptr);
+  }
+  // The sprite of the fixture keeps only its own actions.
+  EXPECT_EQ(sprite->getNumberOfRunningActions(), 0u);
+}

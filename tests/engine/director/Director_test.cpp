@@ -66,6 +66,54 @@ TEST(Director, FixedHeightFillsTheWindowHeightAndTheWidthFollowsTheAspect) {
   EXPECT_NEAR(q.y, 0, 1e-3);
 }
 
+TEST(Director, AWindowNarrowerThanTheLeastWidthFitsThatWidthCentred) {
+  GameHarness h;
+  h.director().setDesignResolutionSize(852, 1136, ResolutionPolicy::FixedHeight, 639);
+  struct Case {
+    Size frame;
+    Size win;
+    Rect viewport;
+  };
+  const Case cases[] = {
+      // 3:4 and 9:16 keep the fixed height; the design area is the whole window.
+      {{960, 1280}, {852, 1136}, {0, 0, 960, 1280}},
+      {{720, 1280}, {639, 1136}, {0, 0, 720, 1280}},
+      // 9:19.5 fits the 639 width; 1136 units are 1920 pixels, centred in 2340.
+      {{1080, 2340}, {639, 1136}, {0, 210, 1080, 1920}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frame.width << "x" << c.frame.height);
+    h.director().setFrameSize(c.frame);
+    EXPECT_NEAR(h.director().getWinSize().width, c.win.width, 1e-3);
+    EXPECT_NEAR(h.director().getWinSize().height, c.win.height, 1e-3);
+    const Rect v = h.director().getViewport();
+    EXPECT_NEAR(v.minX(), c.viewport.minX(), 1e-3);
+    EXPECT_NEAR(v.minY(), c.viewport.minY(), 1e-3);
+    EXPECT_NEAR(v.size.width, c.viewport.size.width, 1e-3);
+    EXPECT_NEAR(v.size.height, c.viewport.size.height, 1e-3);
+  }
+  // Touches map through the same transform: the band above the area is above the design.
+  const Vec2 top = h.director().convertFramePointToDesign({0, 210});
+  EXPECT_NEAR(top.x, 0, 1e-3);
+  EXPECT_NEAR(top.y, 1136, 1e-3);
+  const Vec2 mid = h.director().convertFramePointToDesign({540, 1170});
+  EXPECT_NEAR(mid.x, 319.5, 1e-3);
+  EXPECT_NEAR(mid.y, 568, 1e-3);
+  EXPECT_GT(h.director().convertFramePointToDesign({540, 100}).y, 1136);
+}
+
+TEST(Director, AResizedFrameKeepsTheDesignAreaAndLetterboxesIt) {
+  GameHarness h;
+  h.director().setFrameSize({639, 852});
+  h.director().fitFrameSize({1278, 852});
+  EXPECT_EQ(h.director().getWinSize(), Size(852, 1136));
+  EXPECT_FLOAT_EQ(h.director().getContentScale(), 0.75f);
+  EXPECT_EQ(h.director().getViewport(), Rect(319.5f, 0, 639, 852));
+  const Vec2 corner = h.director().convertFramePointToDesign({319.5f, 852});
+  EXPECT_NEAR(corner.x, 0, 1e-3);
+  EXPECT_NEAR(corner.y, 0, 1e-3);
+}
+
 TEST(Director, ReplacePushAndPopRunTheHooksAtTheEndOfTheFrame) {
   std::vector<std::string> log;  // outlives the harness, whose teardown still logs
   GameHarness h;

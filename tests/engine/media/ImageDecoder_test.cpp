@@ -41,8 +41,8 @@ void putBigEndian(std::string& out, std::uint32_t value, int bytes) {
 
 std::uint32_t crc32(std::string_view data) {
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : data) {
-    crc ^= byte;
+  for (const char byte : data) {
+    crc ^= static_cast<unsigned char>(byte);
     for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
   }
   return ~crc;
@@ -315,4 +315,70 @@ TEST(ImageDecoder, TheTextureCacheLoadsPicturesThroughTheResourcePaths) {
   LogCapture log;
   EXPECT_EQ(engine.textureCache().addImage("background/none.png"), nullptr);
   EXPECT_TRUE(log.mentions("background/none.png"));
+}
+
+TEST(ImageDecoder, CachedPicturesDecodeWhenFirstDrawnAndComeOutTheSame) {
+  ScratchFolder data;
+  std::filesystem::create_directories(data / "Images");
+  writePng(data / "Images/q.png", 8, 6, quadrants);
+  writeJpeg(data / "Images/h.jpg", 32, 16, [](int x, int) {
+    return Color4B{static_cast<std::uint8_t>(x * 8), 90, 200, 255};
+  });
+  ResourcePaths paths(data.path());
+  paths.setSearchPaths({"Images"});
+  Engine engine;
+  installImageLoader(engine.textureCache(), paths);
+
+  for (const char* name : {"q.png", "h.jpg"}) {
+    SCOPED_TRACE(name);
+    const TexturePtr lazy = engine.textureCache().addImage(name);
+    ASSERT_TRUE(lazy);
+    EXPECT_FALSE(lazy->isDecoded());
+    const TexturePtr eager = loadImageFile(data / "Images" / name, name);
+    ASSERT_TRUE(eager);
+    // The size is known from the header alone.
+    EXPECT_EQ(lazy->width(), eager->width());
+    EXPECT_EQ(lazy->height(), eager->height());
+    EXPECT_FALSE(lazy->isDecoded());
+    EXPECT_EQ(lazy->pixels(), eager->pixels());
+    EXPECT_TRUE(lazy->isDecoded());
+  }
+}
+
+TEST(ImageDecoder, APictureDamagedPastItsHeaderLoadsButDrawsNothing) {
+  ScratchFolder data;
+  std::filesystem::create_directories(data / "Images");
+  writePng(data / "Images/full.png", 64, 64, quadrants);
+  std::string error;
+  std::string bytes = *readWholeFile(data / "Images/full.png", error);
+  bytes.resize(bytes.size() / 2);  // the header survives, the pixel data does not
+  writeText(data / "Images/cut.png", bytes);
+  ResourcePaths paths(data.path());
+  paths.setSearchPaths({"Images"});
+  Engine engine;
+  installImageLoader(engine.textureCache(), paths);
+
+  const TexturePtr cut = engine.textureCache().addImage("cut.png");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->width(), 64);
+  LogCapture log;
+  EXPECT_FALSE(cut->hasPixels());
+  EXPECT_TRUE(log.mentions("cut.png"));
+  // Asked again, it is not decoded again.
+  LogCapture again;
+  EXPECT_FALSE(cut->hasPixels());
+  EXPECT_FALSE(again.mentions("cut.png"));
+}
+
+TEST(ImageDecoder, AHugeDeclaredSizeIsRefusedBeforeLoadingWhenFirstDrawnToo) {
+  ScratchFolder data;
+  std::filesystem::create_directories(data / "Images");
+  writeText(data / "Images/huge.png", pngHeaderClaiming(60000, 60000));
+  ResourcePaths paths(data.path());
+  paths.setSearchPaths({"Images"});
+  Engine engine;
+  installImageLoader(engine.textureCache(), paths);
+  LogCapture log;
+  EXPECT_EQ(engine.textureCache().addImage("huge.png"), nullptr);
+  EXPECT_TRUE(log.mentions("8192"));
 }

@@ -92,7 +92,7 @@ void writeText(const std::filesystem::path& file, std::string_view text) {
 }
 
 engine::Color4B pixelAt(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
-  const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+  const std::size_t i = static_cast<std::size_t>((y * width + x) * 4);
   return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }
 

@@ -59,7 +59,7 @@ TEST_F(SchedulerTest, OnceAfterADelayFiresOnItsFrameOnly) {
           firedAt = int(h.framesRun()) + 1 - start;
         },
         c.delay, "once");
-    h.advanceFrames(c.frame - 1);
+    h.advanceFrames(static_cast<std::uint64_t>(c.frame - 1));
     EXPECT_EQ(fires, 0) << c.delay;
     h.advanceFrames(1);
     EXPECT_EQ(firedAt, c.frame) << c.delay;

@@ -280,16 +280,16 @@ TEST(SettingsStoreTest, DefaultSaveFolderFollowsTheEnvironment) {
   };
   const Case cases[] = {
       {"/saves/here", "/xdg", "/home/p", "/saves/here"},
-      {nullptr, "/xdg", "/home/p", "/xdg/lumetide"},
-      {"", "/xdg", "/home/p", "/xdg/lumetide"},
-      {nullptr, "relative/xdg", "/home/p", "/home/p/.local/share/lumetide"},
-      {nullptr, nullptr, "/home/p", "/home/p/.local/share/lumetide"},
+      {nullptr, "/xdg", "/home/p", "/xdg/testgame"},
+      {"", "/xdg", "/home/p", "/xdg/testgame"},
+      {nullptr, "relative/xdg", "/home/p", "/home/p/.local/share/testgame"},
+      {nullptr, nullptr, "/home/p", "/home/p/.local/share/testgame"},
   };
   auto saved = [](const char* name) -> std::optional<std::string> {
     const char* v = std::getenv(name);
     return v ? std::optional<std::string>(v) : std::nullopt;
   };
-  const char* names[] = {SettingsStore::kSaveDirVariable, "XDG_DATA_HOME", "HOME"};
+  const char* names[] = {"TESTGAME_SAVE_DIR", "XDG_DATA_HOME", "HOME"};
   std::optional<std::string> before[3];
   for (int n = 0; n < 3; ++n) before[n] = saved(names[n]);
   for (const Case& c : cases) {
@@ -297,7 +297,7 @@ TEST(SettingsStoreTest, DefaultSaveFolderFollowsTheEnvironment) {
     for (int n = 0; n < 3; ++n) {
       values[n] ? setenv(names[n], values[n], 1) : unsetenv(names[n]);
     }
-    EXPECT_EQ(SettingsStore::defaultSaveFolder(), c.expected)
+    EXPECT_EQ(SettingsStore::defaultSaveFolder("TESTGAME_SAVE_DIR", "testgame"), c.expected)
         << (c.saveDir ? c.saveDir : "-") << " " << (c.xdg ? c.xdg : "-");
   }
   for (int n = 0; n < 3; ++n) {
@@ -586,7 +586,8 @@ std::map<std::string, SavedValue> writeManyValues(const std::filesystem::path& f
         store.setString(key, v.text);
         break;
       default:
-        v = {SavedValue::Text, 0, std::string(n % 100 == 3 ? 6000 : 500, 'a' + n % 26)};
+        v = {SavedValue::Text, 0,
+             std::string(n % 100 == 3 ? 6000 : 500, static_cast<char>('a' + n % 26))};
         store.setString(key, v.text);
         break;
     }
@@ -718,7 +719,7 @@ TEST(SettingsStoreTest, AReadOnlySaveFolderIsReadAsItIsAndNothingIsWrittenToIt) 
     }
     CHILD_CHECK(readFile(file) == before);
     std::size_t entries = 0;
-    for (const auto& entry : fs::directory_iterator(saves, ec)) entries += entry.exists() ? 1 : 0;
+    for (const auto& entry : fs::directory_iterator(saves, ec)) entries += entry.exists() ? 1u : 0u;
     CHILD_CHECK(entries == 1);  // no journal, no lock file, nothing moved aside
     return 0;
   });

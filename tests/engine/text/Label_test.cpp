@@ -75,6 +75,7 @@ TEST(Label, SizingToTheTextThroughATallBoxGivesTheTextHeight) {
 
 TEST(Label, RendersOncePerChangeNotPerFrame) {
   GameHarness h;
+  h.director().setDrawListOnDemand(false);  // as under a renderer drawing every frame
   auto scene = Scene::create();
   auto label = Label::create("1000/1000", kFont, 22);
   scene->addChild(label);
@@ -127,6 +128,7 @@ TEST(Label, RendersOncePerChangeNotPerFrame) {
 
 TEST(Label, HiddenLabelsRenderNothingUntilShown) {
   GameHarness h;
+  h.director().setDrawListOnDemand(false);  // as under a renderer drawing every frame
   auto scene = Scene::create();
   auto label = Label::create("", kFont, 23);
   label->setVisible(false);
@@ -139,6 +141,23 @@ TEST(Label, HiddenLabelsRenderNothingUntilShown) {
   EXPECT_EQ(label->getRenderCount(), 0u);
   label->setVisible(true);
   h.advanceFrames(2);
+  EXPECT_EQ(label->getRenderCount(), 1u);
+}
+
+TEST(Label, WithoutARendererTextIsMeasuredButNeverRendered) {
+  GameHarness h;
+  auto scene = Scene::create();
+  auto label = Label::create("回復まで60:00", kFont, 23);
+  scene->addChild(label);
+  h.runScene(scene);
+  for (int i = 0; i < 5; ++i) {
+    label->setString("回復まで59:5" + std::to_string(i));
+    h.advanceFrames(1);
+  }
+  EXPECT_EQ(label->getRenderCount(), 0u);
+  EXPECT_GT(label->getContentSize().width, 0);
+  // A screenshot asks for the frame: the text is rendered then, once.
+  ASSERT_TRUE(onlyQuad(h.director().lastFrame()));
   EXPECT_EQ(label->getRenderCount(), 1u);
 }
 
@@ -221,4 +240,72 @@ TEST(FontLibrary, ResolvesTheFontThroughTheResourcePathsFirst) {
   // Fonts nobody holds are closed.
   fonts.clear();
   EXPECT_EQ(fonts.openFontCount(), 0u);
+}
+
+TEST(FontLibrary, EachFileIsOpenedOnceForEverySizeAndSizesDoNotMixUp) {
+  FontLibrary fonts;
+  std::vector<FontPtr> held;
+  for (int size : {22, 23, 30, 16, 22, 40}) held.push_back(fonts.font(kFont, size));
+  EXPECT_EQ(fonts.fileOpenCount(), 1u);
+  EXPECT_EQ(fonts.openFontCount(), 5u);
+  // The shared face is switched to each font's size: interleaved use measures as alone.
+  FontLibrary alone;
+  const std::string text = "回復まで60:00";
+  for (const FontPtr& f : held) {
+    ASSERT_TRUE(f);
+    const FontPtr single = alone.font(kFont, f->pixelSize());
+    EXPECT_EQ(f->measure(text), single->measure(text)) << f->pixelSize();
+    EXPECT_EQ(f->lineHeight(), single->lineHeight()) << f->pixelSize();
+    EXPECT_EQ(f->renderLine(text).coverage, single->renderLine(text).coverage) << f->pixelSize();
+  }
+  EXPECT_LT(held[3]->measure(text), held[5]->measure(text));
+  // Once no font of it is held, the file is closed; asking again opens it again.
+  held.clear();
+  fonts.clear();
+  ASSERT_TRUE(fonts.font(kFont, 20));
+  EXPECT_EQ(fonts.fileOpenCount(), 2u);
+}
+
+TEST(LabelOutline, IsDrawnUnderTheTextInItsOwnColourAndRenderedOncePerChange) {
+  GameHarness h;
+  h.director().setDrawListOnDemand(false);  // as under a renderer drawing every frame
+  auto scene = Scene::create();
+  auto label = Label::create("0/20", kFont, 22);
+  label->setColor({255, 255, 0});
+  label->setOutline({20, 20, 40}, 2);
+  scene->addChild(label);
+  h.runScene(scene);
+  h.advanceFrames(5);
+  EXPECT_EQ(label->getRenderCount(), 1u);
+  const auto& cmds = h.director().lastFrame().commands();
+  ASSERT_EQ(cmds.size(), 2u);
+  const TexturePtr& text = label->getTexture();
+  const TexturePtr& outline = label->getOutlineTexture();
+  ASSERT_TRUE(text && outline);
+  EXPECT_EQ(cmds[0].texture, outline.get()) << "the outline is drawn first, under the text";
+  EXPECT_EQ(cmds[1].texture, text.get());
+  EXPECT_EQ(outline->width(), text->width() + 4);
+  EXPECT_EQ(outline->height(), text->height() + 4);
+  EXPECT_NEAR(cmds[0].transform.tx, cmds[1].transform.tx - 2, 1e-3);
+  EXPECT_EQ(cmds[0].color, (Color4B{20, 20, 40, 255})) << "not tinted by the label's colour";
+  EXPECT_EQ(cmds[1].color, (Color4B{255, 255, 0, 255}));
+
+  // The outline covers every glyph pixel and reaches past it.
+  std::size_t textInk = 0;
+  std::size_t outlineInk = 0;
+  for (std::size_t i = 3; i < text->pixels().size(); i += 4) textInk += text->pixels()[i] > 0;
+  for (std::size_t i = 3; i < outline->pixels().size(); i += 4) {
+    outlineInk += outline->pixels()[i] > 0;
+  }
+  EXPECT_GT(outlineInk, textInk);
+
+  label->setOutline({20, 20, 40}, 2);
+  label->setOutline({0, 0, 0}, 2);
+  h.advanceFrames(2);
+  EXPECT_EQ(label->getRenderCount(), 1u) << "a colour change needs no new picture";
+  label->setOutline({0, 0, 0}, 0);
+  h.advanceFrames(1);
+  EXPECT_EQ(label->getRenderCount(), 2u);
+  EXPECT_EQ(h.director().lastFrame().commands().size(), 1u);
+  EXPECT_FALSE(label->getOutlineTexture());
 }

@@ -85,6 +85,42 @@ TEST(TextLayout, LatinTextWrapsToo) {
   EXPECT_EQ(joined, text);
 }
 
+TEST(TextLayout, HashtagSplitAcrossLines) {
+  FontPtr font = hanaMin(20);
+  ASSERT_TRUE(font);
+  const float em = static_cast<float>(font->advance(U'あ'));
+  struct Case {
+    std::string text;
+    float widthInEms;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // The tag and a Latin word move to the next line whole.
+      {"あいう#Lumetide", 6, {"あいう", "#Lumetide"}},
+      {"あいうえ #lume2", 6, {"あいうえ ", "#lume2"}},
+      {"あいうえおEXP", 6, {"あいうえお", "EXP"}},
+      // Stops and closing brackets stay on the line before; opening ones go to the next.
+      {"あいうえお、かき", 5, {"あいうえ", "お、かき"}},
+      {"あいうえお」", 5, {"あいうえ", "お」"}},
+      {"あいうえ「お」", 5, {"あいうえ", "「お」"}},
+      // A run longer than a line is cut where the line fills.
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ", 4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TextLayout layout = layoutText(*font, c.text, c.widthInEms * em);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(texts(layout), c.lines);
+    }
+    std::string joined;
+    for (const auto& line : layout.lines) {
+      EXPECT_LE(line.width, c.widthInEms * em);
+      joined += line.text;
+    }
+    EXPECT_EQ(joined, c.text);
+  }
+}
+
 TEST(TextLayout, RasterizedLinesFollowTheAlignment) {
   FontPtr font = hanaMin(20);
   ASSERT_TRUE(font);
@@ -99,7 +135,7 @@ TEST(TextLayout, RasterizedLinesFollowTheAlignment) {
     Ink ink;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+        const std::size_t i = static_cast<std::size_t>((y * w + x) * 4);
         EXPECT_EQ(rgba[i], 255);  // white everywhere: the node's colour tints it
         if (rgba[i + 3] > 128) {
           ink.minX = std::min(ink.minX, x);

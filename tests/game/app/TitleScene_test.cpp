@@ -15,7 +15,7 @@ struct TitleSceneTest : ::testing::Test, OpeningGame {
   engine::Node* touchPrompt() const { return title()->getChildByTag(TitleScene::kTouchStartTag); }
   // The opening up to the answered name: the help pages are about to open.
   void playUpToTheName(const char* name) {
-    game.launchToTitle();
+    launchToTitle();
     stepDelay();
     skipNarration();
     answerName(name);
@@ -23,7 +23,7 @@ struct TitleSceneTest : ::testing::Test, OpeningGame {
 };
 
 TEST_F(TitleSceneTest, TheFirstRunWalksThroughTheOpeningToTheMainScene) {
-  game.launchToTitle();
+  launchToTitle();
   ASSERT_NE(title(), nullptr);
   EXPECT_EQ(savedFlags(), 7);
   EXPECT_EQ(title()->openingFlags(), 7);
@@ -73,7 +73,7 @@ TEST_F(TitleSceneTest, ARunKilledAfterTheNameResumesAtTheHelpPages) {
 
   h().posted().clear();
   h().host().clearCalls();
-  game.restartToTitle();  // the saved state as the store file has it
+  restartToTitle();  // the saved state as the store file has it
   EXPECT_EQ(title()->openingFlags(), TitleScene::kHelpBit);
   EXPECT_EQ(store().getString(SaveKeys::kCharacterName), "ナギ");
   stepDelay();
@@ -92,7 +92,7 @@ TEST_F(TitleSceneTest, AnEmptyNameIsSavedAndAskedForAgainWithTheHelpAtTheNextSta
   EXPECT_EQ(savedFlags(), TitleScene::kHelpBit);
 
   h().host().clearCalls();
-  game.restartToTitle();
+  restartToTitle();
   EXPECT_EQ(title()->openingFlags(), TitleScene::kNameBit | TitleScene::kHelpBit);
   stepDelay();
   EXPECT_EQ(h().host().count("showNameInput"), 1u);
@@ -100,7 +100,7 @@ TEST_F(TitleSceneTest, AnEmptyNameIsSavedAndAskedForAgainWithTheHelpAtTheNextSta
 
 TEST_F(TitleSceneTest, ALaterStartWaitsForATapAndStartsOnlyOnce) {
   game.finishOpening();
-  game.launchToTitle();
+  launchToTitle();
   stepDelay();
   ASSERT_NE(touchPrompt(), nullptr);
   EXPECT_EQ(posted(Notifications::kOpenNarration) + posted(Notifications::kOpenHelp), 0u);
@@ -126,7 +126,7 @@ TEST_F(TitleSceneTest, ALaterStartWaitsForATapAndStartsOnlyOnce) {
 
 TEST_F(TitleSceneTest, WithTheOpeningDoneATapStartsTheGameEvenBeforeGameStart) {
   game.finishOpening();
-  game.launchToTitle();
+  launchToTitle();
   h().tap(GameManager::center());
   h().advanceSeconds(1);
   EXPECT_NE(game.gameScene(), nullptr);
@@ -136,7 +136,7 @@ TEST_F(TitleSceneTest, ASavedOpeningFlagWithUnknownBitsDoesNotLockTheTitle) {
   game.finishOpening();
   store().setInt(SaveKeys::kOpeningFlags, 8);
   ASSERT_TRUE(store().flush());
-  game.launchToTitle();
+  launchToTitle();
   EXPECT_EQ(title()->openingFlags(), 0);
   stepDelay();
   EXPECT_NE(touchPrompt(), nullptr);
@@ -146,18 +146,17 @@ TEST_F(TitleSceneTest, ASavedOpeningFlagWithUnknownBitsDoesNotLockTheTitle) {
 }
 
 TEST_F(TitleSceneTest, TheBackKeyAsksTheHostToLeave) {
-  struct Recorder final : engine::MessageBox {
+  struct Recorder : engine::MessageBox {
     std::vector<std::pair<std::string, std::string>> boxes;
     void showMessageBox(std::string_view message, std::string_view t) override {
       boxes.emplace_back(message, t);
     }
-  } recorder;
-  engine::MessageBox* previous = engine::installMessageBox(&recorder);
-  game.launchToTitle();
+  } box;
+  engine::MessageBox* previous = engine::installMessageBox(&box);
+  launchToTitle();
   h().pressBack();
   engine::installMessageBox(previous);
-  EXPECT_EQ(recorder.boxes,
-            (std::vector<std::pair<std::string, std::string>>{{"EXIT", "command"}}));
+  EXPECT_EQ(box.boxes, (std::vector<std::pair<std::string, std::string>>{{"EXIT", "command"}}));
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ TEST_F(GameSceneTest, EatingSchedulesRespawnsSixSecondsApartAcrossARestart) {
     game.h().advanceFrames(40);  // past the bite; the wall clock stands
   }
   for (int n = 0; n < 3; ++n) {
-    EXPECT_EQ(store().getDouble(SaveKeys::numbered(SaveKeys::kFoodRespawnPrefix, eaten[n])),
+    EXPECT_EQ(store().getDouble(SaveKeys::numbered(SaveKeys::kFoodRespawnPrefix,
+                                                   eaten[static_cast<std::size_t>(n)])),
               double(t + 24 + 6 * n));
   }
   EXPECT_EQ(store().getDouble(SaveKeys::kLatestRespawn), double(t + 36));
@@ -105,7 +106,8 @@ TEST_F(GameSceneTest, EatingSchedulesRespawnsSixSecondsApartAcrossARestart) {
   game.h().advanceFrames(2);
   EXPECT_EQ(GameManager::sharedInstance().lastRespawnAt, t + 36) << "loaded from the store";
   passSeconds(1);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(scene->food(eaten[i])->respawnAt(), t + 24 + 6 * i);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(scene->food(eaten[static_cast<std::size_t>(i)])->respawnAt(), t + 24 + 6 * i);
 }
 
 TEST_F(GameSceneTest, TapsFeedOnlyWhenTheCharacterMayEat) {

@@ -156,7 +156,7 @@ struct HostileGame {
 struct HostileSavedState : ::testing::TestWithParam<Case> {};
 
 INSTANTIATE_TEST_SUITE_P(Values, HostileSavedState, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return name(info.param, info.index); });
+                         [](const auto& test) { return name(test.param, test.index); });
 
 TEST_P(HostileSavedState, IsBroughtIntoItsRangeAndTheGamePlaysOn) {
   {

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockChange{"AheadAYearPutRightWhileClosed", T, T + kYear, T + 60, true},
                       ClockChange{"SetBackFiveYearsWhilePlaying", T, T, T - 5 * kYear, false},
                       ClockChange{"SetBackFiveYearsWhileClosed", T, T, T - 5 * kYear, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_P(WallClockChange, HoldsNoTimerLongerThanPlayCould) {
   {

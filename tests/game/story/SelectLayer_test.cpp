@@ -62,7 +62,7 @@ TEST_F(SelectLayerTest, PagesComeFirstThenTheQuestionWithTwoAnswers) {
     EXPECT_EQ(select()->answerButton(n)->getTag(), 1000 + destination(3, n));
     EXPECT_EQ(select()->answerMenu(n)->getTag(), 2999 + n);
     EXPECT_EQ(select()->answerButton(n)->getPosition(),
-              GameManager::center() + engine::Vec2(0, 10 - 90 * (n - 1)));
+              GameManager::center() + engine::Vec2(0, static_cast<float>(10 - 90 * (n - 1))));
     EXPECT_EQ(select()->stamp(n)->getPosition(),
               select()->answerButton(n)->getPosition() + engine::Vec2(250, 0));
   }

@@ -5,6 +5,7 @@
 #include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "engine/content/FileUtils.h"
+#include "server/VcManager.h"
 #include "tests/game/story/StoryTestSupport.h"
 
 using story_test::kName;
@@ -122,11 +123,13 @@ TEST_F(StoryLayerTest, WithAnIconTheTextSitsBesideItWithoutOneTheWideBoxIsUsed) 
     tapMenu(nextMenu());
     EXPECT_EQ(story()->pageIndex(), 1);
   }
-  // The two boxes: beside the icon 0.8 of the frame wide, the wide one also 300 high.
+  // The two boxes, 0.8 of the frame wide, hang from their top edge inside the frame so a long
+  // page grows towards the buttons, never over the border.
   EXPECT_FLOAT_EQ(story()->textLabel()->getDimensions().width, 580 * 0.8f);
-  EXPECT_FLOAT_EQ(story()->wideTextLabel()->getDimensions().height, 300);
-  EXPECT_EQ(story()->textLabel()->getPosition(), GameManager::center() + engine::Vec2(80, -60));
-  EXPECT_EQ(story()->wideTextLabel()->getPosition(), GameManager::center() + engine::Vec2(10, -60));
+  EXPECT_FLOAT_EQ(story()->wideTextLabel()->getDimensions().width, 580 * 0.8f);
+  EXPECT_EQ(story()->textLabel()->getPosition(), GameManager::center() + engine::Vec2(80, 112));
+  EXPECT_EQ(story()->wideTextLabel()->getPosition(), GameManager::center() + engine::Vec2(10, 118));
+  EXPECT_EQ(story()->textLabel()->getAnchorPoint(), engine::Vec2(0.5f, 1));
 }
 
 TEST_F(StoryLayerTest, WithNoDiaryListeningTheLastPageOffersOnlyClose) {
@@ -166,6 +169,49 @@ TEST_F(StoryLayerTest, AnEvenStageClosesStraightBackWhileTheReviewRequestIsOff) 
   EXPECT_EQ(h().posted().count(Notifications::kCloseStory), 1u);
   EXPECT_EQ(h().posted().count(Notifications::kOpenReview), 0u);
   EXPECT_FALSE(story()->isReview());
+}
+
+TEST_F(StoryLayerTest, AnEvenStageHandsOverToTheReviewRequestWhileAux1IsOn) {
+  auto review =
+      h().engine().notificationCenter().subscribe(Notifications::kOpenReview, [](const auto&) {});
+  VcManager::sharedInstance()->SetServerParams({{"Aux1", "1"}});
+  startAt(2, false, false);
+  frames(1);
+  skipIntermission();
+  StoryLayer* layer = story();
+  ASSERT_GE(until([&] { return layer->isVisible() && layer->closeMenu()->isEnabled(); }, 5), 0);
+  EXPECT_TRUE(layer->isReview());
+  for (int page = 0; page + 1 < layer->pageCount(); ++page) {
+    tapMenu(nextMenu());
+    frames(1);
+  }
+  tapMenu(*layer->closeMenu());
+  frames(3);
+  EXPECT_EQ(h().posted().count(Notifications::kOpenReview), 1u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseStory), 0u);
+  EXPECT_FALSE(layer->isVisible());
+}
+
+TEST_F(StoryLayerTest, Aux1OnStillClosesTheStoryWhenNoReviewScreenListens) {
+  VcManager::sharedInstance()->SetServerParams({{"Aux1", "1"}});
+  startAt(2, false, false);
+  frames(1);
+  skipIntermission();
+  readStory();
+  EXPECT_EQ(h().posted().count(Notifications::kOpenReview), 0u);
+}
+
+TEST_F(StoryLayerTest, Aux1OnLeavesAGrantedReviewAlone) {
+  auto review =
+      h().engine().notificationCenter().subscribe(Notifications::kOpenReview, [](const auto&) {});
+  VcManager::sharedInstance()->SetServerParams({{"Aux1", "1"}});
+  startAt(2, false, false);
+  store().setBool(SaveKeys::kReviewRequested, true);
+  frames(1);
+  skipIntermission();
+  EXPECT_FALSE(story()->isReview());
+  readStory();
+  EXPECT_EQ(h().posted().count(Notifications::kOpenReview), 0u);
 }
 
 TEST_F(StoryLayerTest, ATapBeforeTheShowSequenceRanDoesNothing) {

@@ -152,7 +152,7 @@ TEST(StoryProgressionEndToEnd, AFirstLifeThroughABranchAQuestionAnEndingAndIntoT
                 },
                 10 * 60),
             0);
-  EXPECT_GE(bites, int(bot.exp(1) / Tables::floatOf(bot.record(1), "Small")));
+  EXPECT_GE(bites, int(static_cast<float>(bot.exp(1)) / Tables::floatOf(bot.record(1), "Small")));
   ASSERT_NO_FATAL_FAILURE(bot.evolveInto(2));
 
   // Stage 2 branches by the food eaten most: the first branch leads to stage 3.

@@ -57,6 +57,7 @@ struct StoryGame {
     ASSERT_TRUE(s.flush());
     game.launch();
     ASSERT_NE(scene(), nullptr);
+    game.passEntryInterstitial();
   }
 
   void frames(int n) { h().advanceFrames(static_cast<std::uint64_t>(n)); }

@@ -8,8 +8,14 @@
 #include "core/Tables.h"
 #include "engine/content/FileUtils.h"
 #include "engine/text/FontLibrary.h"
+#include "server/VcManager.h"
+#include "tapjoy/TapjoyCtrl.h"
 
 namespace testing_support {
+namespace {
+// Well past the 0.1 s after which a later main scene asks for its interstitial.
+constexpr int kEntryInterstitialFrames = 30;
+}  // namespace
 
 GameFixture::GameFixture() : audioScope_(std::make_unique<engine::ScopedAudioEngine>(audio_)) {
   engine::fileUtils().setDataRoot(LUMETIDE_DATA_ROOT);
@@ -17,11 +23,16 @@ GameFixture::GameFixture() : audioScope_(std::make_unique<engine::ScopedAudioEng
   // The shipped data has no font of its own; the system's copy stands in.
   engine::FontLibrary::shared().setFallbackFontFile(engine::FontLibrary::kSystemFontFile);
   stageTable_ = Tables::loadStageTable();
+  TapjoyCtrl::purgeSharedInstance();
+  // The player closes every interstitial: they hold the main scene until then.
+  harness_.host().setAnswer("showInterstitial", AppBase::ScriptedHost::Answer::later(1));
 }
 
 GameFixture::~GameFixture() {
   harness_.director().end();
   GameManager::purgeSharedInstance();
+  VcManager::purgeSharedInstance();
+  TapjoyCtrl::purgeSharedInstance();
 }
 
 void GameFixture::launch() {
@@ -40,6 +51,15 @@ void GameFixture::launchPastOpening() {
   s.setInt(SaveKeys::kMainSceneCount, 1);
   (void)s.flush();
   launch();
+  passEntryInterstitial();
+}
+
+void GameFixture::passEntryInterstitial() {
+  const std::size_t before = harness_.host().count("showInterstitial");
+  for (int frame = 0; frame < kEntryInterstitialFrames; ++frame) {
+    if (harness_.host().count("showInterstitial") > before) return;
+    harness_.advanceFrames(1);
+  }
 }
 
 void GameFixture::launchToTitle() {
@@ -92,6 +112,7 @@ void GameFixture::restart() {
 void GameFixture::restartToTitle() {
   harness_.director().end();
   GameManager::purgeSharedInstance();
+  TapjoyCtrl::purgeSharedInstance();
   harness_.reopenSettings();
   launchToTitle();
 }

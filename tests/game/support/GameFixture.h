@@ -32,8 +32,8 @@ class GameFixture {
   // is the test's first frame. An installation whose opening is not done has played it first
   // (finishOpening).
   void launch();
-  // A later start of an installation whose stage-1 story has been seen: the game goes straight
-  // to feeding.
+  // A later start of an installation whose stage-1 story has been seen: past the entry
+  // interstitial, the game goes straight to feeding.
   void launchPastOpening();
   // Only the launch hook, exactly as the platform calls it: the title scene runs.
   void launchToTitle();
@@ -42,6 +42,9 @@ class GameFixture {
   // The saved state of a finished opening, on the first-run values where nothing is saved yet;
   // the name is kPlayerName unless one is saved.
   void finishOpening();
+  // Runs the frames until a later main scene has asked for its entry interstitial; the player
+  // closes it before the next frame, which then runs as the scene's first free one.
+  void passEntryInterstitial();
   GameScene* gameScene() const;
   TitleScene* titleScene() const;
   const engine::PlistValue& stageTable() const { return stageTable_; }

@@ -19,7 +19,7 @@ struct HelpLayerTest : ::testing::Test, OpeningGame {
     game.finishOpening();
     store().setInt(SaveKeys::kOpeningFlags, TitleScene::kHelpBit);
     ASSERT_TRUE(store().flush());
-    game.launchToTitle();
+    launchToTitle();
     stepDelay();
     help = title()->helpLayer();
     ASSERT_TRUE(help->isVisible());

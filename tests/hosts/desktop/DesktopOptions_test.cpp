@@ -18,6 +18,7 @@ TEST(DesktopOptions, DefaultsAreAWindowedGameAtThePortraitSize) {
   EXPECT_TRUE(parsed.options->screenshot.empty());
   EXPECT_TRUE(parsed.options->dataDir.empty());
   EXPECT_TRUE(parsed.options->saveDir.empty());
+  EXPECT_EQ(parsed.options->renderer, "auto");
 }
 
 TEST(DesktopOptions, EveryFlagIsRead) {
@@ -36,6 +37,15 @@ TEST(DesktopOptions, EveryFlagIsRead) {
   EXPECT_TRUE(o.mute);
 }
 
+TEST(DesktopOptions, TheRendererIsChosenByName) {
+  for (const char* name : {"auto", "gpu", "software"}) {
+    const auto parsed = parseCommandLine({"--renderer", name});
+    ASSERT_TRUE(parsed.options) << name;
+    EXPECT_EQ(parsed.options->renderer, name);
+  }
+  EXPECT_NE(parseCommandLine({"--help"}).output.find("--renderer"), std::string::npos);
+}
+
 TEST(DesktopOptions, HelpAndVersionPrintAndExitCleanly) {
   for (const char* flag : {"--help", "--version"}) {
     const auto parsed = parseCommandLine({"--headless", flag});
@@ -52,7 +62,7 @@ TEST(DesktopOptions, BadArgumentsAreUsageErrors) {
       {"--frames", "-3"},        {"--frames", "12abc"}, {"--window", "639"},
       {"--window", "639x"},      {"--window", "x852"},  {"--window", "10x10"},
       {"--window", "639x99999"}, {"--screenshot"},      {"--data-dir"},
-      {"--save-dir", ""},
+      {"--save-dir", ""},        {"--renderer"},        {"--renderer", "vulkan"},
   };
   for (const auto& args : cases) {
     const auto parsed = parseCommandLine(args);
@@ -60,5 +70,18 @@ TEST(DesktopOptions, BadArgumentsAreUsageErrors) {
     EXPECT_FALSE(parsed.options);
     EXPECT_EQ(parsed.exitCode, 2);
     EXPECT_NE(parsed.output.find("usage:"), std::string::npos);
+  }
+}
+
+TEST(DesktopOptions, TheCoinServerAndTheStoreAreSettings) {
+  const auto parsed = parseCommandLine({"--server", "http://127.0.0.1:40123/", "--store-key",
+                                        "/keys/store.pem", "--interrupt-purchase"});
+  ASSERT_TRUE(parsed.options);
+  EXPECT_EQ(parsed.options->server, "http://127.0.0.1:40123/");
+  EXPECT_EQ(parsed.options->storeKey, "/keys/store.pem");
+  EXPECT_TRUE(parsed.options->interruptPurchase);
+  for (const char* bad :
+       {"127.0.0.1:8610", "ftp://host", "http://", "http://h/path?x=1", "http://h\r\nX: y"}) {
+    EXPECT_EQ(parseCommandLine({"--server", bad}).exitCode, 2) << bad;
   }
 }

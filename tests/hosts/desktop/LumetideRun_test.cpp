@@ -11,6 +11,7 @@
 
 #include "engine/media/ImageDecoder.h"
 #include "engine/textures/Texture2D.h"
+#include "tests/coin-server/CoinServerProcess.h"
 #include "tests/engine/media/MediaTestSupport.h"
 
 using namespace media_testing;
@@ -49,15 +50,24 @@ std::set<std::uint32_t> coloursOf(const engine::Texture2D& png) {
   return colours;
 }
 
+// The game waits at the title for the coin server's parameters: a real server on loopback.
+std::string withCoinServer(coin::testing::CoinServerProcess& server) {
+  EXPECT_TRUE(server.start()) << server.log();
+  return " --server http://127.0.0.1:" + std::to_string(server.port()) + " ";
+}
+
 }  // namespace
 
 TEST(Lumetide, HeadlessScreenshotWorksWithNoDisplay) {
   ScratchFolder dir;
+  coin::testing::CoinServerProcess server;
   const auto shot = dir / "out.png";
-  // The shipped data beside the program; a save folder of its own: a fresh installation.
-  const Outcome run = runLumetide("--headless --frames 6 --save-dir '" + (dir / "save").string() +
-                                      "' --screenshot '" + shot.string() + "'",
-                                  dir);
+  // The shipped data beside the program; a save folder of its own: a fresh installation. By
+  // frame 12 the parameters are in and the narration has not begun.
+  const Outcome run =
+      runLumetide("--headless --frames 12" + withCoinServer(server) + "--save-dir '" +
+                      (dir / "save").string() + "' --screenshot '" + shot.string() + "'",
+                  dir);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists(dir / "save/settings.sqlite3")) << "the game saved its state";
   const auto png = engine::loadImageFile(shot, "out.png");
@@ -73,10 +83,12 @@ TEST(Lumetide, HeadlessScreenshotWorksWithNoDisplay) {
 
 TEST(Lumetide, AFreshInstallationPlaysItsOpeningNarrationOverTheTitle) {
   ScratchFolder dir;
+  coin::testing::CoinServerProcess server;
   const auto shot = dir / "out.png";
-  const Outcome run = runLumetide("--headless --frames 60 --save-dir '" + (dir / "save").string() +
-                                      "' --screenshot '" + shot.string() + "'",
-                                  dir);
+  const Outcome run =
+      runLumetide("--headless --frames 60" + withCoinServer(server) + "--save-dir '" +
+                      (dir / "save").string() + "' --screenshot '" + shot.string() + "'",
+                  dir);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const auto png = engine::loadImageFile(shot, "out.png");
   ASSERT_TRUE(png);

@@ -62,6 +62,12 @@ def _item(food, param=0, tap=1):
 
 # The stage table. "Next": 0 next stage, 1 branch by the food eaten most, 2 question, 3 ending
 # with the white fade, 4 ending without it.
+# The two branch stages list their ordinary foods and each branch food twice. With one entry
+# each the fifteen slots were exactly full, so every slot kept its food and a player who eats
+# what comes ate every branch food equally often: a tie, which goes to the first branch. The
+# repeats leave room in the slots, so each respawn draws afresh, and give the branch foods two
+# slots each, so the counts grow large enough that ties are rare (the balance simulator,
+# tools/simulator, measures both).
 STAGES = {
     1: dict(Character=1, Exp=20, Small=1.0, Big=3.0, Background="haikei1.jpg",
             Bgm="bgm_beach.mp3", Se="se_paku.mp3", Next=0,
@@ -69,7 +75,8 @@ STAGES = {
             Title="しずくの[name]", EvolutionTitle="[name]、誕生！", Icon="icon_dancho.png"),
     2: dict(Character=2, Exp=150, Small=2.0, Big=24.0, Background="haikei2.jpg",
             Bgm="bgm_beach.mp3", Se="se_paku.mp3", Next=1,
-            Items=[_item(2), _item(4, tap=2), _item(5),
+            Items=[_item(2), _item(4, tap=2), _item(5), _item(2), _item(4, tap=2),
+                   _item(6, 1), _item(7, 2, tap=2), _item(8, 3),
                    _item(6, 1), _item(7, 2, tap=2), _item(8, 3)],
             Title="ちびひれ[name]", EvolutionTitle="ひれと足がはえた！", Icon=""),
     3: dict(Character=3, Exp=430, Small=3.0, Big=36.0, Background="haikei3.jpg",
@@ -86,7 +93,8 @@ STAGES = {
             Title="ぽかぽか[name]", EvolutionTitle="しっぽに火がついた！", Icon="icon_dancho.png"),
     6: dict(Character=6, Exp=810, Small=4.0, Big=48.0, Background="haikei6.jpg",
             Bgm="bgm_sea.mp3", Se="se_puku.mp3", Next=1,
-            Items=[_item(24), _item(9), _item(17, tap=2),
+            Items=[_item(24), _item(9), _item(17, tap=2), _item(24), _item(9),
+                   _item(22, 1), _item(18, 2, tap=2), _item(21, 3),
                    _item(22, 1), _item(18, 2, tap=2), _item(21, 3)],
             Title="ともしび[name]", EvolutionTitle="あかりがともった！", Icon="icon_kamome.png"),
     7: dict(Character=7, Exp=420, Small=5.0, Big=60.0, Background="haikei7.jpg",
@@ -155,7 +163,7 @@ NEWS = {
     2: [
         "[name]に、ひれと足が\nはえてきた。\nよちよち、ぺたぺた。\n浜辺をおさんぽ中だ。",
         "どうやら、食べたものの\nえいようで、すがたが\n変わるらしい。",
-        "うみぶどう、はちみつ、\nとうがらし……\nどれをいちばん多く\n食べさせようか？",
+        "うみぶどうは海の味、\nはちみつはふわふわの味、\nとうがらしはぽかぽかの味。\nどれをいちばん多く\n食べさせようか？",
         "日報メモ：\n好ききらいはない。\nむしろ、なんでも食べる。\nちくわも丸のみにした。",
     ],
     3: [
@@ -180,6 +188,8 @@ NEWS = {
         "「港のちょうちんが\nたりないので、ひとつ\nかして」……っス。",
         "え、[name]の頭の\nあかりのことっスよ。\n港で大人気っス！",
         "ラムネ、たいやき、みかん。\n食べるもので、あかりの\n色が変わるっス。",
+        "ラムネでからだが軽く、\nたいやきで雲みたいに\nなるらしいっス。",
+        "みかんばっかり食べると、\nあかりが岬まで\nとどくって話っス！",
         "じゃ、つぎの配達が\nあるんで！\nまいどっス！",
     ],
     7: [
@@ -380,6 +390,8 @@ EVOLUTE = {
 せなかに生えたのは
 しゃぼん玉みたいな
 すきとおったつばさ。
+ラムネのあわみたいに、
+しゅわしゅわしている。
 
 三歩ぶんだけ、とんだ。
 
@@ -392,6 +404,8 @@ EVOLUTE = {
 
 からだも、もくもく。
 しっぽも、もくもく。
+おなかは、たいやきみたいに
+ふっくら。
 
 気がつけば、
 空をおよぐ
@@ -407,7 +421,8 @@ EVOLUTE = {
 帰り道をさがしていた。
 
 その夜、岬に
-大きなあかりがともった。
+みかん色の、大きな
+あかりがともった。
 
 [name]だった。
 

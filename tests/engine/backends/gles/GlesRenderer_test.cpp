@@ -33,11 +33,11 @@ constexpr Color4B kWhite{255, 255, 255, 255};
 // A picture of four coloured quarters, so that flips and texture rects show.
 TexturePtr quarters(const std::string& key, int w, int h) {
   const Color4B colours[4] = {kRed, {0, 200, 0, 255}, kBlue, {250, 220, 0, 128}};
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const Color4B c = colours[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
-      std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y * w + x)) * 4;
       p[0] = c.r;
       p[1] = c.g;
       p[2] = c.b;
@@ -48,7 +48,7 @@ TexturePtr quarters(const std::string& key, int w, int h) {
 }
 
 TexturePtr solid(const std::string& key, int w, int h, Color4B c) {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
   for (std::size_t i = 0; i < rgba.size(); i += 4) {
     rgba[i] = c.r;
     rgba[i + 1] = c.g;
@@ -228,7 +228,7 @@ TEST_P(GlesRendererTest, DrawsAsTheSdlRendererDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DrawCases, GlesRendererTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 namespace {
 
@@ -289,10 +289,10 @@ TEST_F(GlesRendererFixture, PresentScalesTheFrameOverTheSurface) {
   h_.runScene(scene);
   draw();
   renderer_.present(context_.width(), context_.height());
-  std::vector<std::uint8_t> px(static_cast<std::size_t>(context_.width()) * context_.height() * 4);
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(context_.width() * context_.height()) * 4);
   glReadPixels(0, 0, context_.width(), context_.height(), GL_RGBA, GL_UNSIGNED_BYTE, px.data());
   auto at = [&](int x, int y) {  // y up
-    const std::uint8_t* p = px.data() + (static_cast<std::size_t>(y) * context_.width() + x) * 4;
+    const std::uint8_t* p = px.data() + static_cast<std::size_t>(y * context_.width() + x) * 4;
     return Color4B{p[0], p[1], p[2], p[3]};
   };
   EXPECT_EQ(at(50, 20), kBlue);

@@ -34,11 +34,11 @@ constexpr Color4B kWhite{255, 255, 255, 255};
 
 // A picture in one colour, or with a left half and a right half.
 TexturePtr halves(const std::string& key, int w, int h, Color4B left, Color4B right) {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4));
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const Color4B c = x < w / 2 ? left : right;
-      std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      std::uint8_t* p = rgba.data() + static_cast<std::size_t>((y * w + x) * 4);
       p[0] = c.r;
       p[1] = c.g;
       p[2] = c.b;

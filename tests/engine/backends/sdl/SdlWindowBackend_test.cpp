@@ -273,14 +273,22 @@ TEST_F(SdlWindowBackendTest, GoingToTheBackgroundCancelsATouchInProgress) {
   EXPECT_EQ(seen[1].phase, 'c');
 }
 
-TEST_F(SdlWindowBackendTest, ResizingChangesTheDesignWidthOnly) {
+TEST_F(SdlWindowBackendTest, ResizingAfterLaunchKeepsTheDesignAreaCentredInTheWindow) {
   open();
   SDL_SetWindowSize(backend_->window(), 852, 852);
   backend_->handleEvent(windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));
   EXPECT_EQ(h_.director().getFrameSize(), Size(852, 852));
-  EXPECT_EQ(h_.director().getWinSize(), Size(1136, 1136));
+  EXPECT_EQ(h_.director().getWinSize(), Size(852, 1136)) << "the scenes were laid out for it";
+  EXPECT_EQ(h_.director().getViewport(), Rect(106.5f, 0, 639, 852));
   backend_->runFrame(1.0 / 60);
-  EXPECT_EQ(backend_->renderer().targetWidth(), 1136);
+  EXPECT_EQ(backend_->renderer().targetWidth(), 852);
+  // The mouse maps through the same fit: the area's corners are the design's corners.
+  const Vec2 topLeft = backend_->windowPointToDesign(106.5f, 0);
+  EXPECT_NEAR(topLeft.x, 0, 0.01);
+  EXPECT_NEAR(topLeft.y, 1136, 0.01);
+  const Vec2 bottomRight = backend_->windowPointToDesign(745.5f, 852);
+  EXPECT_NEAR(bottomRight.x, 852, 0.01);
+  EXPECT_NEAR(bottomRight.y, 0, 0.01);
 }
 
 TEST_F(SdlWindowBackendTest, EventsFromTheQueueArriveAndQuitEndsTheRun) {
@@ -330,4 +338,34 @@ TEST_F(SdlWindowBackendTest, AnEventFilterTakesInputButNeverTheWindowsOwnEvents)
   backend_->handleEvent(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
   backend_->handleEvent(key(SDLK_ESCAPE));
   EXPECT_EQ(recorder_->backPresses, 1);
+}
+
+TEST(RendererChoice, OpenGlDriversThatDrawOnTheCpuAreKnownByTheirRendererString) {
+  const struct {
+    const char* renderer;
+    bool cpu;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},
+      {"Mesa X11 swrast", true},
+      {"Google SwiftShader", true},
+      {"Microsoft Basic Render Driver", true},
+      {"GDI Generic", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+      {"NVIDIA GeForce GTX 1070/PCIe/SSE2", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isSoftwareGlRenderer(c.renderer), c.cpu) << c.renderer;
+}
+
+TEST_F(SdlWindowBackendTest, TheSoftwareRendererCanBeChosenByHand) {
+  SdlWindowOptions options;
+  options.fitToDisplay = false;
+  options.renderer = RendererChoice::Software;
+  backend_ = std::make_unique<SdlWindowBackend>(h_.engine(), app_, options);
+  ASSERT_TRUE(backend_->open());
+  EXPECT_TRUE(backend_->isSoftwareRenderer());
+  EXPECT_TRUE(backend_->glRendererName().empty());  // no OpenGL was tried
 }

@@ -112,3 +112,37 @@ TEST(SdlWindowUnderX11, ARealClickArrivesAsATouchInDesignUnits) {
   EXPECT_NEAR(want.x, 213.3, 0.5);
   EXPECT_NEAR(want.y, 852.0, 0.5);
 }
+
+TEST(SdlWindowUnderX11, OnAnOpenGlDriverDrawingOnTheCpuAutoTakesTheSoftwareRenderer) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "x11" || !std::getenv("DISPLAY")) {
+    GTEST_SKIP() << "needs SDL_VIDEODRIVER=x11 and an X display (run under xvfb-run)";
+  }
+  testing_support::GameHarness h;
+  NoHooks app;
+  SdlWindowOptions options;
+  options.fitToDisplay = false;
+  std::string glRenderer;
+  {
+    options.renderer = RendererChoice::Gpu;
+    SdlWindowBackend gpu(h.engine(), app, options);
+    ASSERT_TRUE(gpu.open());
+    glRenderer = gpu.glRendererName();
+    if (!gpu.isSoftwareRenderer()) {
+      EXPECT_FALSE(glRenderer.empty());
+    }
+  }
+  options.renderer = RendererChoice::Auto;
+  SdlWindowBackend chosen(h.engine(), app, options);
+  ASSERT_TRUE(chosen.open());
+  EXPECT_EQ(chosen.isSoftwareRenderer(), glRenderer.empty() || isSoftwareGlRenderer(glRenderer))
+      << glRenderer;
+  // It draws: the frame reaches the window and reads back.
+  auto scene = Scene::create();
+  h.runScene(scene);
+  for (int i = 0; i < 3; ++i) chosen.runFrame(1.0 / 60);
+  std::vector<std::uint8_t> rgba;
+  int w = 0, hh = 0;
+  EXPECT_TRUE(chosen.renderer().readFrame(rgba, w, hh));
+  EXPECT_EQ(hh, 1136);
+}

@@ -1,0 +1,441 @@
+#include "coin-server/PgStore.h"
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <thread>
+
+namespace coin {
+
+namespace {
+
+// Created under an advisory lock: processes starting together would otherwise race on the
+// catalogue.
+constexpr const char* kSchema = R"sql(
+BEGIN;
+SET LOCAL client_min_messages = warning;
+SELECT pg_advisory_xact_lock(727410901);
+CREATE TABLE IF NOT EXISTS balances (
+  device TEXT PRIMARY KEY,
+  balance BIGINT NOT NULL CHECK (balance >= 0)
+);
+CREATE TABLE IF NOT EXISTS ledger (
+  id BIGSERIAL PRIMARY KEY,
+  device TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  event TEXT NOT NULL,
+  amount BIGINT NOT NULL,
+  request_id TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS ledger_by_kind ON ledger (device, kind, created_at);
+CREATE UNIQUE INDEX IF NOT EXISTS ledger_review_once ON ledger (device) WHERE kind = 'review';
+CREATE TABLE IF NOT EXISTS requests (
+  key TEXT PRIMARY KEY,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS requests_by_time ON requests (created_at);
+CREATE TABLE IF NOT EXISTS sequences (
+  seq_id TEXT PRIMARY KEY,
+  device TEXT NOT NULL,
+  product_id TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS purchases (
+  transaction_id TEXT PRIMARY KEY,
+  seq_id TEXT NOT NULL UNIQUE,
+  device TEXT NOT NULL,
+  product_id TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+COMMIT;
+)sql";
+
+constexpr Oid kTextOid = 25;
+constexpr Oid kInt8Oid = 20;
+constexpr int kMaxAttempts = 20;
+
+// The database could not serialise the transaction: running it again may well succeed.
+struct RetryError : StoreError {
+  using StoreError::StoreError;
+};
+
+// A bound value. Texts go in binary form with their length, so that a NUL inside one is
+// refused by the server instead of cutting the text short; integers go as decimal text.
+struct Param {
+  Param(const std::string& t) : text(&t) {}  // NOLINT: implicit on purpose
+  Param(std::int64_t v) : number(std::to_string(v)) {}
+  const std::string* text = nullptr;
+  std::string number;
+};
+
+struct Result {
+  explicit Result(PGresult* result) : r(result) {}
+  ~Result() { PQclear(r); }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  int rows() const { return PQntuples(r); }
+  bool isNull(int row, int column) const { return PQgetisnull(r, row, column) != 0; }
+  std::string text(int row, int column) const {
+    return {PQgetvalue(r, row, column), static_cast<std::size_t>(PQgetlength(r, row, column))};
+  }
+  std::int64_t integer(int row, int column) const {
+    return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
+  }
+  // Rows an INSERT, UPDATE or DELETE touched.
+  long changed() const { return std::strtol(PQcmdTuples(r), nullptr, 10); }
+  PGresult* r;
+};
+
+}  // namespace
+
+class PgStore::Connection {
+ public:
+  explicit Connection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+      const std::string why = conn_ ? PQerrorMessage(conn_) : "out of memory";
+      PQfinish(conn_);
+      throw StoreError("cannot connect to PostgreSQL: " + why);
+    }
+  }
+  ~Connection() { PQfinish(conn_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool broken() const { return PQstatus(conn_) != CONNECTION_OK; }
+  bool inTransaction() const { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+
+  // Fixed statements of our own only; request data always goes through query().
+  void command(const char* sql, const char* expectedStatus = nullptr) {
+    Result r(PQexec(conn_, sql));
+    check(r);
+    if (expectedStatus && std::strcmp(PQcmdStatus(r.r), expectedStatus) != 0) {
+      throw StoreError(std::string("\"") + sql + "\" ended as " + PQcmdStatus(r.r));
+    }
+  }
+  void rollbackQuietly() {
+    if (!broken() && inTransaction()) PQclear(PQexec(conn_, "ROLLBACK"));
+  }
+
+  // A prepared statement (prepared on this connection at its first use) with bound values.
+  std::unique_ptr<Result> query(const char* sql, std::initializer_list<Param> params) {
+    const std::size_t n = params.size();
+    std::vector<const char*> values(n);
+    std::vector<int> lengths(n), formats(n);
+    std::vector<Oid> types(n);
+    std::size_t i = 0;
+    for (const Param& p : params) {
+      if (p.text) {
+        values[i] = p.text->data();
+        lengths[i] = static_cast<int>(p.text->size());
+        formats[i] = 1;
+        types[i] = kTextOid;
+      } else {
+        values[i] = p.number.c_str();
+        types[i] = kInt8Oid;
+      }
+      ++i;
+    }
+    const std::string& name = prepare(sql, types);
+    auto r =
+        std::make_unique<Result>(PQexecPrepared(conn_, name.c_str(), static_cast<int>(n),
+                                                values.data(), lengths.data(), formats.data(), 0));
+    check(*r);
+    return r;
+  }
+
+ private:
+  const std::string& prepare(const char* sql, const std::vector<Oid>& types) {
+    const auto it = prepared_.find(sql);
+    if (it != prepared_.end()) return it->second;
+    std::string name = std::to_string(prepared_.size());
+    name.insert(0, 1, 's');
+    Result r(PQprepare(conn_, name.c_str(), sql, static_cast<int>(types.size()), types.data()));
+    check(r);
+    return prepared_.emplace(sql, name).first->second;
+  }
+
+  void check(const Result& r) {
+    const ExecStatusType status = r.r ? PQresultStatus(r.r) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+    const char* state = r.r ? PQresultErrorField(r.r, PG_DIAG_SQLSTATE) : nullptr;
+    std::string why = PQerrorMessage(conn_);
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0)) {
+      throw RetryError(why);
+    }
+    throw StoreError(why);
+  }
+
+  PGconn* conn_;
+  std::map<std::string, std::string> prepared_;
+};
+
+namespace {
+
+class PgTx final : public StoreTx {
+ public:
+  explicit PgTx(PgStore::Connection& c) : c_(c) {}
+
+  std::int64_t lockBalance(const std::string& device) override {
+    const char* select = "SELECT balance FROM balances WHERE device = $1 FOR UPDATE";
+    {
+      const auto r = c_.query(select, {device});
+      if (r->rows() == 1) return r->integer(0, 0);
+    }
+    // A row of its own even for a new device, so that its checks wait for each other too.
+    c_.query(
+        "INSERT INTO balances (device, balance) VALUES ($1, 0) ON CONFLICT (device) DO NOTHING",
+        {device});
+    const auto r = c_.query(select, {device});
+    if (r->rows() != 1) throw StoreError("balance row vanished");
+    return r->integer(0, 0);
+  }
+  bool claimRequest(const std::string& key, std::int64_t now) override {
+    return c_.query("INSERT INTO requests (key, created_at) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                    {key, now})
+               ->changed() == 1;
+  }
+  std::optional<std::int64_t> lastEntryTime(const std::string& device,
+                                            const std::string& kind) override {
+    const auto r = c_.query("SELECT MAX(created_at) FROM ledger WHERE device = $1 AND kind = $2",
+                            {device, kind});
+    if (r->rows() != 1 || r->isNull(0, 0)) return std::nullopt;
+    return r->integer(0, 0);
+  }
+  std::int64_t sumSince(const std::string& device, const std::string& kind,
+                        std::int64_t since) override {
+    const auto r = c_.query(
+        "SELECT COALESCE(SUM(amount), 0)::BIGINT FROM ledger"
+        " WHERE device = $1 AND kind = $2 AND created_at >= $3",
+        {device, kind, since});
+    return r->rows() == 1 ? r->integer(0, 0) : 0;
+  }
+  std::int64_t addEntry(const LedgerEntry& e) override {
+    std::int64_t id = 0;
+    {
+      const auto r = c_.query(
+          "INSERT INTO ledger (device, kind, event, amount, request_id, created_at)"
+          " VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+          {e.device, e.kind, e.event, e.amount, e.requestId, e.time});
+      id = r->integer(0, 0);
+    }
+    // An update first: the check on the balance would also see the proposed row of an upsert.
+    if (c_.query("UPDATE balances SET balance = balance + $1 WHERE device = $2",
+                 {e.amount, e.device})
+            ->changed() == 0) {
+      c_.query("INSERT INTO balances (device, balance) VALUES ($1, $2)", {e.device, e.amount});
+    }
+    return id;
+  }
+  void addSequence(const std::string& seqId, const SequenceRow& row, std::int64_t now) override {
+    if (c_.query("INSERT INTO sequences (seq_id, device, product_id, created_at)"
+                 " VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
+                 {seqId, row.device, row.productId, now})
+            ->changed() != 1) {
+      throw StoreError("sequence id taken");
+    }
+  }
+  std::optional<SequenceRow> findSequence(const std::string& seqId) override {
+    const auto r = c_.query("SELECT device, product_id FROM sequences WHERE seq_id = $1", {seqId});
+    if (r->rows() != 1) return std::nullopt;
+    return SequenceRow{r->text(0, 0), r->text(0, 1)};
+  }
+  std::optional<PurchaseRow> findPurchase(const std::string& transactionId) override {
+    const auto r =
+        c_.query("SELECT device, product_id, seq_id FROM purchases WHERE transaction_id = $1",
+                 {transactionId});
+    if (r->rows() != 1) return std::nullopt;
+    return PurchaseRow{r->text(0, 0), r->text(0, 1), r->text(0, 2)};
+  }
+  bool claimPurchase(const std::string& transactionId, const PurchaseRow& row,
+                     std::int64_t now) override {
+    // Either unique key taken, by whichever transaction committed first, refuses the claim.
+    return c_.query(
+                 "INSERT INTO purchases (transaction_id, seq_id, device, product_id, created_at)"
+                 " VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING",
+                 {transactionId, row.seqId, row.device, row.productId, now})
+               ->changed() == 1;
+  }
+  void forgetRequestsBefore(std::int64_t before) override {
+    c_.query("DELETE FROM requests WHERE created_at < $1", {before});
+  }
+
+ private:
+  PgStore::Connection& c_;
+};
+
+}  // namespace
+
+bool isPostgresAddress(const std::string& url) {
+  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) return true;
+  // A key=value text: it starts with a keyword and its '='.
+  std::size_t i = 0;
+  while (i < url.size() && (std::isalpha(static_cast<unsigned char>(url[i])) || url[i] == '_')) {
+    ++i;
+  }
+  while (i < url.size() && url[i] == ' ') ++i;
+  return i > 0 && i < url.size() && url[i] == '=';
+}
+
+PgStore::PgStore(const std::string& conninfo, std::size_t connections)
+    : conninfo_(conninfo), capacity_(connections == 0 ? 1 : connections) {
+  auto c = take();
+  try {
+    c->command(kSchema);
+  } catch (const StoreError&) {
+    c->rollbackQuietly();
+    throw;
+  }
+  give(std::move(c));
+}
+
+PgStore::~PgStore() = default;
+
+std::unique_ptr<PgStore::Connection> PgStore::take() {
+  {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [&] { return !idle_.empty() || open_ < capacity_; });
+    if (!idle_.empty()) {
+      auto c = std::move(idle_.back());
+      idle_.pop_back();
+      return c;
+    }
+    ++open_;
+  }
+  try {
+    return std::make_unique<Connection>(conninfo_);
+  } catch (const StoreError&) {
+    {
+      std::lock_guard lock(mutex_);
+      --open_;
+    }
+    freed_.notify_one();
+    throw;
+  }
+}
+
+void PgStore::give(std::unique_ptr<Connection> c) {
+  {
+    std::lock_guard lock(mutex_);
+    if (c->broken() || c->inTransaction()) {
+      c.reset();  // a lost connection is opened afresh by the next take()
+      --open_;
+    } else {
+      idle_.push_back(std::move(c));
+    }
+  }
+  freed_.notify_one();
+}
+
+std::size_t PgStore::retries() const {
+  std::lock_guard lock(mutex_);
+  return retries_;
+}
+
+bool PgStore::run(const std::function<bool(StoreTx&)>& work) {
+  thread_local std::minstd_rand dice(std::random_device{}());
+  enum class Ended { kDone, kFailed, kCollided };
+  for (int attempt = 1;; ++attempt) {
+    const Ended ended = [&] {
+      std::unique_ptr<Connection> c;
+      try {
+        c = take();
+      } catch (const StoreError&) {
+        return Ended::kFailed;
+      }
+      // Hands the connection back whatever happens, rolled back when the work did not finish.
+      struct Lease {
+        PgStore& store;
+        std::unique_ptr<Connection>& c;
+        ~Lease() {
+          c->rollbackQuietly();
+          store.give(std::move(c));
+        }
+      } lease{*this, c};
+      try {
+        c->command("BEGIN");
+        PgTx tx(*c);
+        if (work(tx)) {
+          c->command("COMMIT", "COMMIT");  // an aborted transaction "commits" as ROLLBACK
+        } else {
+          c->command("ROLLBACK");
+        }
+        return Ended::kDone;
+      } catch (const RetryError&) {
+        return Ended::kCollided;
+      } catch (const StoreError&) {
+        return Ended::kFailed;
+      }
+    }();
+    if (ended != Ended::kCollided) return ended == Ended::kDone;
+    if (attempt >= kMaxAttempts) return false;
+    {
+      std::lock_guard lock(mutex_);
+      ++retries_;
+    }
+    // Apart, so that the transactions that collided do not collide again at once.
+    const auto spread = std::minstd_rand::result_type{1} << std::min(attempt, 6);
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * (1 + dice() % spread)));
+  }
+}
+
+std::vector<LedgerEntry> PgStore::ledger(const std::string& device) {
+  auto c = take();
+  std::vector<LedgerEntry> out;
+  try {
+    const auto r = c->query(
+        "SELECT id, device, kind, event, amount, request_id, created_at FROM ledger"
+        " WHERE device = $1 ORDER BY id",
+        {device});
+    for (int i = 0; i < r->rows(); ++i) {
+      out.push_back({r->integer(i, 0), r->text(i, 1), r->text(i, 2), r->text(i, 3),
+                     r->integer(i, 4), r->text(i, 5), r->integer(i, 6)});
+    }
+  } catch (const StoreError&) {
+    give(std::move(c));
+    throw;
+  }
+  give(std::move(c));
+  return out;
+}
+
+std::int64_t PgStore::balance(const std::string& device) {
+  auto c = take();
+  std::int64_t out = 0;
+  try {
+    const auto r = c->query("SELECT balance FROM balances WHERE device = $1", {device});
+    if (r->rows() == 1) out = r->integer(0, 0);
+  } catch (const StoreError&) {
+    give(std::move(c));
+    throw;
+  }
+  give(std::move(c));
+  return out;
+}
+
+std::vector<std::string> PgStore::inconsistentDevices() {
+  auto c = take();
+  std::vector<std::string> out;
+  try {
+    const auto r = c->query(
+        "SELECT b.device FROM balances b LEFT JOIN"
+        " (SELECT device, SUM(amount) AS total FROM ledger GROUP BY device) l"
+        " ON l.device = b.device WHERE COALESCE(l.total, 0) <> b.balance"
+        " UNION SELECT l.device FROM (SELECT device FROM ledger GROUP BY device) l"
+        " WHERE l.device NOT IN (SELECT device FROM balances)",
+        {});
+    for (int i = 0; i < r->rows(); ++i) out.push_back(r->text(i, 0));
+  } catch (const StoreError&) {
+    give(std::move(c));
+    throw;
+  }
+  give(std::move(c));
+  return out;
+}
+
+}  // namespace coin

@@ -1,0 +1,179 @@
+// Labels over pictures must read on every shipped picture: the contrast between a label's
+// colour and the pixels drawn around its glyphs (its outline, or the picture when it has none)
+// is measured on the real frame and must reach 4.5:1 (the common rule for body text).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/backends/sdl/SdlOffscreen.h"
+#include "scene/BackgroundLayer.h"
+#include "story/SelectLayer.h"
+#include "tests/game/story/StoryTestSupport.h"
+
+namespace {
+
+using story_test::StoryGame;
+
+constexpr double kLeastContrast = 4.5;
+// The share of the pixels around the glyphs that may fall short (stray stars, anti-aliasing).
+constexpr double kShortShare = 0.05;
+// The pixels right next to a glyph's edge are what the eye reads it against.
+constexpr int kRing = 1;
+
+double channel(std::uint8_t v) {
+  const double c = v / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
+
+double contrast(double a, double b) {
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+class LabelContrast : public ::testing::Test, protected StoryGame {
+ protected:
+  // The contrast that all but kShortShare of the pixels around the label's glyphs reach, in the
+  // frame drawn now.
+  double measure(engine::Label& label) {
+    h().advanceFrames(1);
+    const engine::Director& d = h().director();
+    engine::SdlOffscreen offscreen;
+    EXPECT_TRUE(offscreen.isReady());
+    if (!offscreen.isReady()) return 0;
+    offscreen.renderer().drawFrame(d.lastFrame(), d.getWinSize());
+    std::vector<std::uint8_t> frame;
+    int fw = 0;
+    int fh = 0;
+    EXPECT_TRUE(offscreen.renderer().readFrame(frame, fw, fh));
+    if (const char* dir = std::getenv("LUMETIDE_SCREENSHOT_DIR")) {
+      EXPECT_TRUE(offscreen.renderer().saveFrame(std::filesystem::path(dir) / "contrast.png"));
+    }
+    const engine::Texture2D* text = label.getTexture().get();
+    EXPECT_NE(text, nullptr);
+    if (!text) return 0;
+    const engine::DrawCommand* drawn = nullptr;
+    for (const auto& cmd : d.lastFrame().commands()) {
+      if (cmd.texture == text) drawn = &cmd;
+    }
+    EXPECT_NE(drawn, nullptr) << "the label is drawn";
+    if (!drawn) return 0;
+    const engine::Color3B ink{drawn->color.r, drawn->color.g, drawn->color.b};
+    const double inkLight = luminance(ink.r, ink.g, ink.b);
+
+    const int w = text->width();
+    const int hgt = text->height();
+    auto alpha = [&](int x, int y) -> int {
+      if (x < 0 || y < 0 || x >= w || y >= hgt) return 0;
+      return text->pixels()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                             static_cast<std::size_t>(x)) *
+                                4 +
+                            3];
+    };
+    auto lightAt = [&](int px, int py) {
+      const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(fw) +
+                             static_cast<std::size_t>(px)) *
+                            4;
+      return luminance(frame[i], frame[i + 1], frame[i + 2]);
+    };
+    // A label standing on half a pixel lands a pixel either way: take the place where the
+    // glyphs' own pixels show the ink.
+    const int guessLeft = static_cast<int>(std::lround(drawn->transform.tx));
+    const int guessTop = fh - static_cast<int>(std::lround(drawn->transform.ty)) - hgt;
+    int left = guessLeft;
+    int top = guessTop;
+    double bestMiss = 1e9;
+    for (int oy = -1; oy <= 1; ++oy) {
+      for (int ox = -1; ox <= 1; ++ox) {
+        double miss = 0;
+        for (int y = 0; y < hgt; ++y) {
+          for (int x = 0; x < w; ++x) {
+            const int px = guessLeft + ox + x;
+            const int py = guessTop + oy + y;
+            if (alpha(x, y) < 250 || px < 0 || py < 0 || px >= fw || py >= fh) continue;
+            miss += std::fabs(lightAt(px, py) - inkLight);
+          }
+        }
+        if (miss < bestMiss) {
+          bestMiss = miss;
+          left = guessLeft + ox;
+          top = guessTop + oy;
+        }
+      }
+    }
+    std::vector<double> seen;
+    for (int y = -kRing; y < hgt + kRing; ++y) {
+      for (int x = -kRing; x < w + kRing; ++x) {
+        if (alpha(x, y) != 0) continue;
+        bool nearGlyph = false;
+        for (int dy = -kRing; dy <= kRing && !nearGlyph; ++dy) {
+          for (int dx = -kRing; dx <= kRing && !nearGlyph; ++dx) {
+            nearGlyph = alpha(x + dx, y + dy) >= 128;
+          }
+        }
+        const int px = left + x;
+        const int py = top + y;
+        if (!nearGlyph || px < 0 || py < 0 || px >= fw || py >= fh) continue;
+        seen.push_back(contrast(inkLight, lightAt(px, py)));
+      }
+    }
+    EXPECT_FALSE(seen.empty());
+    if (seen.empty()) return 0;
+    std::sort(seen.begin(), seen.end());
+    return seen[static_cast<std::size_t>(kShortShare * static_cast<double>(seen.size()))];
+  }
+
+  // Measures the label as shipped and, for the record, bare.
+  void check(engine::Label& label, const std::string& where) {
+    const engine::Color3B outline = label.getOutlineColor();
+    const int width = label.getOutlineWidth();
+    label.setOutline(outline, 0);
+    const double bare = measure(label);
+    label.setOutline(outline, width);
+    const double shipped = measure(label);
+    std::printf("contrast %-34s bare %5.2f  shipped %5.2f\n", where.c_str(), bare, shipped);
+    EXPECT_GE(shipped, kLeastContrast) << where;
+  }
+};
+
+TEST_F(LabelContrast, TheMainScreenLabelsReadOnEveryStageBackground) {
+  startAt(1, true, false);
+  BackgroundLayer* background = nullptr;
+  for (const auto& child : scene()->getChildren()) {
+    if (auto* b = dynamic_cast<BackgroundLayer*>(child.get())) background = b;
+  }
+  ASSERT_NE(background, nullptr);
+  // One EXP-up charge recharging: the timer shows.
+  store().setDouble(SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, 0),
+                    static_cast<double>(h().wallClock() + 3599));
+  engine::Label& exp = *scene()->expLabel();
+  engine::Label& recovery = *scene()->recoveryLabel();
+  for (int stage = 1; stage <= 12; ++stage) {
+    background->changeBackground("haikei" + std::to_string(stage) + ".jpg");
+    check(exp, "EXP count, haikei" + std::to_string(stage));
+    check(recovery, "recovery timer, haikei" + std::to_string(stage));
+  }
+}
+
+TEST_F(LabelContrast, TheAnswerCaptionsReadOnTheirButtons) {
+  startAt(1, true, false);
+  SelectLayer* select = scene()->selectLayer();
+  select->setVisible(true);
+  select->questionGroup()->setVisible(true);
+  for (int n = 1; n <= 2; ++n) {
+    engine::Label& caption = *select->answerCaption(n);
+    caption.setString("やさしく見まもる");
+    caption.setVisible(true);
+    check(caption, "answer caption " + std::to_string(n));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The game on three phone shapes (3:4, 9:16, 9:19.5): the main screen and the widest popup
+// (the evolution popup, with its close button at the frame's corner) are drawn as the window
+// shows them, and the pixels say they are whole and inside. With LUMETIDE_SCREENSHOT_DIR set,
+// the pictures are written there as PNG files to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/backends/sdl/SdlOffscreen.h"
+#include "engine/nodes/Menu.h"
+#include "engine/nodes/ProgressTimer.h"
+#include "tests/game/story/StoryTestSupport.h"
+
+namespace {
+
+using engine::Rect;
+using engine::Size;
+using story_test::StoryGame;
+
+struct Shape {
+  const char* name;
+  Size frame;
+};
+
+struct Window {
+  std::vector<std::uint8_t> rgba;
+  int width = 0;
+  int height = 0;
+
+  engine::Color3B at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                           static_cast<std::size_t>(x)) *
+                          4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+class ScreenShapes : public ::testing::TestWithParam<Shape>, protected StoryGame {
+ protected:
+  void SetUp() override { h().director().setFrameSize(GetParam().frame); }
+
+  // The frame as the window shows it.
+  Window draw(const std::string& what) {
+    Window window;
+    engine::SdlOffscreen offscreen;
+    EXPECT_TRUE(offscreen.isReady());
+    if (!offscreen.isReady()) return window;
+    const engine::Director& d = h().director();
+    offscreen.renderer().drawFrame(d.lastFrame(), d.getWinSize());
+    EXPECT_TRUE(offscreen.renderer().readWindow(window.rgba, d.getFrameSize(), d.getViewport(),
+                                                d.getBackgroundColor()));
+    window.width = static_cast<int>(d.getFrameSize().width);
+    window.height = static_cast<int>(d.getFrameSize().height);
+    if (const char* dir = std::getenv("LUMETIDE_SCREENSHOT_DIR")) {
+      const auto file =
+          std::filesystem::path(dir) / (what + "-" + std::string(GetParam().name) + ".png");
+      EXPECT_TRUE(offscreen.renderer().saveWindow(file, d.getFrameSize(), d.getViewport(),
+                                                  d.getBackgroundColor()));
+    }
+    return window;
+  }
+
+  // A node's box in window pixels (origin top-left).
+  Rect inWindow(const engine::Node& node) {
+    const engine::Director& d = h().director();
+    const Rect box = node.getWorldBoundingBox();
+    const Rect view = d.getViewport();
+    const float s = d.getContentScale();
+    return {view.minX() + box.minX() * s, view.minY() + (d.getWinSize().height - box.maxY()) * s,
+            box.size.width * s, box.size.height * s};
+  }
+
+  // Whole inside the window, and drawn: its middle is not the colour around the design area.
+  ::testing::AssertionResult shownWhole(const engine::Node& node, const Window& window,
+                                        const char* what) {
+    const Rect r = inWindow(node);
+    const float w = static_cast<float>(window.width);
+    const float hgt = static_cast<float>(window.height);
+    if (r.minX() < -0.5f || r.minY() < -0.5f || r.maxX() > w + 0.5f || r.maxY() > hgt + 0.5f) {
+      return ::testing::AssertionFailure()
+             << what << " spans x " << r.minX() << ".." << r.maxX() << ", y " << r.minY() << ".."
+             << r.maxY() << " of a " << w << "x" << hgt << " window";
+    }
+    const Rect view = h().director().getViewport();
+    if (r.minX() < view.minX() - 0.5f || r.maxX() > view.maxX() + 0.5f ||
+        r.minY() < view.minY() - 0.5f || r.maxY() > view.maxY() + 0.5f) {
+      return ::testing::AssertionFailure() << what << " reaches outside the design area";
+    }
+    if (window.rgba.empty()) return ::testing::AssertionFailure() << "nothing was drawn";
+    const engine::Color3B mid = window.at(static_cast<int>(r.midX()), static_cast<int>(r.midY()));
+    if (mid == h().director().getBackgroundColor() && view.size.height < hgt - 1) {
+      return ::testing::AssertionFailure() << what << " is not drawn where it stands";
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_P(ScreenShapes, TheMainScreenIsWholeAndCentred) {
+  startAt(1, true, false);
+  frames(2);
+  const engine::Director& d = h().director();
+  EXPECT_GE(d.getWinSize().width, 639 - 1e-3f) << "the 9:16 width is always laid out";
+  const Rect view = d.getViewport();
+  EXPECT_NEAR(view.midX(), GetParam().frame.width / 2, 0.5f);
+  EXPECT_NEAR(view.midY(), GetParam().frame.height / 2, 0.5f);
+
+  const Window window = draw("main");
+  EXPECT_TRUE(shownWhole(*scene()->expBar(), window, "the EXP gauge"));
+  EXPECT_TRUE(shownWhole(itemOf(*scene()->expUpMenu()), window, "the EXP-up button"));
+  // A tap at the button's middle in window pixels lands on it.
+  const Rect button = inWindow(itemOf(*scene()->expUpMenu()));
+  const engine::Vec2 tapped = d.convertFramePointToDesign({button.midX(), button.midY()});
+  EXPECT_TRUE(itemOf(*scene()->expUpMenu()).getWorldBoundingBox().containsPoint(tapped));
+  if (view.size.height < GetParam().frame.height - 1) {
+    // The bands above and below show the scene's background colour.
+    EXPECT_EQ(window.at(window.width / 2, 1), d.getBackgroundColor());
+    EXPECT_EQ(window.at(window.width / 2, window.height - 2), d.getBackgroundColor());
+  }
+}
+
+TEST_P(ScreenShapes, TheEvolutionPopupAndItsCloseButtonAreInside) {
+  startAt(1, true, true);
+  ASSERT_GE(untilPosted(Notifications::kEndEvolution, 4 * story_test::kFramesPerSecond), 0);
+  EvolutionLayer* evolution = scene()->evolutionLayer();
+  ASSERT_GE(until([&] { return evolution->popupLayer()->isVisibleInHierarchy(); },
+                  10 * story_test::kFramesPerSecond),
+            0);
+  frames(2);
+  const Window window = draw("evolution");
+  const engine::Node& frame = *evolution->popupLayer()->getChildren().front();
+  EXPECT_TRUE(shownWhole(frame, window, "the popup's frame"));
+  EXPECT_TRUE(shownWhole(itemOf(*evolution->closeMenu()), window, "the close button"));
+  // The title stands below the frame's rim (its border and the light band under it).
+  constexpr float kRim = 28;
+  EXPECT_LE(evolution->titleLabel()->getWorldBoundingBox().maxY(),
+            frame.getWorldBoundingBox().maxY() - kRim);
+}
+
+TEST_P(ScreenShapes, EveryStoryPageStaysClearOfItsButtonAndTheButtonInsideTheFrame) {
+  startAt(1, false, false);
+  StoryLayer* story = scene()->storyLayer();
+  ASSERT_GE(until([&] { return story->isVisible() && story->closeMenu()->isEnabled(); }, 5), 0);
+  const engine::Node& frame = *story->getChildren().front();
+  const Rect box = frame.getWorldBoundingBox();
+  // The frame's border is drawn inside its picture.
+  constexpr float kBorder = 14;
+  for (int page = 0; page < story->pageCount(); ++page) {
+    SCOPED_TRACE(page);
+    const auto* next = static_cast<engine::Menu*>(story->nextGroup()->getChildren().front().get());
+    const engine::Node& button =
+        story->closeMenu()->isVisible() ? itemOf(*story->closeMenu()) : itemOf(*next);
+    const engine::Label& text =
+        story->textLabel()->isVisible() ? *story->textLabel() : *story->wideTextLabel();
+    const Rect b = button.getWorldBoundingBox();
+    const Rect t = text.getWorldBoundingBox();
+    if (!story->closeMenu()->isVisible()) {
+      EXPECT_GE(b.minY(), box.minY() + kBorder) << "the button stands over the bottom border";
+      EXPECT_GE(t.minY(), b.maxY()) << "the text runs into the button";
+    }
+    EXPECT_LE(t.maxY(), box.maxY() - kBorder) << "the text reaches the top border";
+    if (page == 0) {
+      const Window window = draw("story");
+      EXPECT_TRUE(shownWhole(frame, window, "the story frame"));
+    }
+    if (page + 1 < story->pageCount()) {
+      tapMenu(*next);
+      frames(1);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapes,
+                         ::testing::Values(Shape{"3x4", {960, 1280}}, Shape{"9x16", {720, 1280}},
+                                           Shape{"9x19_5", {1080, 2340}}),
+                         [](const ::testing::TestParamInfo<Shape>& shape) {
+                           return std::string(shape.param.name);
+                         });
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "hosts/desktop/tapjoy/DesktopTapjoy.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bridge/CallbackSlots.h"
+#include "bridge/NativeBridge.h"
+#include "engine/nodes/Layer.h"
+#include "engine/nodes/Menu.h"
+#include "engine/nodes/MenuItem.h"
+#include "engine/nodes/Scene.h"
+#include "hosts/desktop/host/DesktopHost.h"
+#include "hosts/desktop/host/HostWidgets.h"
+#include "tapjoy/TapjoyCtrl.h"
+#include "tests/support/GameHarness.h"
+
+namespace {
+
+using desktop::DesktopTapjoy;
+
+void collect(engine::Node& node, std::vector<engine::MenuItem*>& out) {
+  if (auto* item = dynamic_cast<engine::MenuItem*>(&node)) out.push_back(item);
+  for (const auto& child : node.getChildren()) collect(*child, out);
+}
+
+struct DesktopTapjoyTest : ::testing::Test {
+  testing_support::GameHarness game;
+  std::optional<desktop::DesktopHost> host;
+  std::optional<DesktopTapjoy> sdk;
+  std::shared_ptr<engine::Scene> scene = engine::Scene::create();
+
+  void start(bool offline) {
+    host.emplace(game.engine());
+    host->attach();
+    AppBase::clearOneShotCallbackSlots();
+    AppBase::NativeBridge::resetSharedInstance();
+    DesktopTapjoy::Options options;
+    options.failConnections = offline;
+    options.logFile = game.saveFolder() / DesktopTapjoy::kLogFileName;
+    sdk.emplace(game.engine(), options);
+    sdk->attach();
+    TapjoyCtrl::purgeSharedInstance();
+    scene->addChild(engine::Layer::create());
+    game.runScene(scene);
+  }
+  ~DesktopTapjoyTest() override {
+    TapjoyCtrl::purgeSharedInstance();
+    sdk.reset();
+    AppBase::clearOneShotCallbackSlots();
+    AppBase::NativeBridge::resetSharedInstance();
+    host.reset();
+  }
+  std::string log() {
+    std::ifstream in(game.saveFolder() / DesktopTapjoy::kLogFileName);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void tapButton(const std::string& caption) {
+    std::vector<engine::MenuItem*> items;
+    ASSERT_NE(sdk->view(), nullptr);
+    collect(*sdk->view(), items);
+    for (auto* item : items) {
+      if (desktop::buttonCaption(*item) == caption) {
+        const engine::Rect box = item->getWorldBoundingBox();
+        game.tap({box.midX(), box.midY()});
+        return;
+      }
+    }
+    FAIL() << "no button " << caption;
+  }
+};
+
+TEST_F(DesktopTapjoyTest, EventsReachTheLogOnceTheDelayedConnectionIsUp) {
+  start(false);
+  auto* ctrl = TapjoyCtrl::sharedInstance();
+  ctrl->TrackEvent("メニュー");
+  game.advanceSeconds(1.0);
+  EXPECT_EQ(log().find("メニュー"), std::string::npos) << "still connecting";
+  game.advanceSeconds(1.0);
+  EXPECT_NE(log().find("connected"), std::string::npos);
+  EXPECT_NE(log().find("event\tメニュー"), std::string::npos);
+  ctrl->TrackEvent("ショップ");
+  EXPECT_NE(log().find("event\tショップ"), std::string::npos);
+}
+
+TEST_F(DesktopTapjoyTest, OfflineEveryConnectionFailsAndNothingIsLogged) {
+  start(true);
+  auto* ctrl = TapjoyCtrl::sharedInstance();
+  ctrl->TrackEvent("メニュー");
+  std::optional<bool> loaded;
+  ctrl->LoadPlacement(DesktopTapjoy::kOfferWall, [&](bool ready) { loaded = ready; });
+  game.advanceSeconds(2.0);
+  EXPECT_EQ(loaded, false);
+  EXPECT_NE(log().find("connection failed"), std::string::npos);
+  EXPECT_EQ(log().find("メニュー"), std::string::npos);
+}
+
+TEST_F(DesktopTapjoyTest, CompletingAnOfferAsksForItsRewardAndTheWallClosesOnItsButton) {
+  start(false);
+  auto* ctrl = TapjoyCtrl::sharedInstance();
+  std::vector<int> credits;
+  TapjoyCtrl::SetCoinServer([&](int amount, const char*, std::function<void(int)> done) {
+    credits.push_back(amount);
+    if (done) done(amount);
+  });
+  std::vector<bool> answers;
+  ctrl->ShowPlacement(DesktopTapjoy::kOfferWall, scene.get(),
+                      [&](bool v) { answers.push_back(v); });
+  game.advanceSeconds(2.5);
+  ASSERT_NE(sdk->view(), nullptr);
+  EXPECT_TRUE(game.director().isPaused());
+  EXPECT_TRUE(game.director().isAnimating()) << "the window keeps drawing the wall";
+
+  const DesktopTapjoy::Offer& first = DesktopTapjoy::offers().front();
+  tapButton("達成する");
+  EXPECT_TRUE(sdk->offerDone(first.item));
+  EXPECT_EQ(credits, std::vector<int>{first.quantity});
+  game.advanceFrames(2);
+  tapButton("閉じる");
+  EXPECT_FALSE(game.director().isPaused());
+  EXPECT_EQ(sdk->view(), nullptr);
+  EXPECT_NE(log().find("offer completed\t" + first.item), std::string::npos);
+  TapjoyCtrl::SetCoinServer(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The balance simulator: plays first lives of the real game, headless on the shipped content,
+// with simulated players, and prints (and draws) how long the stages take and where the lives go.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "tools/simulator/Player.h"
+#include "tools/simulator/Report.h"
+
+#ifndef LUMETIDE_DATA_ROOT
+#define LUMETIDE_DATA_ROOT "data"
+#endif
+
+namespace {
+
+using balance::LifeResult;
+
+int failedLives = 0;
+
+struct Options {
+  int lives = 50;
+  std::uint64_t seed = 1;
+  int jobs = 4;
+  std::vector<balance::PlayerModel> models;
+  std::string svg = "balance.svg";
+  balance::SimSettings settings;
+};
+
+void usage() {
+  std::cout << "usage: balance_sim [--lives N] [--seed S] [--jobs J] [--models a,b,...]\n"
+               "                   [--svg FILE] [--data-dir DIR] [--fps F] [--max-minutes M]\n"
+               "models: diligent, sessions, favour1, favour2, favour3 (default: all five)\n";
+}
+
+bool parse(int argc, char** argv, Options& o) {
+  std::string models = "diligent,sessions,favour1,favour2,favour3";
+  o.settings.dataRoot = LUMETIDE_DATA_ROOT;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+    if (a == "--lives")
+      o.lives = std::atoi(value().c_str());
+    else if (a == "--seed")
+      o.seed = std::strtoull(value().c_str(), nullptr, 10);
+    else if (a == "--jobs")
+      o.jobs = std::atoi(value().c_str());
+    else if (a == "--models")
+      models = value();
+    else if (a == "--svg")
+      o.svg = value();
+    else if (a == "--data-dir")
+      o.settings.dataRoot = value();
+    else if (a == "--fps")
+      o.settings.frameStep = 1.0 / std::atof(value().c_str());
+    else if (a == "--max-minutes")
+      o.settings.maxPlayMinutes = std::atoi(value().c_str());
+    else {
+      usage();
+      return a == "--help";
+    }
+  }
+  std::stringstream list(models);
+  for (std::string name; std::getline(list, name, ',');) {
+    balance::PlayerModel m;
+    if (!balance::PlayerModel::parse(name, m)) {
+      std::cerr << "unknown player model: " << name << "\n";
+      return false;
+    }
+    o.models.push_back(m);
+  }
+  return o.lives > 0 && o.jobs > 0 && !o.models.empty() && o.settings.frameStep > 0;
+}
+
+// One life as a line of numbers, so lives can run in child processes.
+std::string encode(const LifeResult& l) {
+  std::ostringstream out;
+  out << l.ended << ' ' << (l.ending.empty() ? "-" : l.ending) << ' ' << l.path.size();
+  for (int s : l.path) out << ' ' << s;
+  for (double m : l.stageMinutes) out << ' ' << m;
+  out << ' ' << l.firstEvolutionMinutes << ' ' << l.lifeMinutes << ' ' << l.calendarDays << ' '
+      << l.expUps << ' ' << l.bites << ' ' << l.sessions;
+  for (int e : l.stage2Eaten) out << ' ' << e;
+  for (int e : l.stage6Eaten) out << ' ' << e;
+  return out.str();
+}
+
+bool decode(const std::string& line, LifeResult& l) {
+  std::istringstream in(line);
+  std::size_t n = 0;
+  in >> l.ended >> l.ending >> n;
+  if (l.ending == "-") l.ending.clear();
+  l.path.assign(n, 0);
+  for (int& s : l.path) in >> s;
+  for (double& m : l.stageMinutes) in >> m;
+  in >> l.firstEvolutionMinutes >> l.lifeMinutes >> l.calendarDays >> l.expUps >> l.bites >>
+      l.sessions;
+  for (int& e : l.stage2Eaten) in >> e;
+  for (int& e : l.stage6Eaten) in >> e;
+  return static_cast<bool>(in);
+}
+
+// The lives of one model, `jobs` child processes at a time (the game is one per process).
+std::vector<LifeResult> playLives(const balance::PlayerModel& model, const Options& o) {
+  std::vector<LifeResult> lives(static_cast<std::size_t>(o.lives));
+  struct Child {
+    pid_t pid;
+    int fd;
+    std::size_t index;
+  };
+  std::vector<Child> running;
+  std::size_t next = 0;
+  auto reap = [&](const Child& c) {
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = read(c.fd, buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(c.fd);
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decode(text, lives[c.index])) {
+      std::cerr << model.name << ": life " << c.index << " did not report\n";
+      ++failedLives;
+    }
+  };
+  while (next < lives.size() || !running.empty()) {
+    while (next < lives.size() && static_cast<int>(running.size()) < o.jobs) {
+      int fds[2];
+      if (pipe(fds) != 0) return lives;
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(fds[0]);
+        const LifeResult life = balance::playLife(model, o.seed * 1000 + next, o.settings);
+        const std::string text = encode(life);
+        if (write(fds[1], text.data(), text.size()) < 0) _exit(1);
+        _exit(life.started ? 0 : 3);
+      }
+      close(fds[1]);
+      if (pid < 0) {
+        close(fds[0]);
+        return lives;
+      }
+      running.push_back({pid, fds[0], next++});
+    }
+    reap(running.front());
+    running.erase(running.begin());
+  }
+  return lives;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, o)) return argc > 1 && std::string(argv[1]) == "--help" ? 0 : 2;
+  // The game's own log lines (a missing host feature and so on) would bury the table.
+  engine::setLogSink([](engine::LogLevel level, std::string_view tag, std::string_view message) {
+    if (level >= engine::LogLevel::Error) std::cerr << tag << ": " << message << "\n";
+  });
+  std::vector<balance::ModelRun> runs;
+  for (const auto& model : o.models) runs.push_back({model, playLives(model, o)});
+  std::cout << balance::tableOf(runs);
+  if (!o.svg.empty()) {
+    std::ofstream(o.svg) << balance::svgOf(runs);
+    std::cout << "chart: " << o.svg << "\n";
+  }
+  // A life cut short by --max-minutes is reported in the table; one that crashed is a failure.
+  return failedLives == 0 ? 0 : 1;
+}
