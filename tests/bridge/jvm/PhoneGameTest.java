@@ -98,6 +98,85 @@ public final class PhoneGameTest {
     return false;
   }
 
+  private static boolean stageMusic() {
+    for (String c : H.calls) {
+      if (c.startsWith("playBackgroundMusic(") && !c.contains("bgm_opening")) return true;
+    }
+    return false;
+  }
+
+  // A finger across the surface from x0 to x1, moving a little each frame.
+  private static void swipe(float x0, float x1, float y) {
+    H.nativeTouchesBegin(1, x0, y);
+    frames(1);
+    for (int i = 1; i <= 10; ++i) {
+      H.nativeTouchesMove(new int[] {1}, new float[] {x0 + (x1 - x0) * i / 10}, new float[] {y});
+      frames(1);
+    }
+    H.nativeTouchesEnd(1, x1, y);
+    frames(1);
+  }
+
+  private static void tap(float x, float y) {
+    H.nativeTouchesBegin(0, x, y);
+    frames(2);
+    H.nativeTouchesEnd(0, x, y);
+    frames(2);
+  }
+
+  // Mean difference per channel of the surface (scaled down to the desktop frame's size) and
+  // the desktop frame, and the share of pixels off by more than 48 in a channel.
+  private static double[] compare(byte[] surface, BufferedImage desktop) {
+    final int w = desktop.getWidth();
+    final int h = desktop.getHeight();
+    double total = 0;
+    long off = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        final int sx = Math.min(WIDTH - 1, (int) ((x + 0.5) * WIDTH / w));
+        final int sy = Math.min(HEIGHT - 1, (int) ((y + 0.5) * HEIGHT / h));
+        final int i = (sy * WIDTH + sx) * 4;
+        final int rgb = desktop.getRGB(x, y);
+        final int[] want = {(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255};
+        int worst = 0;
+        for (int k = 0; k < 3; ++k) {
+          final int d = Math.abs((surface[i + k] & 255) - want[k]);
+          total += d;
+          worst = Math.max(worst, d);
+        }
+        if (worst > 48) ++off;
+      }
+    }
+    return new double[] {total / (3.0 * w * h), (double) off / (w * h)};
+  }
+
+  // The surface as a PNG beside the desktop's, to look at when they differ.
+  private static void save(byte[] px, File file) throws Exception {
+    final BufferedImage image = new BufferedImage(WIDTH, HEIGHT, BufferedImage.TYPE_INT_RGB);
+    for (int y = 0; y < HEIGHT; ++y) {
+      for (int x = 0; x < WIDTH; ++x) {
+        final int i = (y * WIDTH + x) * 4;
+        image.setRGB(x, y, ((px[i] & 255) << 16) | ((px[i + 1] & 255) << 8) | (px[i + 2] & 255));
+      }
+    }
+    ImageIO.write(image, "png", file);
+  }
+
+  private static double meanDifference(byte[] a, byte[] b) {
+    double total = 0;
+    for (int i = 0; i < a.length; i += 4) {
+      for (int k = 0; k < 3; ++k) total += Math.abs((a[i + k] & 255) - (b[i + k] & 255));
+    }
+    return total / (3.0 * (a.length / 4));
+  }
+
+  private static boolean inked(byte[] px) {
+    for (int i = 0; i < px.length; i += 4) {
+      if ((px[i] | px[i + 1] | px[i + 2]) != 0) return true;
+    }
+    return false;
+  }
+
   // The first server step refused, the alert answered once the clock is right again: the launch
   // asks again and goes on.
   private static void alertPath() throws Exception {
@@ -203,11 +282,16 @@ public final class PhoneGameTest {
     frames(90);
     check(H.calls.subList(callsBeforeHelp, H.calls.size()).contains("stopBackgroundMusic()"),
         "swipes through the help pages and its close button lead to the main scene");
-    // The first stage's story opens over the main screen; its pages are turned with 次へ.
-    for (int i = 0; i < 15; ++i) {
+    // The first stage's story opens over the main screen; its pages are turned with 次へ and
+    // the last one closed with its cross, top right.
+    final int buttonsBefore = countStartingWith("playEffect(");
+    for (int i = 0; i < 8; ++i) {
       tap(844, 1121);
       frames(30);
     }
+    tap(978, 758);
+    frames(60);
+    check(countStartingWith("playEffect(") > buttonsBefore + 1, "the story's pages turn and it closes");
     check(feedOnce(), "a tap on a food feeds it to the character: the EXP bar moves");
     frames(60);
     save(EglSurface.readPixels(), new File(new File(args[2]).getParentFile(), "phone-main.png"));
