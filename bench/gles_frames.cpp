@@ -3,7 +3,7 @@
 // renderer onto a surface of that size. Per frame,
 // the main thread's CPU, the whole process's CPU (llvmpipe rasterises on its own threads) and
 // the wall time, split for GL ES into building the batches (drawFrame), scaling onto the surface
-// (present) and waiting for the rasteriser (glFinish).
+// (present) and waiting for the rasteriser (glFinish), and the scaling pass timed alone.
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <time.h>
@@ -171,15 +171,34 @@ int main(int argc, char** argv) {
     sdl->present();
     sdlAll.add(sdlStart);
   }
-  std::printf("main scene at %dx%d, %zu draw commands in %zu GL draw calls a frame; GL: %s\n",
-              kWidth, kHeight, commands / static_cast<std::size_t>(g_frames),
-              drawCalls / static_cast<std::size_t>(g_frames), surface.rendererName().c_str());
+  // The scaling pass alone: the design frame already drawn, only scaled onto the surface.
+  Totals glesScaleOnly;
+  for (int frame = 0; frame < g_frames; ++frame) {
+    const Stopwatch part;
+    gles.present(kWidth, kHeight);
+    glFinish();
+    glesScaleOnly.add(part);
+  }
+  std::printf(
+      "main scene, %d frames at %dx%d (design frame %dx%d), %zu draw commands in %zu GL "
+      "draw calls a frame; GL: %s\n",
+      g_frames, kWidth, kHeight, gles.targetWidth(), gles.targetHeight(),
+      commands / static_cast<std::size_t>(g_frames), drawCalls / static_cast<std::size_t>(g_frames),
+      surface.rendererName().c_str());
   glesAll.print("GL ES on llvmpipe, whole frame");
   glesBatches.print("  drawFrame (batches, uploads)");
   glesPresent.print("  present (scale to the surface)");
   glesFinish.print("  glFinish (rasterising)");
+  glesScaleOnly.print("GL ES scaling pass alone");
   sdlAll.print("SDL software renderer, whole frame");
   std::printf("GL ES / SDL, process CPU: %.2f\n", glesAll.process / sdlAll.process);
+  // llvmpipe queues the draws and rasterises when the target changes or the frame is finished:
+  // present pays for the design frame, glFinish for the scaled surface.
+  std::printf(
+      "GL ES process CPU: scene into the design frame %.2f ms, scaling to the surface "
+      "%.2f ms, batching on the main thread %.2f ms\n",
+      (glesAll.process - glesScaleOnly.process - glesBatches.process) / g_frames * 1e3,
+      glesScaleOnly.process / g_frames * 1e3, glesBatches.process / g_frames * 1e3);
 
   director.end();
   sdl.reset();
