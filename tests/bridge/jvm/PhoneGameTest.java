@@ -213,6 +213,10 @@ public final class PhoneGameTest {
 
     H.nativeSetPaths(args[0], args[1]);
     H.nativeSetServer(args[4]);
+    // Not an address of a coin server: refused, the one before stays (the server steps below
+    // would fail otherwise).
+    H.nativeSetServer("file:///etc/passwd");
+    H.nativeSetServer("http://127.0.0.1:1/x?y");
     H.nativeOnSurfaceCreated();
     H.nativeOnSurfaceChanged(WIDTH, HEIGHT);
     check(called("initAds()"), "the game starts at the title, which makes the host's adverts");

@@ -131,7 +131,8 @@ if(TARGET lumetide_phone AND TARGET lumetide_engine_egl_offscreen AND TARGET lum
   add_custom_target(phone_jvm_classes ALL DEPENDS ${_jvm_dir}/game.stamp)
   add_dependencies(phone_jvm_classes lumetide_phone lumetide_jvm_egl)
 
-  # Both games pass the title's server steps against a real coin server of their own.
+  # Both games pass the title's server steps against a real coin server of their own. The
+  # sanitizer runtimes are preloaded into the JVM only: the helper and the server have their own.
   add_executable(coin_server_beside ${CMAKE_CURRENT_LIST_DIR}/CoinServerBeside.cpp)
   target_link_libraries(coin_server_beside PRIVATE lumetide_coin_test_support)
 
@@ -147,24 +148,22 @@ if(TARGET lumetide_phone AND TARGET lumetide_engine_egl_offscreen AND TARGET lum
   add_test(NAME phone_jvm.clean
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${_phone_run})
   add_test(NAME phone_jvm.game
-    COMMAND $<TARGET_FILE:coin_server_beside> ${_jvm_run} -cp ${_jvm_dir}/classes/game
+    COMMAND $<TARGET_FILE:coin_server_beside> ${CMAKE_COMMAND} -E env ${_jvm_environment} ${_jvm_run} -cp ${_jvm_dir}/classes/game
       -Djava.library.path=${_jvm_dir}/lib:$<TARGET_FILE_DIR:lumetide_phone>
       PhoneGameTest ${PROJECT_SOURCE_DIR}/data ${_phone_run}/phone-save ${_phone_run}/desktop.png
       ${_phone_frames} @SERVER@)
   add_test(NAME phone_jvm.alert
-    COMMAND $<TARGET_FILE:coin_server_beside> ${_jvm_run} -cp ${_jvm_dir}/classes/game
+    COMMAND $<TARGET_FILE:coin_server_beside> ${CMAKE_COMMAND} -E env ${_jvm_environment} ${_jvm_run} -cp ${_jvm_dir}/classes/game
       -Djava.library.path=${_jvm_dir}/lib:$<TARGET_FILE_DIR:lumetide_phone>
       PhoneGameTest ${PROJECT_SOURCE_DIR}/data ${_phone_run}/alert-save ${_phone_run}/desktop.png
       ${_phone_frames} @SERVER@ alert)
   set_tests_properties(phone_jvm.alert PROPERTIES FIXTURES_REQUIRED phone_clean
-    ENVIRONMENT "${_jvm_environment}"
     FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR|\\[FAIL\\]"
     TIMEOUT 300)
   set_tests_properties(phone_jvm.clean PROPERTIES FIXTURES_SETUP phone_clean)
   set_tests_properties(phone_jvm.desktop_frame PROPERTIES FIXTURES_SETUP phone_desktop_frame
     FIXTURES_REQUIRED phone_clean)
   set_tests_properties(phone_jvm.game PROPERTIES FIXTURES_REQUIRED "phone_desktop_frame;phone_clean"
-    ENVIRONMENT "${_jvm_environment}"
     FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR|\\[FAIL\\]"
     TIMEOUT 300)
 endif()
