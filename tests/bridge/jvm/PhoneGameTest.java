@@ -150,6 +150,75 @@ public final class PhoneGameTest {
     return new double[] {total / (3.0 * w * h), (double) off / (w * h)};
   }
 
+  // compare() over the rows [from, to) of the desktop frame only.
+  private static double[] compareRows(byte[] surface, BufferedImage desktop, int from, int to) {
+    final int w = desktop.getWidth();
+    final int h = desktop.getHeight();
+    double total = 0;
+    long off = 0;
+    for (int y = from; y < to; ++y) {
+      for (int x = 0; x < w; ++x) {
+        final int sx = Math.min(WIDTH - 1, (int) ((x + 0.5) * WIDTH / w));
+        final int sy = Math.min(HEIGHT - 1, (int) ((y + 0.5) * HEIGHT / h));
+        final int i = (sy * WIDTH + sx) * 4;
+        final int rgb = desktop.getRGB(x, y);
+        final int[] want = {(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255};
+        int worst = 0;
+        for (int k = 0; k < 3; ++k) {
+          final int d = Math.abs((surface[i + k] & 255) - want[k]);
+          total += d;
+          worst = Math.max(worst, d);
+        }
+        if (worst > 48) ++off;
+      }
+    }
+    final long n = (long) w * (to - from);
+    return new double[] {total / (3.0 * n), (double) off / n};
+  }
+
+  // The main screen from a saved game past its opening and first story: the title tapped, and
+  // `frames` frames of the main scene against the desktop's of the same save. Food and the
+  // character walk at random in the middle, so the sky with the EXP bar and the shore with the
+  // EXP-up button are compared.
+  private static void mainScreen(String[] args) throws Exception {
+    final File save = new File(args[1] + "-phone");
+    save.mkdirs();
+    final File[] files = new File(args[1]).listFiles();
+    if (files != null) {
+      for (File f : files) {
+        java.nio.file.Files.copy(f.toPath(), new File(save, f.getName()).toPath(),
+            java.nio.file.StandardCopyOption.REPLACE_EXISTING);
+      }
+    }
+    H.nativeSetPaths(args[0], save.getPath());
+    H.nativeSetServer(args[4]);
+    H.nativeOnSurfaceCreated();
+    H.nativeOnSurfaceChanged(WIDTH, HEIGHT);
+    check(answerProducts(), "the launch passes its server steps");
+    frames(30);
+    tap(540, 960);
+    int waited = 0;
+    while (!calledStartingWith("isTwitterEnabled(") && waited++ < 240) frames(1);
+    check(calledStartingWith("isTwitterEnabled("),
+        "a tap on the title opens the main scene, which asks the host for its share buttons");
+    frames(Integer.parseInt(args[3]));
+    final byte[] px = EglSurface.readPixels();
+    final File shots = new File(args[2]).getParentFile();
+    save(px, new File(shots, "phone-main-start.png"));
+    final BufferedImage desktop = ImageIO.read(new File(args[2]));
+    final int h = desktop.getHeight();
+    final double[] sky = compareRows(px, desktop, 0, h * 236 / 1136);
+    final double[] shore = compareRows(px, desktop, h * 836 / 1136, h);
+    System.out.printf("main screen against the desktop: sky mean %.3f off %.5f, shore mean %.3f off %.5f%n",
+        sky[0], sky[1], shore[0], shore[1]);
+    check(sky[0] < 2.0 && sky[1] < 0.01 && shore[0] < 2.0 && shore[1] < 0.01,
+        "the main screen's sky and shore show what the desktop shows");
+    if (!failures.isEmpty()) System.out.println("host calls: " + H.calls);
+    EglSurface.destroy();
+    System.out.println(failures.isEmpty() ? "all passed" : failures.size() + " failure(s)");
+    System.exit(failures.isEmpty() ? 0 : 1);
+  }
+
   // The surface as a PNG beside the desktop's, to look at when they differ.
   private static void save(byte[] px, File file) throws Exception {
     final BufferedImage image = new BufferedImage(WIDTH, HEIGHT, BufferedImage.TYPE_INT_RGB);
@@ -202,6 +271,7 @@ public final class PhoneGameTest {
     H.reset();
     H.liveAnswers = true;
     final boolean alertRun = args.length > 5 && args[5].equals("alert");
+    final boolean mainRun = args.length > 5 && args[5].equals("main");
     if (alertRun) H.clockOffsetSeconds = -3600;
     final String why = EglSurface.create(WIDTH, HEIGHT);
     if (why != null) {
@@ -211,6 +281,10 @@ public final class PhoneGameTest {
     System.out.println("surface: " + EglSurface.rendererName());
     final int referenceFrames = Integer.parseInt(args[3]);
 
+    if (mainRun) {
+      mainScreen(args);
+      return;
+    }
     H.nativeSetPaths(args[0], args[1]);
     H.nativeSetServer(args[4]);
     // Not an address of a coin server: refused, the one before stays (the server steps below
