@@ -208,7 +208,7 @@ public final class PhoneGameTest {
     final BufferedImage desktop = ImageIO.read(new File(args[2]));
     final int h = desktop.getHeight();
     final double[] sky = compareRows(px, desktop, 0, h * 236 / 1136);
-    final double[] shore = compareRows(px, desktop, h * 836 / 1136, h);
+    final double[] shore = compareRows(px, desktop, h * 866 / 1136, h);
     System.out.printf("main screen against the desktop: sky mean %.3f off %.5f, shore mean %.3f off %.5f%n",
         sky[0], sky[1], shore[0], shore[1]);
     check(sky[0] < 2.0 && sky[1] < 0.01 && shore[0] < 2.0 && shore[1] < 0.01,

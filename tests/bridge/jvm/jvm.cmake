@@ -164,7 +164,7 @@ if(TARGET lumetide_phone AND TARGET lumetide_engine_egl_offscreen AND TARGET lum
   add_executable(phone_main_reference ${CMAKE_CURRENT_LIST_DIR}/MainScreenReference.cpp)
   target_link_libraries(phone_main_reference PRIVATE lumetide_game lumetide_bridge_host_layer
     lumetide_engine_sdl)
-  set(_phone_main_frames 60)
+  set(_phone_main_frames 90)
   add_test(NAME phone_jvm.main_reference
     COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
       $<TARGET_FILE:phone_main_reference> ${PROJECT_SOURCE_DIR}/data ${_phone_run}/phone-save
