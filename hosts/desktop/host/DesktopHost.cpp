@@ -116,10 +116,7 @@ std::size_t DesktopHost::dialogCount() const {
 }
 
 NameInputView* DesktopHost::nameInput() const {
-  auto it = dialogs_.find(Dialog::NameInput);
-  if (it == dialogs_.end()) return nullptr;
-  auto dialog = it->second.lock();
-  return dialog && dialog->getParent() ? static_cast<NameInputView*>(dialog.get()) : nullptr;
+  return static_cast<NameInputView*>(dialogNode(Dialog::NameInput));
 }
 
 void DesktopHost::present(Dialog kind, std::shared_ptr<engine::Node> dialog) {
@@ -541,8 +538,23 @@ bool DesktopHost::keyPressed(Key key) {
     }
     return true;
   }
-  // The game's back key stays out while a dialog of the host covers it.
-  return key == Key::Escape && topDialog() != nullptr;
+  if (key != Key::Escape) return false;
+  const engine::Node* top = topDialog();
+  if (!top) return false;
+  // An alert or the busy wheel can hold the player for as long as the server is away (the
+  // launch asks again after every alert), so Escape there offers to quit instead of trapping
+  // them. Other dialogs keep the game's back key out while they cover it.
+  if (top == dialogNode(Dialog::Alert) || top == dialogNode(Dialog::Busy)) {
+    showMessageBox("EXIT", "command");
+  }
+  return true;
+}
+
+engine::Node* DesktopHost::dialogNode(Dialog kind) const {
+  auto it = dialogs_.find(kind);
+  if (it == dialogs_.end()) return nullptr;
+  auto dialog = it->second.lock();
+  return dialog && dialog->getParent() ? dialog.get() : nullptr;
 }
 
 bool DesktopHost::isTextInputActive() const {

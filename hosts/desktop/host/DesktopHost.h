@@ -136,6 +136,8 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
   enum class Dialog { Alert, Busy, NameInput, Browser, Store, Share, Advert, MessageBox };
 
   void present(Dialog kind, std::shared_ptr<engine::Node> dialog);
+  // The dialog of that kind while it is on screen.
+  engine::Node* dialogNode(Dialog kind) const;
   void dismiss(Dialog kind);
   // Runs the answer on the main thread at the next frame.
   void answerLater(std::function<void()> answer);

@@ -453,6 +453,23 @@ TEST_F(DesktopHostTest, TheExitMessageBoxAsksAndFinishesTheApplication) {
   AppBase::HostCallbacks::setAppFinishedHandler(std::move(previous));
 }
 
+TEST_F(DesktopHostTest, EscapeOnAnAlertOrTheBusyWheelOffersToQuit) {
+  int finished = 0;
+  auto previous = AppBase::HostCallbacks::setAppFinishedHandler([&] { ++finished; });
+  int notified = 0;
+  bridge().ShowNotifyAlert(nullptr, "サーバーに接続できませんでした", [&] { ++notified; });
+  EXPECT_TRUE(host->keyPressed(DesktopHost::Key::Escape));
+  EXPECT_TRUE(showsText("ゲームを終了しますか？"));
+  press("キャンセル");  // back to the alert, still waiting for its answer
+  EXPECT_TRUE(showsText("サーバーに接続できませんでした"));
+  EXPECT_EQ(notified, 0);
+  bridge().ShowBusyIndicator(nullptr, nullptr);
+  EXPECT_TRUE(host->keyPressed(DesktopHost::Key::Escape));
+  press("終了する");
+  EXPECT_EQ(finished, 1);
+  AppBase::HostCallbacks::setAppFinishedHandler(std::move(previous));
+}
+
 TEST_F(DesktopHostTest, OtherMessageBoxesAreOneButtonAlerts) {
   engine::messageBox("現在、動画広告を利用できません", "");
   EXPECT_TRUE(showsText("現在、動画広告を利用できません"));
