@@ -105,8 +105,9 @@ def evolution_popup(images):
     s.text(c.STAGES[3]["EvolutionTitle"], CX, CY + 300, 40)
     s.text(c.STAGES[3]["Title"], CX, CY + 240, 32)
     s.text(c.WORDS["Evolution"], CX, CY - 150, 25, width=480)
-    for k, kind in enumerate(("twitter", "facebook")):
-        s.put(s.file(f"share/pb_{kind}.png"), CX - 63 + k * 126, CY - 270)
+    for k, (kind, name) in enumerate((("twitter", "Twitter"), ("facebook", "Facebook"))):
+        s.put(s.file(f"share/pb_{kind}.png"), CX - 57 + k * 114, CY - 250)
+        s.text(name, CX - 57 + k * 114, CY - 307, 22)
     return s.img
 
 
