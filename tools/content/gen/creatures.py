@@ -3,7 +3,8 @@
 Every form is one function that draws the body in a given pose and returns where its mouth is,
 so the eating pictures can put the food there. The canvas is the same for every picture of a
 character (standing, walking, the two EXP-up frames and the eating pictures), with the feet on
-the same ground line, so swapping pictures never makes the creature jump.
+the same ground line, so swapping pictures never shifts the creature; only the walk's hop lifts
+the body, and its planted foot stays on the line.
 """
 
 import math
@@ -11,11 +12,11 @@ from dataclasses import dataclass, replace
 
 import cairo
 
-from .art import (AQUA, AQUA_L, CORAL, CORAL_D, CREAM, GOLD, GOLD_D, INK, LAV, MOON, PINK, RED,
-                  SKY, SKY_D, SUN, SUN_D, TEAL, TEAL_D, WHITE, Canvas, circle, darker,
-                  draw_text, ellipse, fill, fill_source, glow, heart_path, linear, radial,
-                  rgba, shaded, smooth_closed, smooth_open, soft_shadow, sparkle, star_path,
-                  stroke)
+from .art import (AQUA, AQUA_L, CORAL, CORAL_D, CREAM, GOLD, GOLD_D, INK, LAV, MOON, PINK, SKY,
+                  SKY_D, SUN, SUN_D, TEAL, TEAL_D, WHITE, Canvas, circle, darker, draw_text,
+                  ellipse, fill, fill_source, glow, heart_path, linear, radial, rgba,
+                  rounded_rect, shaded, smooth_closed, smooth_open, soft_shadow, sparkle,
+                  star_path, stroke)
 
 SIZE = 260
 GROUND = 238
@@ -470,7 +471,6 @@ def draw_5(cv, pose: Pose):
     ctx.save()
     ctx.translate(132, 118)
     ctx.rotate(-0.08)
-    from .art import rounded_rect
     rounded_rect(ctx, -34, -11, 68, 22, 8)
     fill(ctx, WHITE, preserve=True)
     stroke(ctx, INK, OUT * 0.7)
@@ -999,7 +999,7 @@ def draw_12(cv, pose: Pose):
     mouth = ctx.user_to_device(*m)
     ctx.restore()
     # starlight that always hangs about it
-    for (x, y, r) in ((30, 150, 7), (232, 146, 8), (44, 206, 5), (220, 200, 6), (130, 10, 6)):
+    for (x, y, r) in ((30, 150, 7), (232, 146, 8), (44, 206, 5), (220, 200, 6)):
         sparkle(ctx, x, y, r, MOON)
     return mouth
 
