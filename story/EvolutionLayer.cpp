@@ -25,11 +25,13 @@ constexpr Vec2 kPopupCharacterOffset{0, 60};
 // Below the frame's top rim, which is drawn inside its picture.
 constexpr Vec2 kTitleOffset{0, 262};
 constexpr Vec2 kSubtitleOffset{0, 205};
-constexpr Vec2 kMessageOffset{0, -150};
-constexpr Vec2 kShareOffset{0, -250};
+// A little above the middle of the space under the character, leaving room for the share row.
+constexpr Vec2 kMessageOffset{0, -138};
+// Raised from the frame's bottom so the service names fit under the circles inside the border.
+constexpr Vec2 kShareOffset{0, -242};
 // Service names stand under their circles, in the game's font at a size that reads on a phone.
 constexpr float kShareCaptionSize = 22;
-constexpr float kShareCaptionGap = 4;
+constexpr float kShareCaptionGap = 2;
 constexpr float kTitleSize = 40;
 constexpr float kSubtitleSize = 32;
 constexpr float kMessageSize = 25;

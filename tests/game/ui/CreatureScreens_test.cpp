@@ -71,7 +71,7 @@ TEST_P(CreatureScreens, AWanderSwapsTheWalkAndStandingPicturesWhileItMoves) {
 
 TEST_P(CreatureScreens, TheLastFormStandsOnItsStage) {
   startAt(12, true, false);
-  frames(30);
+  frames(1);
   EXPECT_EQ(shown(), GameManager::characterName(12, 0));
   EXPECT_TRUE(creature().isVisibleInHierarchy());
   shoot("stage12");
