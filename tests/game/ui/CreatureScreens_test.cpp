@@ -12,6 +12,7 @@
 #include "engine/backends/sdl/SdlOffscreen.h"
 #include "scene/CharacterLayer.h"
 #include "story/EndingLayer.h"
+#include "story/EvolutionLayer.h"
 #include "story/NarrationLayer.h"
 #include "tests/game/story/StoryTestSupport.h"
 
@@ -75,6 +76,19 @@ TEST_P(CreatureScreens, TheLastFormStandsOnItsStage) {
   EXPECT_EQ(shown(), GameManager::characterName(12, 0));
   EXPECT_TRUE(creature().isVisibleInHierarchy());
   shoot("stage12");
+}
+
+TEST_P(CreatureScreens, TheStageFivePopupTellsOfTheSteamItsPictureShows) {
+  startAt(4, true, false);
+  EvolutionLayer* evolution = scene()->evolutionLayer();
+  evolution->open(5, 5, 4);
+  ASSERT_GE(
+      until([&] { return evolution->popupLayer()->isVisibleInHierarchy(); }, 10 * kFramesPerSecond),
+      0);
+  EXPECT_EQ(evolution->titleLabel()->getString(), "ほかほか湯気が出た！");
+  EXPECT_EQ(pictureOf(*evolution->popupCharacter()), GameManager::characterName(5, 0));
+  frames(2);
+  shoot("evolution5");
 }
 
 TEST_P(CreatureScreens, AnEndingNarrationPlaysOverItsPicture) {
