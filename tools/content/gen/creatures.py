@@ -553,9 +553,9 @@ def draw_7(cv, pose: Pose):
     ctx.save()
     _pose_transform(ctx, pose)
     base = "#eaf8ff"
-    for (fx, up) in ((112, pose.step), (148, False)):
+    def leg(fx, up):
         if up:
-            fx, y, lift, top = fx - 10, GROUND - 22, -0.5, -14.0
+            fx, y, lift, top = fx - 10, GROUND - 14, -0.5, -14.0
         else:
             fx, y, lift = fx + (4 if pose.step else 0), _ground_y(pose, GROUND - 2), 0.0
             top = GROUND - 16 - y
@@ -569,6 +569,11 @@ def draw_7(cv, pose: Pose):
                 ctx.line_to(d, 0)
             stroke(ctx, col, width)
         ctx.restore()
+
+    # in the walk the left leg swings up in front of the body, drawn after it
+    if not pose.step:
+        leg(112, False)
+    leg(148, False)
     # tail bubbles
     for (x, y, r) in ((192, 210, 14), (208, 192, 10), (214, 174, 7)):
         _bubble(ctx, x, y, r)
@@ -589,6 +594,8 @@ def draw_7(cv, pose: Pose):
     ctx.restore()
     for (x, y, r) in ((112, 92, 10), (132, 82, 13), (152, 94, 9)):
         _bubble(ctx, x, y, r)
+    if pose.step:
+        leg(112, True)
     m = face(ctx, 130, 150, 1.05, pose, gap=24, mouth_dy=24)
     # beak over the mouth
     mx, my = m
