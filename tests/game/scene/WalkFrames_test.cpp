@@ -45,9 +45,10 @@ class WalkFrames : public ::testing::Test, protected StoryGame {};
 TEST_F(WalkFrames, EveryFormStepsVisiblyInItsWalk) {
   startAt(1, true, false);
   auto& cache = engine::Engine::current().textureCache();
-  // Tall forms hop a little less so their tops stay on the picture.
-  constexpr int kLeastRise = 6;
-  constexpr double kLeastChangedShare = 0.15;
+  // Tall forms hop a little less so their tops stay on the picture; a walk that only leans
+  // rises a few pixels and changes about a tenth of the outline.
+  constexpr int kLeastRise = 12;
+  constexpr double kLeastChangedShare = 0.25;
   for (int character = 1; character <= 12; ++character) {
     SCOPED_TRACE(character);
     const auto stand = cache.addImage(GameManager::characterName(character, 0));
