@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "engine/backends/sdl/SdlOffscreen.h"
+#include "engine/text/Label.h"
 #include "scene/BackgroundLayer.h"
+#include "story/EvolutionLayer.h"
 #include "story/SelectLayer.h"
 #include "tests/game/story/StoryTestSupport.h"
 
@@ -174,6 +176,25 @@ TEST_F(LabelContrast, TheAnswerCaptionsReadOnTheirButtons) {
     caption.setVisible(true);
     check(caption, "answer caption " + std::to_string(n));
   }
+}
+
+TEST_F(LabelContrast, TheShareCaptionsReadUnderTheirCircles) {
+  startAt(1, true, true);
+  ASSERT_GE(untilPosted(Notifications::kEndEvolution, 4 * story_test::kFramesPerSecond), 0);
+  EvolutionLayer* evolution = scene()->evolutionLayer();
+  ASSERT_GE(until([&] { return evolution->popupLayer()->isVisibleInHierarchy(); },
+                  10 * story_test::kFramesPerSecond),
+            0);
+  int checked = 0;
+  for (const auto& item : evolution->shareMenu()->getChildren()) {
+    for (const auto& child : item->getChildren()) {
+      if (auto* caption = dynamic_cast<engine::Label*>(child.get())) {
+        check(*caption, "share caption " + caption->getString());
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 2);
 }
 
 }  // namespace

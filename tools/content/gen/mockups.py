@@ -104,9 +104,10 @@ def evolution_popup(images):
     s.put(s.file("character/character_03_1.png"), CX, CY + 60, 0.8)
     s.text(c.STAGES[3]["EvolutionTitle"], CX, CY + 300, 40)
     s.text(c.STAGES[3]["Title"], CX, CY + 240, 32)
-    s.text(c.WORDS["Evolution"], CX, CY - 150, 25, width=480)
-    for k, kind in enumerate(("twitter", "facebook")):
-        s.put(s.file(f"share/pb_{kind}.png"), CX - 63 + k * 126, CY - 270)
+    s.text(c.WORDS["Evolution"], CX, CY - 138, 25, width=480)
+    for k, (kind, name) in enumerate((("twitter", "Twitter"), ("facebook", "Facebook"))):
+        s.put(s.file(f"share/pb_{kind}.png"), CX - 57 + k * 114, CY - 242)
+        s.text(name, CX - 57 + k * 114, CY - 299, 22)
     return s.img
 
 
