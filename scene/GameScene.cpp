@@ -288,6 +288,13 @@ void GameScene::registerObservers() {
                             Notifications::kCloseEndReview, Notifications::kCloseShop}) {
     observe(plain, [this](const auto&) { closePopupAndEnable(); });
   }
+  // Whoever opens these screens, the scene holds still under them until their close.
+  for (const char* opening : {Notifications::kOpenReview, Notifications::kOpenHiddenShop}) {
+    observe(opening, [this](const auto&) {
+      popupOpen_ = true;
+      menuEnabled(false);
+    });
+  }
   observe(Notifications::kOpenEndReview, [this](const auto&) {
     addChild(EndReviewPop::create(reviewLayer_->rewardedCoins()), EndReviewPop::kZOrder);
   });

@@ -35,6 +35,7 @@ class HiddenShopTest : public ::testing::Test, protected StoryGame {
  protected:
   HiddenShopLayer& shop() { return *scene()->hiddenShopLayer(); }
   void open() {
+    frames(2);  // the entry interstitial closes first
     h().engine().notificationCenter().post(Notifications::kOpenHiddenShop);
     frames(1);
   }
@@ -136,9 +137,13 @@ TEST_F(HiddenShopTest, BeforeTheParametersArriveEveryRowIsOutAndCloseAnnouncesIt
   const engine::Rect close = itemOf(*shop().closeMenu()).getWorldBoundingBox();
   EXPECT_LE(close.maxY(), GameManager::height());
   EXPECT_LE(close.maxX(), GameManager::width());
+  EXPECT_TRUE(scene()->popupOpen());
+  EXPECT_FALSE(scene()->isMenuEnabled()) << "the main screen's buttons sleep under the shop";
   const int counted = scene()->interstitialCount();
   tapMenu(*shop().closeMenu());
   frames(1);
+  EXPECT_FALSE(scene()->popupOpen());
+  EXPECT_TRUE(scene()->isMenuEnabled());
   EXPECT_FALSE(shop().isVisible());
   EXPECT_EQ(h().posted().count(Notifications::kCloseHiddenShop), 1u);
   EXPECT_EQ(scene()->interstitialCount(), counted + 1);
