@@ -585,15 +585,25 @@ std::vector<std::string> DesktopHost::notificationCommand(NotificationClient cli
 }
 
 void DesktopHost::checkLocalNotifications() {
+  std::erase_if(notifying_, [this](const auto& sent) {
+    const int status = sent.first->load();
+    if (status == kRunning) return false;
+    if (status != 0) showToast(sent.second);
+    return true;
+  });
   for (const LocalNotificationLog::Entry& due :
        notifications_.takeDue(engine::wallClockSeconds())) {
     logInfo("Local notification " + std::to_string(due.id) + ": " + due.text);
-    bool shown = false;
-    if (options_.systemNotifications && options_.launcher && options_.notificationClient) {
+    ExitWatch watch;
+    if (options_.systemNotifications && options_.notifier && options_.notificationClient) {
       const auto argv = notificationCommand(options_.notificationClient(), due.text);
-      shown = !argv.empty() && options_.launcher(argv);
+      if (!argv.empty()) watch = options_.notifier(argv);
     }
-    if (!shown) showToast(due.text);
+    if (watch) {
+      notifying_.emplace_back(std::move(watch), due.text);
+    } else {
+      showToast(due.text);
+    }
   }
 }
 

@@ -55,6 +55,9 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
     // which client reaches it; without one they are shown in the window.
     bool systemNotifications = true;
     std::function<NotificationClient()> notificationClient = defaultNotificationClient;
+    // Starts the notification client; one that fails (no service answers) leaves the
+    // notification to the window.
+    WatchedLauncher notifier = spawnWatched;
     // Where the pending local notifications are kept between runs; empty: only for this run.
     std::filesystem::path notificationFile;
     double interstitialSeconds = 3;
@@ -172,6 +175,8 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
   std::map<Dialog, std::weak_ptr<engine::Node>> dialogs_;
   int nextDialogZ_ = 100;
   LocalNotificationLog notifications_;
+  // Notifications handed to the desktop's client, until it has said whether it showed them.
+  std::vector<std::pair<ExitWatch, std::string>> notifying_;
   StoreCatalog store_;
   bool attached_ = false;
   bool reportedUncompleted_ = false;

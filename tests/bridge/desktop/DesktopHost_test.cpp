@@ -60,6 +60,10 @@ class DesktopHostTest : public ::testing::Test {
       return true;
     };
     options.notificationClient = [] { return DesktopHost::NotificationClient::NotifySend; };
+    options.notifier = [this](const std::vector<std::string>& argv) {
+      launched.push_back(argv);
+      return std::make_shared<std::atomic<int>>(0);
+    };
     options.textInputControl = [this](bool active, engine::Rect) {
       textInputSwitches.push_back(active);
     };

@@ -3,9 +3,11 @@
 // as one argument, or in the window when there is none.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/CallbackSlots.h"
@@ -13,6 +15,7 @@
 #include "engine/text/Label.h"
 #include "hosts/desktop/host/DesktopHost.h"
 #include "hosts/desktop/host/LocalNotificationLog.h"
+#include "hosts/desktop/host/ProcessLauncher.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
@@ -29,11 +32,14 @@ class DesktopNotificationsTest : public ::testing::Test {
   std::filesystem::path file() const { return game.saveFolder() / "local-notifications.txt"; }
 
   // A run of the game's host on the save folder's file.
-  void start(Client client = Client::Gdbus, bool launches = true) {
+  static constexpr int kNotStarted = -2;
+  // `exitStatus`: what the notification client ends with, or kNotStarted.
+  void start(Client client = Client::Gdbus, int exitStatus = 0) {
     DesktopHost::Options options;
-    options.launcher = [this, launches](const std::vector<std::string>& argv) {
+    options.launcher = [](const std::vector<std::string>&) { return true; };
+    options.notifier = [this, exitStatus](const std::vector<std::string>& argv) {
       launched.push_back(argv);
-      return launches;
+      return exitStatus == kNotStarted ? nullptr : std::make_shared<std::atomic<int>>(exitStatus);
     };
     options.notificationClient = [client] { return client; };
     options.notificationFile = file();
@@ -142,19 +148,46 @@ TEST_F(DesktopNotificationsTest, TheTextIsOneQuotedArgumentForEachClient) {
 }
 
 TEST_F(DesktopNotificationsTest, WithoutAServiceTheWindowShowsTheReminderForAWhile) {
-  for (const bool serviceButNoStart : {false, true}) {
-    SCOPED_TRACE(serviceButNoStart);
-    start(serviceButNoStart ? Client::Gdbus : Client::None, false);
+  struct Case {
+    const char* what;
+    Client client;
+    int exitStatus;
+    bool shownInWindow;
+  };
+  for (const Case& c : {Case{"no client", Client::None, 0, true},
+                        Case{"the client does not start", Client::Gdbus, kNotStarted, true},
+                        Case{"no service answers", Client::Gdbus, 1, true},
+                        Case{"the desktop shows it", Client::Gdbus, 0, false}}) {
+    SCOPED_TRACE(c.what);
+    start(c.client, c.exitStatus);
     bridge().ShowLocalNotification("カモメ便っス！", 1, 3);
     game.advanceWallClock(2);
     check();
+    check();  // the client's answer is looked at with the next check
     const auto shown = toastTexts();
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "カモメ便っス！"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "カモメ便っス！") != shown.end(),
+              c.shownInWindow);
     game.advanceSeconds(DesktopHost::kToastSeconds + 0.5);
     const auto later = toastTexts();
     EXPECT_EQ(std::find(later.begin(), later.end(), "カモメ便っス！"), later.end());
     stop();
   }
+}
+
+TEST(SpawnWatched, TellsWhetherTheProgramDidWhatItWasAsked) {
+  auto wait = [](const desktop::ExitWatch& watch) {
+    for (int i = 0; i < 500 && watch->load() == desktop::kRunning; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return watch->load();
+  };
+  auto ok = desktop::spawnWatched({"true"});
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(wait(ok), 0);
+  auto failed = desktop::spawnWatched({"false"});
+  ASSERT_NE(failed, nullptr);
+  EXPECT_NE(wait(failed), 0);
+  EXPECT_EQ(desktop::spawnWatched({"lumetide-no-such-program"}), nullptr);
 }
 
 }  // namespace
