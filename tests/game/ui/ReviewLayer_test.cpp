@@ -154,6 +154,36 @@ TEST_F(ReviewTest, OpeningShowsTheCharacterAndClearsTheHeldBackRequest) {
   EXPECT_FALSE(review().rewardRequest()) << "only the text \"1\" asks for the reward";
 }
 
+TEST_F(ReviewTest, AnEvenStagesStoryLeadsThroughTheRequestAndTheThanksBackToPlay) {
+  startAt(2, false, false);
+  ASSERT_TRUE(parametersArrived()) << server.log();
+  frames(1);
+  skipIntermission();
+  StoryLayer* story = scene()->storyLayer();
+  ASSERT_GE(until([&] { return story->isVisible() && story->closeMenu()->isEnabled(); }, 5), 0);
+  const int character = scene()->character()->characterId();
+  for (int page = 0; page + 1 < story->pageCount(); ++page) {
+    tapMenu(*static_cast<engine::Menu*>(story->nextGroup()->getChildren().front().get()));
+    frames(1);
+  }
+  tapMenu(*story->closeMenu());
+  frames(1);
+  ASSERT_TRUE(review().isVisible());
+  EXPECT_EQ(review().characterId(), character);
+  EXPECT_EQ(pictureOf(*review().characterSprite()), GameManager::characterName(character, 0));
+  EXPECT_TRUE(scene()->popupOpen());
+  EXPECT_FALSE(scene()->isMenuEnabled());
+  writeReview();
+  frames(1);
+  EXPECT_TRUE(scene()->popupOpen()) << "the thanks still covers the scene";
+  closeEndPop();
+  EXPECT_FALSE(scene()->popupOpen());
+  EXPECT_TRUE(scene()->isMenuEnabled());
+  EXPECT_EQ(h().posted().count(Notifications::kCloseReview), 0u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseEndReview), 1u);
+  EXPECT_FALSE(story->isReview()) << "the request is not made again";
+}
+
 TEST(ReviewLayerClose, ShowsAnInterstitialFromStageTwoUnlessABonusIsPending) {
   struct Case {
     int stage;
