@@ -18,7 +18,15 @@ target_link_libraries(lumetide_core PRIVATE $<LINK_ONLY:lumetide_tapjoy>)
 lumetide_add_room(lumetide_server FOLDER server
   DEPENDS lumetide_core lumetide_bridge lumetide_engine lumetide_protocol
   PRIVATE lumetide_tapjoy)
-lumetide_add_room(lumetide_ui FOLDER ui DEPENDS lumetide_core lumetide_bridge lumetide_engine)
+lumetide_add_room(lumetide_ui FOLDER ui DEPENDS lumetide_core lumetide_bridge lumetide_engine
+  PRIVATE lumetide_server lumetide_tapjoy)
+# The app's store listing, where the review request sends the player.
+set(LUMETIDE_STORE_PAGE_URL "https://play.google.com/store/apps/details?id=com.quorvane.lumetide"
+  CACHE STRING "The app's store page, opened by the review request")
+if(NOT LUMETIDE_STORE_PAGE_URL MATCHES "^https?://[A-Za-z0-9._~:/?#@!$&'()*+,;=%-]+$")
+  message(FATAL_ERROR "LUMETIDE_STORE_PAGE_URL must be an http or https address (URL characters only)")
+endif()
+target_compile_definitions(lumetide_ui PRIVATE LUMETIDE_STORE_PAGE_URL="${LUMETIDE_STORE_PAGE_URL}")
 lumetide_add_room(lumetide_story FOLDER story
   DEPENDS lumetide_ui lumetide_core lumetide_bridge lumetide_engine PRIVATE lumetide_server)
 lumetide_add_room(lumetide_scene FOLDER scene

@@ -18,8 +18,10 @@
 #include "engine/textures/SpriteFrameCache.h"
 #include "engine/touch/Touch.h"
 #include "engine/touch/TouchDispatcher.h"
+#include "scene/Reminders.h"
 #include "tapjoy/TapjoyCtrl.h"
 #include "tapjoy/TrackingEvents.h"
+#include "ui/EndReviewPop.h"
 #include "ui/Popup.h"
 
 namespace {
@@ -107,7 +109,7 @@ void GameScene::init() {
   updateExp();
   updateBackground();
   CtrlBgm(kBgmApplied);
-  // TODO(reminders): updateNotificationStart(true) once local reminders exist.
+  updateNotificationStart(true);
   SetupWhiteout();
 }
 
@@ -154,8 +156,12 @@ void GameScene::buildChildren() {
   addChild(selectLayer_, kPopupZ);
   endingLayer_ = EndingLayer::create();
   addChild(endingLayer_, kPopupZ);
-  // TODO(popups): the menu, share, review, diary, help, shop and limited-shop popups join here
-  // at z 9, in that order, with the side-screen and shop issues.
+  // TODO(popups): the menu, share, diary, help and shop popups join here at z 9, in the order
+  // menu, share, review, diary, help, shop, limited shop, with the side-screen and shop issues.
+  reviewLayer_ = ReviewLayer::create();
+  addChild(reviewLayer_, kPopupZ);
+  hiddenShopLayer_ = HiddenShopLayer::create();
+  addChild(hiddenShopLayer_, kPopupZ);
 
   const Vec2 barAt{C.x - 240, H - 90};
   expBar_ = engine::ProgressTimer::create(frameSprite("main_ui_EXP_2.png"));
@@ -282,7 +288,16 @@ void GameScene::registerObservers() {
                             Notifications::kCloseEndReview, Notifications::kCloseShop}) {
     observe(plain, [this](const auto&) { closePopupAndEnable(); });
   }
-  // TODO(review): "OPENENDREVIEW" adds an EndReviewPop at z 1000 with the review issue.
+  // Whoever opens these screens, the scene holds still under them until their close.
+  for (const char* opening : {Notifications::kOpenReview, Notifications::kOpenHiddenShop}) {
+    observe(opening, [this](const auto&) {
+      popupOpen_ = true;
+      menuEnabled(false);
+    });
+  }
+  observe(Notifications::kOpenEndReview, [this](const auto&) {
+    addChild(EndReviewPop::create(reviewLayer_->rewardedCoins()), EndReviewPop::kZOrder);
+  });
   observe(Notifications::kEndBonus, [this](const auto&) {
     popupOpen_ = false;
     isEvolutionPending_ = isEvolution();
@@ -353,7 +368,7 @@ void GameScene::update(float dt) {
   updateAwakening();
   updateShare();
   updateExp();
-  // TODO(reminders): updateNotificationStart(false).
+  updateNotificationStart(false);
   if (popupOpen_) return;
 
   const std::string storyKey = SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, stageNo_);
@@ -488,6 +503,10 @@ void GameScene::updateShare() {
   shareGroup_->setVisible(shareWindowShown_ && bonusStart + kShareBlockedAfterBonus < now);
 }
 
+void GameScene::updateNotificationStart(bool force) {
+  Reminders::updateComeBack(force);
+}
+
 float GameScene::feedingGain(const char* field) const {
   const float gain = Tables::floatOf(Tables::stageRecord(stageTable_, stageNo_), field);
   return isAwake_ ? gain * kAwakeMultiplier : gain;
@@ -517,7 +536,7 @@ void GameScene::useExpUp() {
     }
   }
   TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kExpUp);
-  // TODO(reminders): cancel reminder 2 and schedule it with "Push1" for next - now seconds.
+  Reminders::scheduleExpUpReady(next - now);
   character_->exp(static_cast<int>(feedingGain("Big")));
   if (remaining == 0) {
     scheduleOnce([this] { showAdInter(); }, kInterstitialAfterLastExpUp, "showAdInterAfterExpUp");
@@ -636,7 +655,7 @@ void GameScene::OpenEvolutionLayer(int stage) {
 }
 
 void GameScene::StartStory() {
-  // TODO(review): ReviewLayer::setCharacterId(character_->characterId()) with the review issue.
+  reviewLayer_->setCharacterId(character_->characterId());
   storyLayer_->open(stageNo_);
 }
 

@@ -19,6 +19,8 @@
 #include "story/EvolutionLayer.h"
 #include "story/SelectLayer.h"
 #include "story/StoryLayer.h"
+#include "ui/HiddenShopLayer.h"
+#include "ui/ReviewLayer.h"
 
 // The main raising screen: the character, fifteen food slots, the EXP gauge and the buttons.
 // Once a frame it decides which of the stage's events is due (its story, the evolution, a
@@ -62,6 +64,8 @@ class GameScene : public engine::Layer {
   void updateExp();
   void updateAwakening();
   void updateShare();
+  // Pushes the come-back reminder back (at most every three minutes unless forced).
+  void updateNotificationStart(bool force);
 
   void SetupWhiteout();
   void StartWhiteout();
@@ -103,6 +107,8 @@ class GameScene : public engine::Layer {
   EvolutionLayer* evolutionLayer() const { return evolutionLayer_.get(); }
   SelectLayer* selectLayer() const { return selectLayer_.get(); }
   EndingLayer* endingLayer() const { return endingLayer_.get(); }
+  ReviewLayer* reviewLayer() const { return reviewLayer_.get(); }
+  HiddenShopLayer* hiddenShopLayer() const { return hiddenShopLayer_.get(); }
   // Where a button sits, for taps in tests and demos.
   engine::Vec2 buttonPosition(int tag) const;
 
@@ -140,6 +146,8 @@ class GameScene : public engine::Layer {
   std::shared_ptr<EvolutionLayer> evolutionLayer_;
   std::shared_ptr<SelectLayer> selectLayer_;
   std::shared_ptr<EndingLayer> endingLayer_;
+  std::shared_ptr<ReviewLayer> reviewLayer_;
+  std::shared_ptr<HiddenShopLayer> hiddenShopLayer_;
   std::shared_ptr<engine::ProgressTimer> expBar_;
   std::shared_ptr<engine::Sprite> expFrame_;
   std::shared_ptr<engine::Sprite> expFrameAwake_;

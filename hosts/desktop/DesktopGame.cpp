@@ -14,6 +14,7 @@
 namespace desktop {
 namespace {
 constexpr const char* kStoreFile = "desktop-store.json";
+constexpr const char* kNotificationFile = "local-notifications.txt";
 constexpr const char* kDemoPack = "com.quorvane.lumetide.basicpack";
 
 DesktopHost::Options hostOptions(const DesktopOptions& options) {
@@ -21,6 +22,10 @@ DesktopHost::Options hostOptions(const DesktopOptions& options) {
   if (!options.storeKey.empty()) host.store.privateKeyFile = options.storeKey;
   const auto folder = engine::SettingsStore::defaultSaveFolder(kSaveDirVariable, kSaveFolderName);
   if (!folder.empty()) host.store.ledgerFile = (folder / kStoreFile).string();
+  // The reminders wait in the save folder for the next start when the game closes first.
+  const std::filesystem::path saveFolder =
+      options.saveDir.empty() ? folder : std::filesystem::path(options.saveDir);
+  if (!saveFolder.empty()) host.notificationFile = saveFolder / kNotificationFile;
   host.quitAfterCharge = options.interruptPurchase;
   return host;
 }

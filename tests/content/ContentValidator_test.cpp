@@ -170,6 +170,13 @@ const Breakage kBreakages[] = {
     {"NameInSharedText",
      [](auto& p) { p.lists["Words.plist"]["Twitter"] = Node::str("[name]です"); },
      "Lists/Words.plist", "Twitter", "post it unreplaced"},
+    {"LongComeBackReminder",
+     [](auto& p) {
+       p.lists["Words.plist"]["Push3s"] =
+           Node::array({Node::str("潮だまりで、ごはんが行列をつくって、いまかいまかと首を長くして、"
+                                  "あなたの帰りを待っています。")});
+     },
+     "Lists/Words.plist", "Push3s/0", "does not fit"},
     {"NoComeBackReminder", [](auto& p) { p.lists["Words.plist"]["Push3s"] = Node::array({}); },
      "Lists/Words.plist", "Push3s", "at least one"},
     {"BlankPreFilledName",

@@ -1,19 +1,23 @@
 #include "hosts/desktop/host/DesktopHost.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "bridge/HostCallbacks.h"
 #include "bridge/NativeBridge.h"
 #include "bridge/Sha1.h"
+#include "engine/actions/Actions.h"
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/director/Director.h"
+#include "engine/nodes/LayerColor.h"
 #include "hosts/desktop/host/AdvertAreas.h"
 #include "hosts/desktop/host/AdvertView.h"
 #include "hosts/desktop/host/BusyIndicatorView.h"
 #include "hosts/desktop/host/HostPanel.h"
+#include "hosts/desktop/host/HostWidgets.h"
 #include "hosts/desktop/host/NameInputView.h"
 #include "hosts/desktop/host/SdlTextInput.h"
 
@@ -49,7 +53,10 @@ StoreCatalog::Options storeOptionsOf(const DesktopHost::Options& options) {
 }  // namespace
 
 DesktopHost::DesktopHost(engine::Engine& engine, Options options)
-    : engine_(engine), options_(std::move(options)), store_(storeOptionsOf(options_)) {
+    : engine_(engine),
+      options_(std::move(options)),
+      notifications_(options_.notificationFile),
+      store_(storeOptionsOf(options_)) {
   timeTexts_.currentDate = [this] { return localTimeText(); };
   timeTexts_.encBaseDate = [this] { return localTimeText() + " 0"; };
   overlay_ = engine::Node::create();
@@ -232,20 +239,24 @@ void DesktopHost::showNameInput(const char* defaultText, const char* prompt) {
 }
 
 void DesktopHost::showBrowserView(const char* url, int mode) {
-  const std::string address = url ? url : "";
+  presentBrowser(url ? url : "", "ブラウザ（表示モード " + std::to_string(mode) + "）",
+                 [this] { answerLater([] { AppBase::HostCallbacks::onWebViewResult(nullptr); }); });
+}
+
+void DesktopHost::presentBrowser(const std::string& address, const std::string& title,
+                                 std::function<void()> closed) {
   std::vector<HostPanel::Button> buttons;
   if (isOpenableUrl(address)) {
     buttons.push_back({"ブラウザで開く", [this, address] { openInBrowser(address); }});
   }
   buttons.push_back({"閉じる",
-                     [this] {
+                     [this, closed = std::move(closed)] {
                        dismiss(Dialog::Browser);
-                       answerLater([] { AppBase::HostCallbacks::onWebViewResult(nullptr); });
+                       if (closed) closed();
                      },
                      true});
   const std::string shown = address.empty() ? "（アドレスがありません）" : address;
-  present(Dialog::Browser, HostPanel::create("ブラウザ（表示モード " + std::to_string(mode) + "）",
-                                             shown, std::move(buttons)));
+  present(Dialog::Browser, HostPanel::create(title, shown, std::move(buttons)));
 }
 
 void DesktopHost::openInBrowser(const std::string& url) {
@@ -445,7 +456,8 @@ int DesktopHost::isMovieReady() {
 }
 
 void DesktopHost::openUrl(const char* url) {
-  openInBrowser(url ? url : "");
+  // As the phone opens the store's own page: shown in the browser view, opened on request.
+  presentBrowser(url ? url : "", "ブラウザ", {});
 }
 
 // --- shares
@@ -502,15 +514,109 @@ void DesktopHost::cancelLocalNotification(int id) {
   notifications_.cancel(id);
 }
 
+DesktopHost::NotificationClient DesktopHost::defaultNotificationClient() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  const bool bus = (address && *address) ||
+                   (runtime && *runtime &&
+                    std::filesystem::exists(std::filesystem::path(runtime) / "bus", error));
+  if (bus && findOnPath("gdbus")) return NotificationClient::Gdbus;
+  if (findOnPath("notify-send")) return NotificationClient::NotifySend;
+  return NotificationClient::None;
+}
+
+namespace {
+// A GVariant text-format string: gdbus parses its arguments, so the text goes in quoted.
+std::string gvariantString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", byte);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+constexpr const char* kAppName = "Lumetide";
+constexpr const char* kNotifyTimeoutMs = "8000";
+}  // namespace
+
+std::vector<std::string> DesktopHost::notificationCommand(NotificationClient client,
+                                                          const std::string& text) {
+  switch (client) {
+    case NotificationClient::Gdbus:
+      // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
+      return {"gdbus",
+              "call",
+              "--session",
+              "--dest",
+              "org.freedesktop.Notifications",
+              "--object-path",
+              "/org/freedesktop/Notifications",
+              "--method",
+              "org.freedesktop.Notifications.Notify",
+              gvariantString(kAppName),
+              "0",
+              "\"\"",
+              gvariantString(kAppName),
+              gvariantString(text),
+              "[]",
+              "{}",
+              kNotifyTimeoutMs};
+    case NotificationClient::NotifySend:
+      return {"notify-send", "--app-name=Lumetide", "--", kAppName, text};
+    case NotificationClient::None:
+      break;
+  }
+  return {};
+}
+
 void DesktopHost::checkLocalNotifications() {
+  std::erase_if(notifying_, [this](const auto& sent) {
+    const int status = sent.first->load();
+    if (status == kRunning) return false;
+    if (status != 0) showToast(sent.second);
+    return true;
+  });
   for (const LocalNotificationLog::Entry& due :
        notifications_.takeDue(engine::wallClockSeconds())) {
     logInfo("Local notification " + std::to_string(due.id) + ": " + due.text);
-    if (!options_.systemNotifications || !options_.launcher) continue;
-    if (options_.hasNotificationService && options_.hasNotificationService()) {
-      options_.launcher({"notify-send", "--app-name=Lumetide", "--", "Lumetide", due.text});
+    ExitWatch watch;
+    if (options_.systemNotifications && options_.notifier && options_.notificationClient) {
+      const auto argv = notificationCommand(options_.notificationClient(), due.text);
+      if (!argv.empty()) watch = options_.notifier(argv);
+    }
+    if (watch) {
+      notifying_.emplace_back(std::move(watch), due.text);
+    } else {
+      showToast(due.text);
     }
   }
+}
+
+void DesktopHost::showToast(const std::string& text) {
+  const engine::Size win = engine_.director().getWinSize();
+  constexpr float kHeight = 120;
+  constexpr float kTextSize = 26;
+  auto toast = engine::LayerColor::create({20, 24, 48, 220}, win.width, kHeight);
+  toast->setPosition(0, win.height - kHeight);
+  auto label = makeLabel(text, kTextSize, win.width - 60, engine::TextHAlignment::Center,
+                         HostColors::kCaption);
+  label->setPosition(win.width / 2, kHeight / 2);
+  toast->addChild(label);
+  using namespace engine;
+  toast->runAction(sequence(delay(kToastSeconds), removeSelf()));
+  overlay_->addChild(toast, nextDialogZ_++);
 }
 
 // --- text input

@@ -59,7 +59,11 @@ class DesktopHostTest : public ::testing::Test {
       launched.push_back(argv);
       return true;
     };
-    options.hasNotificationService = [] { return true; };
+    options.notificationClient = [] { return DesktopHost::NotificationClient::NotifySend; };
+    options.notifier = [this](const std::vector<std::string>& argv) {
+      launched.push_back(argv);
+      return std::make_shared<std::atomic<int>>(0);
+    };
     options.textInputControl = [this](bool active, engine::Rect) {
       textInputSwitches.push_back(active);
     };
@@ -268,7 +272,12 @@ TEST_F(DesktopHostTest, TheBrowserViewOpensOnlyWebAddressesAsOneArgument) {
   bridge().OpenUrl(nullptr);
   EXPECT_EQ(launched.size(), 1u);
   bridge().OpenUrl("http://example.com/review");
+  EXPECT_EQ(launched.size(), 1u) << "the page shows in the browser view first";
+  EXPECT_TRUE(showsText("http://example.com/review"));
+  press("ブラウザで開く");
   EXPECT_EQ(launched.back(), (std::vector<std::string>{"xdg-open", "http://example.com/review"}));
+  press("閉じる");
+  EXPECT_EQ(host->dialogCount(), 0u);
 }
 
 TEST_F(DesktopHostTest, TheStoreSellsThePacksInYen) {

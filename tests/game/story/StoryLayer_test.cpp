@@ -192,13 +192,22 @@ TEST_F(StoryLayerTest, AnEvenStageHandsOverToTheReviewRequestWhileAux1IsOn) {
   EXPECT_FALSE(layer->isVisible());
 }
 
-TEST_F(StoryLayerTest, Aux1OnStillClosesTheStoryWhenNoReviewScreenListens) {
+TEST_F(StoryLayerTest, Aux1OnHandsTheStoryOverToTheMainScenesReviewRequest) {
   VcManager::sharedInstance()->SetServerParams({{"Aux1", "1"}});
   startAt(2, false, false);
   frames(1);
   skipIntermission();
-  readStory();
-  EXPECT_EQ(h().posted().count(Notifications::kOpenReview), 0u);
+  EXPECT_TRUE(story()->isReview());
+  ASSERT_GE(until([&] { return story()->isVisible() && story()->closeMenu()->isEnabled(); }, 5), 0);
+  for (int page = 0; page + 1 < story()->pageCount(); ++page) {
+    tapMenu(nextMenu());
+    frames(1);
+  }
+  tapMenu(*story()->closeMenu());
+  frames(2);
+  EXPECT_EQ(h().posted().count(Notifications::kOpenReview), 1u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseStory), 0u);
+  EXPECT_TRUE(scene()->reviewLayer()->isVisible());
 }
 
 TEST_F(StoryLayerTest, Aux1OnLeavesAGrantedReviewAlone) {
