@@ -154,8 +154,16 @@ void GameScene::buildChildren() {
   addChild(selectLayer_, kPopupZ);
   endingLayer_ = EndingLayer::create();
   addChild(endingLayer_, kPopupZ);
-  // TODO(popups): the menu, share, review, diary, help, shop and limited-shop popups join here
-  // at z 9, in that order, with the side-screen and shop issues.
+  menuLayer_ = MenuLayer::create();
+  addChild(menuLayer_, kPopupZ);
+  shareLayer_ = ShareLayer::create();
+  addChild(shareLayer_, kPopupZ);
+  // TODO(popups): the review popup joins here, before the diary, with the review issue.
+  bookLayer_ = BookLayer::create();
+  addChild(bookLayer_, kPopupZ);
+  helpLayer_ = HelpLayer::create();
+  addChild(helpLayer_, kPopupZ);
+  // TODO(popups): the shop and limited-shop popups join here, in that order, with their issues.
 
   const Vec2 barAt{C.x - 240, H - 90};
   expBar_ = engine::ProgressTimer::create(frameSprite("main_ui_EXP_2.png"));
@@ -194,8 +202,7 @@ void GameScene::buildChildren() {
   addChild(menuButton_, 6);
   shopButton_ = makeButton("main_ui_shop.png", kShop, {C.x + 80, 200});
   addChild(shopButton_, 6);
-  // Hidden until the screens they open exist: a button must never do nothing.
-  menuButton_->setVisible(false);
+  // Hidden until the screen it opens exists: a button must never do nothing.
   shopButton_->setVisible(false);
   // TODO(rewarded video): the video button (MovieAdButton, tag 16) with the shop issue.
   offerWallButton_ = makeButton("btn_trigger.png", kOfferWall, {C.x + 240, H - 105});
@@ -299,6 +306,12 @@ void GameScene::registerObservers() {
   on(Notifications::kRewordWallClosed, &GameScene::observePlacementClosed);
   // TODO(rewarded video): "OBSHOWMOVIEADPOPFROMBUTTON", "AppBaseMovieAdCompleted" and
   // "OBCLOSEMOVIEADPOP" with the shop issue.
+}
+
+void GameScene::holdForPopup() {
+  popupOpen_ = true;
+  CtrlBgm(kBgmPause);
+  menuEnabled(false);
 }
 
 void GameScene::closePopupAndEnable() {
@@ -553,7 +566,8 @@ void GameScene::menuCallBack(engine::MenuItem& sender) {
       break;
     case kMenu:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kMenu);
-      // TODO(popups): hold the scene and open the menu with the side-screen issue.
+      holdForPopup();
+      menuLayer_->open();
       break;
     case kShop:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShop);
@@ -561,7 +575,8 @@ void GameScene::menuCallBack(engine::MenuItem& sender) {
       break;
     case kShare:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShare);
-      // TODO(share): hold the scene and open the share popup with the share issue.
+      holdForPopup();
+      shareLayer_->open(character_->characterId());
       break;
     case kOfferWall:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kOfferWall);

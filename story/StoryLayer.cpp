@@ -127,10 +127,7 @@ void StoryLayer::storyUpdate() {
   wideTextLabel_->setString(text);
   closeMenu_->setVisible(pageIndex_ + 1 >= pageCount_);
   nextGroup_->setVisible(!closeMenu_->isVisible());
-  // The diary button only while a diary listens for it: a hand-over nobody takes would hold the
-  // main scene for good. TODO(diary): the main scene's BookLayer listens once it exists.
-  diaryGroup_->setVisible(closeMenu_->isVisible() &&
-                          notifications().observerCount(Notifications::kOpenBookWithEvo) > 0);
+  diaryGroup_->setVisible(closeMenu_->isVisible());
 }
 
 bool StoryLayer::isReview() const {
