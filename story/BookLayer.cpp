@@ -24,9 +24,11 @@ using engine::Vec2;
 using ShareRow::Service;
 
 constexpr Vec2 kHeadingOffset{0, 420};
-constexpr Vec2 kEvolutionTitleCorner{-290, 340};
+// Both titles start inside the frame's border and the heading's notched end, at the body's
+// left edge or just past it.
+constexpr Vec2 kEvolutionTitleCorner{-260, 340};
 constexpr float kEvolutionTitleSize = 28;
-constexpr Vec2 kTitleOffset{20, 338};
+constexpr Vec2 kTitleOffset{40, 338};
 constexpr float kTitleSize = 32;
 constexpr engine::Size kTitleBox{580, 200};
 constexpr Vec2 kScrollCorner{-260, -334};

@@ -116,8 +116,8 @@ def diary(images):
     s.put(s.frame("popup_l.png"), CX, CY)
     s.put(s.frame("pb_tittle.png"), CX, CY + 420)
     s.put(s.frame("pb_close.png"), CX + 270, CY + 435)
-    s.text(c.STAGES[6]["Title"], CX - 270, CY + 438, 32, anchor="la")
-    s.text(c.STAGES[6]["EvolutionTitle"], CX - 290, CY + 340, 28, anchor="ld")
+    s.text(c.STAGES[6]["Title"], CX - 250, CY + 438, 32, anchor="la")
+    s.text(c.STAGES[6]["EvolutionTitle"], CX - 260, CY + 340, 28, anchor="ld")
     s.put(s.file("sns/sns_6.jpg"), CX, CY + 194, 0.5)
     # The body scrolls inside a 580 x 390 view whose bottom-left corner is at (-260, -334).
     body = "\n" + "\n".join(c.NEWS[6])
