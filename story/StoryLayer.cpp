@@ -131,7 +131,7 @@ void StoryLayer::storyUpdate() {
 }
 
 bool StoryLayer::isReview() const {
-  // Only while a review screen listens for the hand-over, as with the diary button.
+  // Only while a review screen listens: a hand-over nobody takes would hold the main scene.
   return VcManager::sharedInstance()->GetServerParamInt("Aux1") != 0 &&
          !engine::userSettings().getBool(SaveKeys::kReviewRequested) && stageNo_ % 2 == 0 &&
          notifications().observerCount(Notifications::kOpenReview) > 0;
