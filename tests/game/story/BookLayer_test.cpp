@@ -103,6 +103,20 @@ TEST_F(BookLayerTest, AfterARebirthEveryEarlierPageStaysAndTheDiaryOpensAtStageO
   EXPECT_EQ(pagesFromFirst(), (std::vector<int>{1, 2, 3, 5, 8, 12}));
 }
 
+TEST_F(BookLayerTest, ACurrentStageWithoutItsFlagOpensOnTheLastPageReachedBeforeIt) {
+  // A saved state edited by hand: stage 5 current, but only 1 and 3 flagged.
+  standIn(1);
+  setReached({3});
+  store().setInt(SaveKeys::kStage, 5);
+  ASSERT_TRUE(store().flush());
+  openFromMenu();
+  EXPECT_EQ(book()->lastPage(), 1);
+  EXPECT_EQ(book()->pageIndex(), 1);
+  EXPECT_EQ(book()->stageNo(), 3);
+  EXPECT_FALSE(book()->rightMenu()->isVisible()) << "no page past the last";
+  EXPECT_EQ(pagesFromFirst(), (std::vector<int>{1, 3}));
+}
+
 TEST_F(BookLayerTest, ClosedFromTheMenuItTellsTheMainSceneCloseBook) {
   standIn(3);
   openFromMenu();
