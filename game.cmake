@@ -18,6 +18,7 @@ target_link_libraries(lumetide_core PRIVATE $<LINK_ONLY:lumetide_tapjoy>)
 lumetide_add_room(lumetide_server FOLDER server
   DEPENDS lumetide_core lumetide_bridge lumetide_engine lumetide_protocol
   PRIVATE lumetide_tapjoy)
+# The side screens track their buttons' events; their headers stay free of tapjoy.
 lumetide_add_room(lumetide_ui FOLDER ui DEPENDS lumetide_core lumetide_bridge lumetide_engine
   PRIVATE lumetide_server lumetide_tapjoy)
 # The app's store listing, where the review request sends the player.

@@ -156,10 +156,19 @@ void GameScene::buildChildren() {
   addChild(selectLayer_, kPopupZ);
   endingLayer_ = EndingLayer::create();
   addChild(endingLayer_, kPopupZ);
-  // TODO(popups): the menu, share, diary, help and shop popups join here at z 9, in the order
-  // menu, share, review, diary, help, shop, limited shop, with the side-screen and shop issues.
+  // The side screens in their stacking order: menu, share, review, diary, help, shop, limited
+  // shop.
+  menuLayer_ = MenuLayer::create();
+  addChild(menuLayer_, kPopupZ);
+  shareLayer_ = ShareLayer::create();
+  addChild(shareLayer_, kPopupZ);
   reviewLayer_ = ReviewLayer::create();
   addChild(reviewLayer_, kPopupZ);
+  bookLayer_ = BookLayer::create();
+  addChild(bookLayer_, kPopupZ);
+  helpLayer_ = HelpLayer::create();
+  addChild(helpLayer_, kPopupZ);
+  // TODO(popups): the shop popup joins here, before the limited shop, with its issue.
   hiddenShopLayer_ = HiddenShopLayer::create();
   addChild(hiddenShopLayer_, kPopupZ);
 
@@ -200,8 +209,7 @@ void GameScene::buildChildren() {
   addChild(menuButton_, 6);
   shopButton_ = makeButton("main_ui_shop.png", kShop, {C.x + 80, 200});
   addChild(shopButton_, 6);
-  // Hidden until the screens they open exist: a button must never do nothing.
-  menuButton_->setVisible(false);
+  // Hidden until the screen it opens exists: a button must never do nothing.
   shopButton_->setVisible(false);
   // TODO(rewarded video): the video button (MovieAdButton, tag 16) with the shop issue.
   offerWallButton_ = makeButton("btn_trigger.png", kOfferWall, {C.x + 240, H - 105});
@@ -314,6 +322,12 @@ void GameScene::registerObservers() {
   on(Notifications::kRewordWallClosed, &GameScene::observePlacementClosed);
   // TODO(rewarded video): "OBSHOWMOVIEADPOPFROMBUTTON", "AppBaseMovieAdCompleted" and
   // "OBCLOSEMOVIEADPOP" with the shop issue.
+}
+
+void GameScene::holdForPopup() {
+  popupOpen_ = true;
+  CtrlBgm(kBgmPause);
+  menuEnabled(false);
 }
 
 void GameScene::closePopupAndEnable() {
@@ -572,7 +586,8 @@ void GameScene::menuCallBack(engine::MenuItem& sender) {
       break;
     case kMenu:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kMenu);
-      // TODO(popups): hold the scene and open the menu with the side-screen issue.
+      holdForPopup();
+      menuLayer_->open();
       break;
     case kShop:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShop);
@@ -580,7 +595,8 @@ void GameScene::menuCallBack(engine::MenuItem& sender) {
       break;
     case kShare:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShare);
-      // TODO(share): hold the scene and open the share popup with the share issue.
+      holdForPopup();
+      shareLayer_->open(character_->characterId());
       break;
     case kOfferWall:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kOfferWall);

@@ -15,12 +15,16 @@
 #include "scene/BackgroundLayer.h"
 #include "scene/CharacterLayer.h"
 #include "scene/FoodLayer.h"
+#include "story/BookLayer.h"
 #include "story/EndingLayer.h"
 #include "story/EvolutionLayer.h"
 #include "story/SelectLayer.h"
 #include "story/StoryLayer.h"
 #include "ui/HiddenShopLayer.h"
 #include "ui/ReviewLayer.h"
+#include "ui/HelpLayer.h"
+#include "ui/MenuLayer.h"
+#include "ui/ShareLayer.h"
 
 // The main raising screen: the character, fifteen food slots, the EXP gauge and the buttons.
 // Once a frame it decides which of the stage's events is due (its story, the evolution, a
@@ -109,6 +113,10 @@ class GameScene : public engine::Layer {
   EndingLayer* endingLayer() const { return endingLayer_.get(); }
   ReviewLayer* reviewLayer() const { return reviewLayer_.get(); }
   HiddenShopLayer* hiddenShopLayer() const { return hiddenShopLayer_.get(); }
+  MenuLayer* menuLayer() const { return menuLayer_.get(); }
+  ShareLayer* shareLayer() const { return shareLayer_.get(); }
+  BookLayer* bookLayer() const { return bookLayer_.get(); }
+  HelpLayer* helpLayer() const { return helpLayer_.get(); }
   // Where a button sits, for taps in tests and demos.
   engine::Vec2 buttonPosition(int tag) const;
 
@@ -119,6 +127,8 @@ class GameScene : public engine::Layer {
   void useExpUp();
   // The stage record's "Small" or "Big", raised by half while awake.
   float feedingGain(const char* field) const;
+  // A side screen opens over the scene: the per-frame decision, the music and the buttons wait.
+  void holdForPopup();
   void closePopupAndEnable();
   void observerCloseEvolution();
   std::weak_ptr<GameScene> weakSelf();
@@ -148,6 +158,10 @@ class GameScene : public engine::Layer {
   std::shared_ptr<EndingLayer> endingLayer_;
   std::shared_ptr<ReviewLayer> reviewLayer_;
   std::shared_ptr<HiddenShopLayer> hiddenShopLayer_;
+  std::shared_ptr<MenuLayer> menuLayer_;
+  std::shared_ptr<ShareLayer> shareLayer_;
+  std::shared_ptr<BookLayer> bookLayer_;
+  std::shared_ptr<HelpLayer> helpLayer_;
   std::shared_ptr<engine::ProgressTimer> expBar_;
   std::shared_ptr<engine::Sprite> expFrame_;
   std::shared_ptr<engine::Sprite> expFrameAwake_;

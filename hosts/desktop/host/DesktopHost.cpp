@@ -1,5 +1,6 @@
 #include "hosts/desktop/host/DesktopHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -11,8 +12,10 @@
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
+#include "engine/content/FileUtils.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/LayerColor.h"
+#include "engine/nodes/Sprite.h"
 #include "hosts/desktop/host/AdvertAreas.h"
 #include "hosts/desktop/host/AdvertView.h"
 #include "hosts/desktop/host/BusyIndicatorView.h"
@@ -27,6 +30,7 @@ namespace {
 constexpr std::string_view kTag = "DesktopHost";
 constexpr const char* kCancel = "キャンセル";
 constexpr const char* kOk = "OK";
+constexpr const char* kCopy = "コピー";
 constexpr int kAdvertsZ = 10;
 constexpr float kNotificationCheckInterval = 1;
 constexpr const char* kCancelledError = "USER_CANCELED";
@@ -462,31 +466,66 @@ void DesktopHost::openUrl(const char* url) {
 
 // --- shares
 
-void DesktopHost::share(const char* service, const char* text) {
-  present(
-      Dialog::Share,
+namespace {
+
+// The picture a share posts with its text: the stage's postcard, fitted into the card.
+std::shared_ptr<engine::Node> sharePicture(int stageNo) {
+  constexpr float kMaxHeight = 320;
+  const std::string file = "sns/sns_" + std::to_string(stageNo) + ".jpg";
+  if (!engine::fileUtils().exists(file)) return nullptr;
+  auto picture = engine::Sprite::create(file);
+  const engine::Size size = picture->getContentSize();
+  if (size.width <= 0 || size.height <= 0) return nullptr;
+  const float scale =
+      std::min({1.0f, HostPanel::contentWidth() / size.width, kMaxHeight / size.height});
+  auto body = engine::Node::create();
+  body->setContentSize({size.width * scale, size.height * scale});
+  picture->setScale(scale);
+  picture->setPosition(size.width * scale / 2, size.height * scale / 2);
+  body->addChild(picture);
+  return body;
+}
+
+}  // namespace
+
+void DesktopHost::share(const char* service, const char* text, int stageNo) {
+  const std::string words = text ? text : "";
+  auto panel =
       HostPanel::create(std::string(service) + "に投稿", optionalText(text),
                         {{kCancel,
                           [this] {
                             dismiss(Dialog::Share);
                             answerLater([] { AppBase::HostCallbacks::nativeSocialFinished(0); });
                           }},
+                         {kCopy, [this, words] { copyToClipboard(words); }},
                          {"投稿する",
                           [this] {
                             dismiss(Dialog::Share);
                             answerLater([] { AppBase::HostCallbacks::nativeSocialFinished(1); });
                           },
-                          true}}));
+                          true}},
+                        sharePicture(stageNo));
+  present(Dialog::Share, panel);
 }
 
-void DesktopHost::postToTwitter(const char* text, int, bool) {
-  share("Twitter", text);
+void DesktopHost::copyToClipboard(const std::string& text) {
+  if (options_.copyText) {
+    options_.copyText(text);
+  } else if (!setSdlClipboardText(text)) {
+    engine::log(engine::LogLevel::Warning, kTag, "The share's text could not be copied");
+    return;
+  }
+  logInfo("The share's text was copied to the clipboard");
 }
-void DesktopHost::postToFacebook(const char* text, int, bool) {
-  share("Facebook", text);
+
+void DesktopHost::postToTwitter(const char* text, int stageNo, bool) {
+  share("Twitter", text, stageNo);
 }
-void DesktopHost::postToLine(const char* text, int, bool) {
-  share("LINE", text);
+void DesktopHost::postToFacebook(const char* text, int stageNo, bool) {
+  share("Facebook", text, stageNo);
+}
+void DesktopHost::postToLine(const char* text, int stageNo, bool) {
+  share("LINE", text, stageNo);
 }
 bool DesktopHost::isLineEnabled() {
   return true;

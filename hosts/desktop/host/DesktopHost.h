@@ -65,6 +65,8 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
     // Starts (true, the field's rectangle in design units) and stops the platform's text
     // input; empty: SDL's.
     std::function<void(bool active, engine::Rect field)> textInputControl;
+    // Puts a share's text on the desktop's clipboard; empty: SDL's.
+    std::function<void(const std::string& text)> copyText;
     // The store's signing key and purchase file (see StoreCatalog); the device defaults to the
     // desktop's own.
     StoreCatalog::Options store = {kDefaultStoreKeyFile, {}, {}};
@@ -156,7 +158,10 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
   void dismiss(Dialog kind);
   // Runs the answer on the main thread at the next frame.
   void answerLater(std::function<void()> answer);
-  void share(const char* service, const char* text);
+  // The confirmation of a share: its text and the stage's picture, as the phone's host posts
+  // them; the text can be copied for posting by hand.
+  void share(const char* service, const char* text, int stageNo);
+  void copyToClipboard(const std::string& text);
   void showAdvert(int kind, const std::string& title, std::function<void(bool)> closed);
   void openInBrowser(const std::string& url);
   // The browser view: the address, a button that hands it to the system browser, and a close

@@ -11,15 +11,19 @@
 #include "bridge/HostCallbacks.h"
 #include "bridge/NativeBridge.h"
 #include "engine/base/MessageBox.h"
+#include "engine/content/FileUtils.h"
 #include "engine/director/Director.h"
+#include "engine/media/ImageDecoder.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Scene.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/text/Utf8.h"
 #include "engine/touch/TouchDispatcher.h"
 #include "hosts/desktop/host/AdvertAreas.h"
 #include "hosts/desktop/host/AdvertView.h"
+#include "hosts/desktop/host/HostPanel.h"
 #include "hosts/desktop/host/HostWidgets.h"
 #include "hosts/desktop/host/NameInputView.h"
 #include "tests/bridge/BridgeTestSupport.h"
@@ -64,6 +68,7 @@ class DesktopHostTest : public ::testing::Test {
       launched.push_back(argv);
       return std::make_shared<std::atomic<int>>(0);
     };
+    options.copyText = [this](const std::string& text) { copied.push_back(text); };
     options.textInputControl = [this](bool active, engine::Rect) {
       textInputSwitches.push_back(active);
     };
@@ -115,6 +120,7 @@ class DesktopHostTest : public ::testing::Test {
   testing_support::GameHarness game;
   std::vector<std::vector<std::string>> launched;
   std::vector<bool> textInputSwitches;
+  std::vector<std::string> copied;
   std::optional<DesktopHost> host;
   bridge_tests::GameShareBonusRule shareBonusRule;
 };
@@ -376,6 +382,49 @@ INSTANTIATE_TEST_SUITE_P(Services, ShareTest,
                                                      &NativeBridge::ShareToFacebook,
                                                      "Facebookに投稿", "キャンセル", false}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The shipped content for one test, as the game finds it.
+struct ShippedContent {
+  explicit ShippedContent(engine::Engine& engine) : saved(engine::fileUtils()) {
+    engine::fileUtils().setDataRoot(LUMETIDE_DATA_ROOT);
+    engine::fileUtils().setSearchPaths({"Images"});
+    engine::installImageLoader(engine.textureCache(), engine::fileUtils());
+  }
+  ~ShippedContent() { engine::fileUtils() = saved; }
+  engine::ResourcePaths saved;
+};
+
+TEST_F(DesktopHostTest, AShareShowsTheStagesPictureAndItsTextCanBeCopiedWithoutPosting) {
+  ShippedContent content{game.engine()};
+  bridge().ShareToTwitter("ルミが大きくなったよ", 5, true);
+  engine::Node* dialog = host->topDialog();
+  ASSERT_NE(dialog, nullptr);
+  engine::Node* body =
+      static_cast<desktop::HostPanel*>(dialog)->card()->getChildByTag(desktop::HostPanel::kBodyTag);
+  ASSERT_NE(body, nullptr);
+  std::vector<engine::Sprite*> pictures;
+  collect(*body, pictures);
+  ASSERT_EQ(pictures.size(), 1u);
+  ASSERT_TRUE(pictures[0]->getTexture());
+  EXPECT_EQ(pictures[0]->getTexture()->key(), "sns/sns_5.jpg");
+  EXPECT_LE(body->getContentSize().width, desktop::HostPanel::contentWidth() + 0.5f);
+
+  press("コピー");
+  EXPECT_EQ(copied, std::vector<std::string>{"ルミが大きくなったよ"});
+  EXPECT_EQ(host->topDialog(), dialog) << "copying leaves the confirmation up";
+  EXPECT_FALSE(game.settings().getBool("OEDS", false));
+  press("投稿する");
+  EXPECT_TRUE(game.settings().getBool("OEDS", false)) << "posted, as the phone's host reports";
+}
+
+TEST_F(DesktopHostTest, AShareOfAStageWithoutAPictureShowsItsTextAlone) {
+  ShippedContent content{game.engine()};
+  bridge().ShareToLine("ルミが大きくなったよ", 99, false);
+  auto* panel = static_cast<desktop::HostPanel*>(host->topDialog());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->card()->getChildByTag(desktop::HostPanel::kBodyTag), nullptr);
+  EXPECT_TRUE(showsText("ルミが大きくなったよ"));
+}
 
 TEST_F(DesktopHostTest, AVideoClosedEarlyIsNotWatchedAndTheGameResumes) {
   bridge().ShowMovie();

@@ -14,7 +14,7 @@ using story_test::StoryGame;
 namespace {
 
 struct StoryLayerTest : ::testing::Test, StoryGame {
-  // The diary, which takes the hand-over from the story's diary button.
+  // A listener of the test's beside the main scene's diary.
   engine::NotificationCenter::Subscription diary = h().engine().notificationCenter().subscribe(
       Notifications::kOpenBookWithEvo, [](const auto&) {});
 
@@ -132,13 +132,14 @@ TEST_F(StoryLayerTest, WithAnIconTheTextSitsBesideItWithoutOneTheWideBoxIsUsed) 
   EXPECT_EQ(story()->textLabel()->getAnchorPoint(), engine::Vec2(0.5f, 1));
 }
 
-TEST_F(StoryLayerTest, WithNoDiaryListeningTheLastPageOffersOnlyClose) {
+TEST_F(StoryLayerTest, TheMainScenesDiaryTakesTheHandOverSoTheLastPageAlwaysOffersIt) {
   diary.reset();
   freshStart();
   frames(1);
+  EXPECT_GE(h().engine().notificationCenter().observerCount(Notifications::kOpenBookWithEvo), 1u);
   while (story()->nextGroup()->isVisible()) tapMenu(nextMenu());
   EXPECT_TRUE(story()->closeMenu()->isVisible());
-  EXPECT_FALSE(story()->diaryGroup()->isVisible());
+  EXPECT_TRUE(story()->diaryGroup()->isVisible());
 }
 
 TEST_F(StoryLayerTest, TheDiaryButtonHandsOverToTheDiaryAtThisStage) {

@@ -220,6 +220,53 @@ TEST_P(ScreenShapes, EveryStoryPageStaysClearOfItsButtonAndTheButtonInsideTheFra
   }
 }
 
+// The main screen's side screens: each frame, its close button and its buttons whole inside.
+TEST_P(ScreenShapes, TheMenuDiaryAndShareScreensAreWholeWithTheirButtons) {
+  startAt(6, true, false);
+  for (int n : {1, 2, 3, 4, 5}) {
+    store().setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, n), true);
+  }
+  auto shop = h().engine().notificationCenter().subscribe(Notifications::kOpenHiddenShop,
+                                                          [](const auto&) {});
+  frames(2);
+
+  MenuLayer* menu = scene()->menuLayer();
+  menu->open();
+  frames(2);
+  Window window = draw("menu");
+  EXPECT_TRUE(shownWhole(*menu->getChildren().front(), window, "the menu's frame"));
+  EXPECT_TRUE(shownWhole(itemOf(*menu->closeMenu()), window, "the menu's close button"));
+  for (int i = 0; i < MenuLayer::kEntries; ++i) {
+    EXPECT_TRUE(shownWhole(itemOf(*menu->entryMenu(i)), window, "a menu entry"));
+  }
+  tapMenu(*menu->entryMenu(0));
+  frames(2);
+
+  BookLayer* book = scene()->bookLayer();
+  ASSERT_TRUE(book->isVisible());
+  window = draw("diary");
+  EXPECT_TRUE(shownWhole(*book->getChildren().front(), window, "the diary's frame"));
+  EXPECT_TRUE(shownWhole(itemOf(*book->closeMenu()), window, "the diary's close button"));
+  EXPECT_TRUE(shownWhole(itemOf(*book->leftMenu()), window, "the left arrow"));
+  const Rect frameBox = book->getChildren().front()->getWorldBoundingBox();
+  EXPECT_LE(book->bodyLabel()->getWorldBoundingBox().maxX(), frameBox.maxX())
+      << "the episode stays inside the frame";
+  for (const auto& item : book->shareMenu()->getChildren()) {
+    EXPECT_TRUE(shownWhole(*item, window, "a share button"));
+  }
+  book->setVisible(false);
+
+  ShareLayer* share = scene()->shareLayer();
+  share->open(scene()->character()->characterId());
+  frames(2);
+  window = draw("share");
+  EXPECT_TRUE(shownWhole(*share->getChildren().front(), window, "the share frame"));
+  EXPECT_TRUE(shownWhole(itemOf(*share->closeMenu()), window, "the share close button"));
+  for (const auto& item : share->bonusShareMenu()->getChildren()) {
+    EXPECT_TRUE(shownWhole(*item, window, "a share button"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapes,
                          ::testing::Values(Shape{"3x4", {960, 1280}}, Shape{"9x16", {720, 1280}},
                                            Shape{"9x19_5", {1080, 2340}}),

@@ -117,8 +117,8 @@ def diary(images):
     s.put(s.frame("popup_l.png"), CX, CY)
     s.put(s.frame("pb_tittle.png"), CX, CY + 420)
     s.put(s.frame("pb_close.png"), CX + 270, CY + 435)
-    s.text(c.STAGES[6]["Title"], CX - 270, CY + 438, 32, anchor="la")
-    s.text(c.STAGES[6]["EvolutionTitle"], CX - 290, CY + 340, 28, anchor="ld")
+    s.text(c.STAGES[6]["Title"], CX - 250, CY + 438, 32, anchor="la")
+    s.text(c.STAGES[6]["EvolutionTitle"], CX - 260, CY + 340, 28, anchor="ld")
     s.put(s.file("sns/sns_6.jpg"), CX, CY + 194, 0.5)
     # The body scrolls inside a 580 x 390 view whose bottom-left corner is at (-260, -334).
     body = "\n" + "\n".join(c.NEWS[6])
@@ -159,8 +159,22 @@ def share_popup(images):
     return s.img
 
 
+def menu(images):
+    s = Screen(images, "haikei3.jpg")
+    s.dim()
+    s.put(s.frame("popup_l.png"), CX, CY)
+    s.put(s.frame("pb_close.png"), CX + 270, CY + 435)
+    # The entries top to bottom; the recommended-apps picture carries its own caption.
+    for i, caption in enumerate(("スカウト日報", "ヘルプ", "", "限定ＳＨＯＰ")):
+        y = CY + 367 - 97 * i
+        s.put(s.frame("menu_btn_1.png" if caption else "menu_btn_2.png"), CX, y, 0.92)
+        if caption:
+            s.text(caption, CX, y, 37)
+    return s.img
+
+
 MOCKS = [("main screen", main_screen), ("story", story_popup), ("evolution", evolution_popup),
-         ("question", question), ("share", share_popup), ("diary", diary)]
+         ("question", question), ("share", share_popup), ("diary", diary), ("menu", menu)]
 
 
 def all_mocks(images: Path):
