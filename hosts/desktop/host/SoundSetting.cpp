@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "engine/actions/Actions.h"
+#include "engine/base/Engine.h"
+#include "engine/director/Director.h"
 #include "engine/media/AudioEngine.h"
 #include "engine/nodes/LayerColor.h"
 #include "engine/storage/SettingsStore.h"
@@ -131,15 +133,17 @@ void SoundSetting::store() {
 
 void SoundSetting::showBanner() {
   if (!overlay_) return;
-  const engine::Size window = overlay_->getContentSize();
+  // The window as it is now: its design width follows the window's shape.
+  const engine::Size window = engine::Engine::current().director().getWinSize();
   if (!banner_) {
     banner_ = engine::LayerColor::create({30, 30, 36, 210}, window.width, kBannerHeight);
     label_ = makeLabel("", kTextSize, 0, engine::TextHAlignment::Center, HostColors::kCaption);
-    label_->setPosition(window.width / 2, kBannerHeight / 2);
     banner_->addChild(label_);
     overlay_->addChild(banner_, kBannerZ);
   }
+  banner_->setContentSize({window.width, kBannerHeight});
   banner_->setPosition(0, window.height - kBannerFromTop - kBannerHeight);
+  label_->setPosition(window.width / 2, kBannerHeight / 2);
   label_->setString(text());
   banner_->setVisible(true);
   banner_->stopActionByTag(kHideTag);
