@@ -27,7 +27,7 @@ class SoundSetting {
   static constexpr const char* kEffectsKey = "desktop.sound.effects";
   static constexpr const char* kMutedKey = "desktop.sound.muted";
   static constexpr int kSteps = 10;
-  static constexpr int kDefaultMusic = 8;
+  static constexpr int kDefaultMusic = 10;
   static constexpr int kDefaultEffects = 10;
   static constexpr float kShowSeconds = 1.6f;
 

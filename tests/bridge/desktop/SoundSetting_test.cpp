@@ -55,7 +55,7 @@ class SoundSettingTest : public ::testing::Test {
 
 TEST_F(SoundSettingTest, StartsAtItsDefaultsOnAFreshStore) {
   auto setting = makeSetting();
-  EXPECT_FLOAT_EQ(audio.getBackgroundMusicVolume(), 0.8f);
+  EXPECT_FLOAT_EQ(audio.getBackgroundMusicVolume(), 1.0f) << "as mixed";
   EXPECT_FLOAT_EQ(audio.getEffectsVolume(), 1.0f);
   EXPECT_FALSE(setting->muted());
   EXPECT_EQ(setting->banner(), nullptr) << "shown only when it changes";
@@ -68,9 +68,9 @@ TEST_F(SoundSettingTest, KeysChangeTheVolumesWithinTheirRange) {
   };
   auto setting = makeSetting();
   for (const Case& c :
-       {Case{SDLK_MINUS, 7, 10}, Case{SDLK_KP_MINUS, 6, 10}, Case{SDLK_EQUALS, 7, 10},
-        Case{SDLK_KP_PLUS, 8, 10}, Case{SDLK_LEFTBRACKET, 8, 9}, Case{SDLK_RIGHTBRACKET, 8, 10},
-        Case{SDLK_RIGHTBRACKET, 8, 10}}) {
+       {Case{SDLK_MINUS, 9, 10}, Case{SDLK_KP_MINUS, 8, 10}, Case{SDLK_EQUALS, 9, 10},
+        Case{SDLK_KP_PLUS, 10, 10}, Case{SDLK_PLUS, 10, 10}, Case{SDLK_LEFTBRACKET, 10, 9},
+        Case{SDLK_RIGHTBRACKET, 10, 10}, Case{SDLK_RIGHTBRACKET, 10, 10}}) {
     SCOPED_TRACE(SDL_GetKeyName(c.key));
     EXPECT_TRUE(setting->handleSdlEvent(keyDown(c.key)));
     EXPECT_EQ(setting->music(), c.music);
@@ -97,12 +97,12 @@ TEST_F(SoundSettingTest, TheMuteKeySilencesBothAndBringsThemBack) {
   EXPECT_TRUE(setting->muted());
   EXPECT_TRUE(setting->handleSdlEvent(keyDown(SDLK_m)));
   EXPECT_FALSE(setting->muted());
-  EXPECT_FLOAT_EQ(audio.getBackgroundMusicVolume(), 0.8f);
+  EXPECT_FLOAT_EQ(audio.getBackgroundMusicVolume(), 1.0f);
   EXPECT_FLOAT_EQ(audio.getEffectsVolume(), 0.9f) << "the levels were kept through the mute";
 
-  // Turning a volume up while muted is asking to hear it.
+  // Turning a volume while muted is asking to hear it.
   setting->press(Key::Mute);
-  setting->press(Key::MusicUp);
+  setting->press(Key::MusicDown);
   EXPECT_FALSE(setting->muted());
   EXPECT_FLOAT_EQ(audio.getBackgroundMusicVolume(), 0.9f);
 }
@@ -129,19 +129,19 @@ TEST_F(SoundSettingTest, IsSavedUnderItsOwnKeysAndRestoredOnTheNextStart) {
   }
   game.reopenSettings();  // the next start of the game reads the file again
   engine::SettingsStore& store = game.settings();
-  EXPECT_EQ(store.getInt(SoundSetting::kMusicKey), 6);
+  EXPECT_EQ(store.getInt(SoundSetting::kMusicKey), 8);
   EXPECT_EQ(store.getInt(SoundSetting::kEffectsKey), 9);
   EXPECT_TRUE(store.getBool(SoundSetting::kMutedKey));
 
   audio.setBackgroundMusicVolume(1);
   audio.setEffectsVolume(1);
   auto restored = makeSetting();
-  EXPECT_EQ(restored->music(), 6);
+  EXPECT_EQ(restored->music(), 8);
   EXPECT_EQ(restored->effects(), 9);
   EXPECT_TRUE(restored->muted());
   EXPECT_FLOAT_EQ(audio.getBackgroundMusicVolume(), 0.0f);
   restored->press(Key::Mute);
-  EXPECT_FLOAT_EQ(audio.getBackgroundMusicVolume(), 0.6f);
+  EXPECT_FLOAT_EQ(audio.getBackgroundMusicVolume(), 0.8f);
   EXPECT_FLOAT_EQ(audio.getEffectsVolume(), 0.9f);
 }
 
@@ -157,14 +157,14 @@ TEST_F(SoundSettingTest, AStoredValueOutOfRangeIsBroughtWithinIt) {
 
 TEST_F(SoundSettingTest, TheBannerShowsForAMomentThenGoes) {
   auto setting = makeSetting();
-  setting->press(Key::MusicUp);
+  setting->press(Key::MusicDown);
   ASSERT_NE(setting->banner(), nullptr);
   EXPECT_EQ(bannerText(*setting), "音楽 90%・効果音 100%");
   game.advanceSeconds(1.0);
-  setting->press(Key::MusicUp);  // a second press keeps it up for another moment
+  setting->press(Key::MusicDown);  // a second press keeps it up for another moment
   game.advanceSeconds(1.0);
   EXPECT_NE(setting->banner(), nullptr);
-  EXPECT_EQ(bannerText(*setting), "音楽 100%・効果音 100%");
+  EXPECT_EQ(bannerText(*setting), "音楽 80%・効果音 100%");
   game.advanceSeconds(1.0);
   EXPECT_EQ(setting->banner(), nullptr);
 }
