@@ -7,6 +7,7 @@
 #include "core/Notifications.h"
 #include "engine/base/Log.h"
 #include "engine/storage/SettingsStore.h"
+#include "engine/storage/UserSettings.h"
 #include "server/TimeEncrypter.h"
 #include "server/VcManager.h"
 #include "tapjoy/TapjoyCtrl.h"
@@ -45,7 +46,8 @@ DesktopTapjoy::Options tapjoyOptions(const DesktopOptions& options) {
 DesktopGame::DesktopGame(DesktopContext& context)
     : context_(context),
       host_(context.engine, hostOptions(context.options)),
-      tapjoy_(context.engine, tapjoyOptions(context.options)) {
+      tapjoy_(context.engine, tapjoyOptions(context.options)),
+      sound_(engine::userSettings(), context.audio) {
   // The desktop has no host of its own for the server's time texts: the game makes them.
   host_.setTimeTexts({[] {
                         std::string out;
@@ -62,13 +64,17 @@ DesktopGame::DesktopGame(DesktopContext& context)
   if (!context_.options.server.empty()) VcManager::SetServerBaseUrl(context_.options.server);
   host_.attach();
   tapjoy_.attach();
-  context_.setEventFilter([this](const SDL_Event& event) { return host_.handleSdlEvent(event); });
+  sound_.showOn(&host_.overlay());
+  context_.setEventFilter([this](const SDL_Event& event) {
+    return host_.handleSdlEvent(event) || sound_.handleSdlEvent(event);
+  });
   AppBase::HostCallbacks::setAppFinishedHandler(context_.quit);
 }
 
 DesktopGame::~DesktopGame() {
   AppBase::HostCallbacks::setAppFinishedHandler({});
   context_.setEventFilter({});
+  sound_.showOn(nullptr);
   TapjoyCtrl::purgeSharedInstance();
   tapjoy_.detach();
   host_.detach();
@@ -87,6 +93,8 @@ bool DesktopGame::applicationDidFinishLaunching() {
           purchaseDemoStarted_ = true;
           VcManager::sharedInstance()->SelectPurchaseItem(kDemoPack);
         });
+  } else if (demo == "sound") {
+    sound_.showBanner();
   } else if (!demo.empty() && !DesktopTapjoy::showDemo(demo) && !DesktopHost::showDemo(demo)) {
     engine::log(engine::LogLevel::Warning, "lumetide",
                 "no host demo named \"" + context_.options.hostDemo + "\"");
