@@ -154,8 +154,9 @@ void GameScene::buildChildren() {
   addChild(selectLayer_, kPopupZ);
   endingLayer_ = EndingLayer::create();
   addChild(endingLayer_, kPopupZ);
-  // TODO(popups): the menu, share, review, diary, help, shop and limited-shop popups join here
-  // at z 9, in that order, with the side-screen and shop issues.
+  // TODO(popups): the menu, share, review, diary and help popups join here, before the shop,
+  // and the limited shop after it, at z 9, with the side-screen issues.
+  buildShopAndVideo();
 
   const Vec2 barAt{C.x - 240, H - 90};
   expBar_ = engine::ProgressTimer::create(frameSprite("main_ui_EXP_2.png"));
@@ -194,10 +195,8 @@ void GameScene::buildChildren() {
   addChild(menuButton_, 6);
   shopButton_ = makeButton("main_ui_shop.png", kShop, {C.x + 80, 200});
   addChild(shopButton_, 6);
-  // Hidden until the screens they open exist: a button must never do nothing.
+  // Hidden until the screen it opens exists: a button must never do nothing.
   menuButton_->setVisible(false);
-  shopButton_->setVisible(false);
-  // TODO(rewarded video): the video button (MovieAdButton, tag 16) with the shop issue.
   offerWallButton_ = makeButton("btn_trigger.png", kOfferWall, {C.x + 240, H - 105});
   offerWallButton_->setVisible(false);
   addChild(offerWallButton_, 6);
@@ -297,8 +296,7 @@ void GameScene::registerObservers() {
     shareWindowShown_ = false;
   });
   on(Notifications::kRewordWallClosed, &GameScene::observePlacementClosed);
-  // TODO(rewarded video): "OBSHOWMOVIEADPOPFROMBUTTON", "AppBaseMovieAdCompleted" and
-  // "OBCLOSEMOVIEADPOP" with the shop issue.
+  registerShopAndVideoObservers();
 }
 
 void GameScene::closePopupAndEnable() {
@@ -330,11 +328,12 @@ void GameScene::menuEnabled(bool enabled) {
                      offerWallButton_.get()}) {
     if (menu) menu->setEnabled(enabled);
   }
-  // TODO(rewarded video): MovieAdButton::setMenuEnabled on child 16.
+  if (movieAdButton_) movieAdButton_->setMenuEnabled(enabled);
   isMenuEnabled_ = enabled;
 }
 
 engine::Vec2 GameScene::buttonPosition(int tag) const {
+  if (tag == kMovieButtonTag && movieAdButton_) return movieAdButton_->buttonPosition();
   for (auto* menu : {expUpMenu_.get(), menuButton_.get(), shopButton_.get(), shareMenu_.get(),
                      offerWallButton_.get()}) {
     if (!menu) continue;
@@ -389,10 +388,9 @@ void GameScene::update(float dt) {
       using namespace engine;
       fadeSprite_->runAction(sequence(fadeOut(0), show(), fadeIn(1.5), delay(5.0), hide()));
     }
-  }
-  // TODO(bonus): a pending bonus feeding ("OEDS") pushes the bonus scene, ahead of the
-  // interstitial below, with the bonus-scene issue.
-  else if (interstitialCount_ > 2) {
+  } else if (store().getBool(SaveKeys::kBonusPending)) {
+    startBonus();
+  } else if (interstitialCount_ > 2) {
     interstitialCount_ = 0;
     popupOpen_ = true;
     CtrlBgm(kBgmPause);
@@ -557,7 +555,10 @@ void GameScene::menuCallBack(engine::MenuItem& sender) {
       break;
     case kShop:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShop);
-      // TODO(shop): hold the scene and post "OPENSHOP" with the shop issue.
+      popupOpen_ = true;
+      CtrlBgm(kBgmPause);
+      menuEnabled(false);
+      engine::Engine::current().notificationCenter().post(Notifications::kOpenShop);
       break;
     case kShare:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShare);

@@ -15,6 +15,8 @@
 #include "scene/BackgroundLayer.h"
 #include "scene/CharacterLayer.h"
 #include "scene/FoodLayer.h"
+#include "scene/MovieAdButton.h"
+#include "shop/ShopLayer.h"
 #include "story/EndingLayer.h"
 #include "story/EvolutionLayer.h"
 #include "story/SelectLayer.h"
@@ -75,6 +77,12 @@ class GameScene : public engine::Layer {
   void RefreshPlacement();
   void observePlacementClosed();
 
+  // The rewarded video from the main screen's button, and the reward once a video was watched.
+  void showMovieAdPopfromButton();
+  void closeMovieAdPop();
+  void movieAdCompleted(const engine::NotificationObject& object);
+  void showEndMoviePop();
+
   // For tests and the shell.
   int stageNo() const { return stageNo_; }
   bool popupOpen() const { return popupOpen_; }
@@ -103,6 +111,8 @@ class GameScene : public engine::Layer {
   EvolutionLayer* evolutionLayer() const { return evolutionLayer_.get(); }
   SelectLayer* selectLayer() const { return selectLayer_.get(); }
   EndingLayer* endingLayer() const { return endingLayer_.get(); }
+  ShopLayer* shopLayer() const { return shopLayer_.get(); }
+  MovieAdButton* movieAdButton() const { return movieAdButton_.get(); }
   // Where a button sits, for taps in tests and demos.
   engine::Vec2 buttonPosition(int tag) const;
 
@@ -115,6 +125,9 @@ class GameScene : public engine::Layer {
   float feedingGain(const char* field) const;
   void closePopupAndEnable();
   void observerCloseEvolution();
+  void buildShopAndVideo();
+  void registerShopAndVideoObservers();
+  void startBonus();
   std::weak_ptr<GameScene> weakSelf();
 
   int stageNo_ = 0;
@@ -140,6 +153,8 @@ class GameScene : public engine::Layer {
   std::shared_ptr<EvolutionLayer> evolutionLayer_;
   std::shared_ptr<SelectLayer> selectLayer_;
   std::shared_ptr<EndingLayer> endingLayer_;
+  std::shared_ptr<ShopLayer> shopLayer_;
+  std::shared_ptr<MovieAdButton> movieAdButton_;
   std::shared_ptr<engine::ProgressTimer> expBar_;
   std::shared_ptr<engine::Sprite> expFrame_;
   std::shared_ptr<engine::Sprite> expFrameAwake_;

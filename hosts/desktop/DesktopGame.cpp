@@ -22,6 +22,7 @@ DesktopHost::Options hostOptions(const DesktopOptions& options) {
   const auto folder = engine::SettingsStore::defaultSaveFolder(kSaveDirVariable, kSaveFolderName);
   if (!folder.empty()) host.store.ledgerFile = (folder / kStoreFile).string();
   host.quitAfterCharge = options.interruptPurchase;
+  host.videoAvailable = !options.noVideo;
   return host;
 }
 

@@ -440,11 +440,12 @@ void DesktopHost::showMovie() {
 }
 
 void DesktopHost::checkMovieReady() {
-  answerLater([] { AppBase::HostCallbacks::onMovieAdEnable(1); });
+  const int ready = options_.videoAvailable ? 1 : 0;
+  answerLater([ready] { AppBase::HostCallbacks::onMovieAdEnable(ready); });
 }
 
 int DesktopHost::isMovieReady() {
-  return 1;
+  return options_.videoAvailable ? 1 : 0;
 }
 
 void DesktopHost::openUrl(const char* url) {

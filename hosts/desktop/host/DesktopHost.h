@@ -47,6 +47,8 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
     };
     double interstitialSeconds = 3;
     double videoSeconds = 5;
+    // Whether the advertising network has a rewarded video to offer.
+    bool videoAvailable = true;
     // Starts (true, the field's rectangle in design units) and stops the platform's text
     // input; empty: SDL's.
     std::function<void(bool active, engine::Rect field)> textInputControl;
