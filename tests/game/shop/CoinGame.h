@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "core/SaveKeys.h"
 #include "engine/nodes/Menu.h"
 #include "engine/notifications/NotificationCenter.h"
 #include "protocol/Protocol.h"
@@ -48,12 +49,18 @@ struct CoinGame {
     VcManager::SetServerBaseUrl(std::string(protocol::kDefaultBaseUrl));
   }
 
-  // A later start past the opening, once the server's parameters are in.
+  // The title hands over once the server's parameters are in, as it does on "GAMESTART".
   void launch() {
-    game.launchPastOpening();
+    game.finishOpening();
+    store().setBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, 1), true);
+    store().setInt(SaveKeys::kMainSceneCount, 1);
+    (void)store().flush();
+    game.launchToTitle();
     ASSERT_TRUE(runUntil([] {
       return !VcManager::sharedInstance()->GetServerParam("BonusPrice").empty();
     })) << server.log();
+    game.startFromTitle();
+    game.passEntryInterstitial();
     frames(2);
   }
 
