@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr engine::Color3B kNoteColour{120, 120, 120};
+// The note stands back from the message; a light grey, as the frame is a dark blue.
+constexpr engine::Color3B kNoteColour{190, 194, 215};
 
 void post(const std::string& name) {
   if (!name.empty()) engine::Engine::current().notificationCenter().post(name);
