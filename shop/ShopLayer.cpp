@@ -67,8 +67,12 @@ std::shared_ptr<ShopLayer> ShopLayer::create() {
   return layer;
 }
 
+std::string ShopLayer::webBaseUrl() {
+  return LUMETIDE_WEB_BASE_URL;
+}
+
 std::string ShopLayer::inquiryUrl() {
-  return std::string(LUMETIDE_WEB_BASE_URL) + kInquiryPath;
+  return webBaseUrl() + kInquiryPath;
 }
 
 void ShopLayer::init() {

@@ -39,7 +39,8 @@ class ShopLayer : public PopupLayer {
   void actionClose() override;
   void update(float dt) override;
 
-  // The inquiry page: the maker's web address and the page's path.
+  // The maker's web address (a build setting), and the inquiry page on it.
+  static std::string webBaseUrl();
   static std::string inquiryUrl();
 
   // For tests and the shell.

@@ -9,6 +9,7 @@
 #include "engine/storage/SettingsStore.h"
 #include "server/TimeEncrypter.h"
 #include "server/VcManager.h"
+#include "shop/ShopLayer.h"
 #include "tapjoy/TapjoyCtrl.h"
 
 namespace desktop {
@@ -23,6 +24,7 @@ DesktopHost::Options hostOptions(const DesktopOptions& options) {
   if (!folder.empty()) host.store.ledgerFile = (folder / kStoreFile).string();
   host.quitAfterCharge = options.interruptPurchase;
   host.videoAvailable = !options.noVideo;
+  host.promotionUrl = ShopLayer::webBaseUrl();
   return host;
 }
 

@@ -235,20 +235,24 @@ void DesktopHost::showNameInput(const char* defaultText, const char* prompt) {
 }
 
 void DesktopHost::showBrowserView(const char* url, int mode) {
-  const std::string address = url ? url : "";
+  presentBrowser("ブラウザ（表示モード " + std::to_string(mode) + "）", url ? url : "",
+                 [this] { answerLater([] { AppBase::HostCallbacks::onWebViewResult(nullptr); }); });
+}
+
+void DesktopHost::presentBrowser(const std::string& title, const std::string& address,
+                                 std::function<void()> closed) {
   std::vector<HostPanel::Button> buttons;
   if (isOpenableUrl(address)) {
     buttons.push_back({"ブラウザで開く", [this, address] { openInBrowser(address); }});
   }
   buttons.push_back({"閉じる",
-                     [this] {
+                     [this, closed = std::move(closed)] {
                        dismiss(Dialog::Browser);
-                       answerLater([] { AppBase::HostCallbacks::onWebViewResult(nullptr); });
+                       closed();
                      },
                      true});
   const std::string shown = address.empty() ? "（アドレスがありません）" : address;
-  present(Dialog::Browser, HostPanel::create("ブラウザ（表示モード " + std::to_string(mode) + "）",
-                                             shown, std::move(buttons)));
+  present(Dialog::Browser, HostPanel::create(title, shown, std::move(buttons)));
 }
 
 void DesktopHost::openInBrowser(const std::string& url) {
@@ -425,6 +429,12 @@ void DesktopHost::showAppPromotion() {
 }
 
 void DesktopHost::showCrossPromotion() {
+  if (!options_.promotionUrl.empty()) {
+    presentBrowser("おすすめアプリ", options_.promotionUrl, [this] {
+      answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); });
+    });
+    return;
+  }
   showAdvert(static_cast<int>(AdvertView::Kind::Promotion), "おすすめアプリ", [this](bool) {
     answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); });
   });

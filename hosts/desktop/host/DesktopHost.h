@@ -49,6 +49,9 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
     double videoSeconds = 5;
     // Whether the advertising network has a rewarded video to offer.
     bool videoAvailable = true;
+    // The page the app promotion shows in the browser view (the maker's apps); none: a panel
+    // that says the desktop cannot show it.
+    std::string promotionUrl;
     // Starts (true, the field's rectangle in design units) and stops the platform's text
     // input; empty: SDL's.
     std::function<void(bool active, engine::Rect field)> textInputControl;
@@ -144,6 +147,9 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
   void share(const char* service, const char* text);
   void showAdvert(int kind, const std::string& title, std::function<void(bool)> closed);
   void openInBrowser(const std::string& url);
+  // The browser view's panel; `closed` runs when the player closes it.
+  void presentBrowser(const std::string& title, const std::string& address,
+                      std::function<void()> closed);
   void checkLocalNotifications();
   std::string localTimeText() const;
   void setTextInput(bool active);

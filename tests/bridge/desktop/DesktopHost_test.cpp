@@ -410,6 +410,27 @@ TEST_F(DesktopHostTest, TheVideoPlaysAClipAndCanBeSwitchedOff) {
   EXPECT_EQ(host->isMovieReady(), 0);
 }
 
+TEST_F(DesktopHostTest, ThePromotionOpensTheMakersPageInTheBrowserView) {
+  DesktopHost::Options options;
+  options.promotionUrl = "https://www.example.org";
+  options.launcher = [this](const std::vector<std::string>& argv) {
+    launched.push_back(argv);
+    return true;
+  };
+  host.reset();
+  host.emplace(game.engine(), std::move(options));
+  host->attach();
+  NativeBridge::resetSharedInstance();
+  std::vector<int> closed;
+  bridge().ShowCrossPromotion([&](int r) { closed.push_back(r); });
+  EXPECT_TRUE(showsText("おすすめアプリ"));
+  EXPECT_TRUE(showsText("https://www.example.org"));
+  press("ブラウザで開く");
+  EXPECT_EQ(launched.back(), (std::vector<std::string>{"xdg-open", "https://www.example.org"}));
+  press("閉じる");
+  EXPECT_EQ(closed, std::vector<int>{1});
+}
+
 TEST_F(DesktopHostTest, AnInterstitialCanBeClosedOnlyAfterItsCountdown) {
   int closed = 0;
   bridge().ShowInterstitial([&] { ++closed; });
