@@ -12,6 +12,7 @@ constexpr float kBarHeight = 16;
 constexpr engine::Size kCloseButton{240, 84};
 constexpr float kClipSquare = 60;
 constexpr double kClipLeg = 1.2;
+constexpr double kClipLag = 0.4;
 
 }  // namespace
 
@@ -81,12 +82,16 @@ void AdvertView::addClip(engine::Size window) {
   using namespace engine;
   for (int i = 0; i < 3; ++i) {
     auto square = LayerColor::create(colours[i], kClipSquare, kClipSquare);
-    const float lag = static_cast<float>(i) * kClipSquare * 1.5f;
-    square->setPosition(left + lag, bandY);
-    square->runAction(
-        repeatForever(sequence(moveTo(kClipLeg, {right, bandY}), moveTo(kClipLeg, {left, bandY}))));
-    square->runAction(
-        repeatForever(sequence(fadeTo(kClipLeg / 2, 120), fadeTo(kClipLeg / 2, 255))));
+    square->setPosition(left, bandY);
+    // Each one sets off a little after the one before, so they chase rather than overlap.
+    engine::Node* raw = square.get();
+    square->runAction(sequence(
+        delay(kClipLag * i), call([raw, left, right, bandY] {
+          raw->runAction(repeatForever(
+              sequence(moveTo(kClipLeg, {right, bandY}), moveTo(kClipLeg, {left, bandY}))));
+          raw->runAction(
+              repeatForever(sequence(fadeTo(kClipLeg / 2, 120), fadeTo(kClipLeg / 2, 255))));
+        })));
     addChild(square, 1, kClipTag + i);
   }
 }
