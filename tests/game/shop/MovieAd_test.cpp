@@ -7,6 +7,7 @@
 #include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "engine/base/MessageBox.h"
+#include "scene/BonusScene.h"
 #include "shop/EndMovieAdPop.h"
 #include "shop/MovieAdPop.h"
 #include "tests/game/shop/CoinGame.h"
@@ -170,6 +171,35 @@ TEST_F(MovieAdTest, ARestartAfterTheCoolDownLeavesTheButtonReadyAtOnce) {
   g.game.restart();
   EXPECT_TRUE(button().isMovieButtonEnabled());
   EXPECT_TRUE(g.store().getBool(SaveKeys::kMovieAdEnabled01));
+}
+
+TEST_F(MovieAdTest, AVideoFromTheBonusEndIsConfirmedOnTheMainScreenOnceItIsBack) {
+  g.store().setBool(SaveKeys::kBonusPending, true);
+  g.frames(1);
+  g.game.h().advanceSeconds(2.6 + 4.6);  // the fade, the opening banner
+  clock(20);
+  g.game.h().advanceSeconds(4.6);  // the closing banner
+  BonusScene* bonus = nullptr;
+  if (auto* scene = g.game.h().scene(); scene && !scene->getChildren().empty()) {
+    bonus = dynamic_cast<BonusScene*>(scene->getChildren().front().get());
+  }
+  ASSERT_NE(bonus, nullptr);
+  MovieAdPop* offer = nullptr;
+  for (const auto& child : bonus->getChildren()) {
+    if (auto* pop = dynamic_cast<MovieAdPop*>(child.get())) offer = pop;
+  }
+  ASSERT_NE(offer, nullptr);
+  g.game.h().advanceSeconds(0.2);
+  g.tap(offer->buttonPosition(MovieAdPop::kWatchTag));
+  g.frames(2);
+  ASSERT_EQ(g.host().count("showMovie"), 1u);
+  EXPECT_TRUE(button().isMovieButtonEnabled()) << "the main screen's button keeps its own gate";
+
+  g.nextTimeTexts();
+  g.host().answer("showMovie", 1);
+  ASSERT_TRUE(g.runUntil([&] { return g.game.gameScene() && popup<EndMovieAdPop>(); }))
+      << g.server.log();
+  EXPECT_EQ(g.serverBalance(), 10);
 }
 
 }  // namespace
