@@ -168,7 +168,7 @@ void GameScene::buildChildren() {
   addChild(bookLayer_, kPopupZ);
   helpLayer_ = HelpLayer::create();
   addChild(helpLayer_, kPopupZ);
-  // TODO(popups): the shop popup joins here, before the limited shop, with its issue.
+  buildShopAndVideo();
   hiddenShopLayer_ = HiddenShopLayer::create();
   addChild(hiddenShopLayer_, kPopupZ);
 
@@ -209,9 +209,6 @@ void GameScene::buildChildren() {
   addChild(menuButton_, 6);
   shopButton_ = makeButton("main_ui_shop.png", kShop, {C.x + 80, 200});
   addChild(shopButton_, 6);
-  // Hidden until the screen it opens exists: a button must never do nothing.
-  shopButton_->setVisible(false);
-  // TODO(rewarded video): the video button (MovieAdButton, tag 16) with the shop issue.
   offerWallButton_ = makeButton("btn_trigger.png", kOfferWall, {C.x + 240, H - 105});
   offerWallButton_->setVisible(false);
   addChild(offerWallButton_, 6);
@@ -320,8 +317,7 @@ void GameScene::registerObservers() {
     shareWindowShown_ = false;
   });
   on(Notifications::kRewordWallClosed, &GameScene::observePlacementClosed);
-  // TODO(rewarded video): "OBSHOWMOVIEADPOPFROMBUTTON", "AppBaseMovieAdCompleted" and
-  // "OBCLOSEMOVIEADPOP" with the shop issue.
+  registerShopAndVideoObservers();
 }
 
 void GameScene::holdForPopup() {
@@ -359,11 +355,12 @@ void GameScene::menuEnabled(bool enabled) {
                      offerWallButton_.get()}) {
     if (menu) menu->setEnabled(enabled);
   }
-  // TODO(rewarded video): MovieAdButton::setMenuEnabled on child 16.
+  if (movieAdButton_) movieAdButton_->setMenuEnabled(enabled);
   isMenuEnabled_ = enabled;
 }
 
 engine::Vec2 GameScene::buttonPosition(int tag) const {
+  if (tag == kMovieButtonTag && movieAdButton_) return movieAdButton_->buttonPosition();
   for (auto* menu : {expUpMenu_.get(), menuButton_.get(), shopButton_.get(), shareMenu_.get(),
                      offerWallButton_.get()}) {
     if (!menu) continue;
@@ -418,10 +415,9 @@ void GameScene::update(float dt) {
       using namespace engine;
       fadeSprite_->runAction(sequence(fadeOut(0), show(), fadeIn(1.5), delay(5.0), hide()));
     }
-  }
-  // TODO(bonus): a pending bonus feeding ("OEDS") pushes the bonus scene, ahead of the
-  // interstitial below, with the bonus-scene issue.
-  else if (interstitialCount_ > 2) {
+  } else if (store().getBool(SaveKeys::kBonusPending)) {
+    startBonus();
+  } else if (interstitialCount_ > 2) {
     interstitialCount_ = 0;
     popupOpen_ = true;
     CtrlBgm(kBgmPause);
@@ -591,7 +587,10 @@ void GameScene::menuCallBack(engine::MenuItem& sender) {
       break;
     case kShop:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShop);
-      // TODO(shop): hold the scene and post "OPENSHOP" with the shop issue.
+      popupOpen_ = true;
+      CtrlBgm(kBgmPause);
+      menuEnabled(false);
+      engine::Engine::current().notificationCenter().post(Notifications::kOpenShop);
       break;
     case kShare:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShare);

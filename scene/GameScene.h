@@ -16,6 +16,8 @@
 #include "scene/CharacterLayer.h"
 #include "scene/FoodLayer.h"
 #include "story/BookLayer.h"
+#include "scene/MovieAdButton.h"
+#include "shop/ShopLayer.h"
 #include "story/EndingLayer.h"
 #include "story/EvolutionLayer.h"
 #include "story/SelectLayer.h"
@@ -83,6 +85,12 @@ class GameScene : public engine::Layer {
   void RefreshPlacement();
   void observePlacementClosed();
 
+  // The rewarded video from the main screen's button, and the reward once a video was watched.
+  void showMovieAdPopfromButton();
+  void closeMovieAdPop();
+  void movieAdCompleted(const engine::NotificationObject& object);
+  void showEndMoviePop();
+
   // For tests and the shell.
   int stageNo() const { return stageNo_; }
   bool popupOpen() const { return popupOpen_; }
@@ -117,6 +125,8 @@ class GameScene : public engine::Layer {
   ShareLayer* shareLayer() const { return shareLayer_.get(); }
   BookLayer* bookLayer() const { return bookLayer_.get(); }
   HelpLayer* helpLayer() const { return helpLayer_.get(); }
+  ShopLayer* shopLayer() const { return shopLayer_.get(); }
+  MovieAdButton* movieAdButton() const { return movieAdButton_.get(); }
   // Where a button sits, for taps in tests and demos.
   engine::Vec2 buttonPosition(int tag) const;
 
@@ -131,6 +141,9 @@ class GameScene : public engine::Layer {
   void holdForPopup();
   void closePopupAndEnable();
   void observerCloseEvolution();
+  void buildShopAndVideo();
+  void registerShopAndVideoObservers();
+  void startBonus();
   std::weak_ptr<GameScene> weakSelf();
 
   int stageNo_ = 0;
@@ -162,6 +175,8 @@ class GameScene : public engine::Layer {
   std::shared_ptr<ShareLayer> shareLayer_;
   std::shared_ptr<BookLayer> bookLayer_;
   std::shared_ptr<HelpLayer> helpLayer_;
+  std::shared_ptr<ShopLayer> shopLayer_;
+  std::shared_ptr<MovieAdButton> movieAdButton_;
   std::shared_ptr<engine::ProgressTimer> expBar_;
   std::shared_ptr<engine::Sprite> expFrame_;
   std::shared_ptr<engine::Sprite> expFrameAwake_;

@@ -10,6 +10,7 @@
 #include "engine/storage/UserSettings.h"
 #include "server/TimeEncrypter.h"
 #include "server/VcManager.h"
+#include "shop/ShopLayer.h"
 #include "tapjoy/TapjoyCtrl.h"
 
 namespace desktop {
@@ -28,6 +29,8 @@ DesktopHost::Options hostOptions(const DesktopOptions& options) {
       options.saveDir.empty() ? folder : std::filesystem::path(options.saveDir);
   if (!saveFolder.empty()) host.notificationFile = saveFolder / kNotificationFile;
   host.quitAfterCharge = options.interruptPurchase;
+  host.videoAvailable = !options.noVideo;
+  host.promotionUrl = ShopLayer::webBaseUrl();
   return host;
 }
 

@@ -77,7 +77,8 @@ std::string usageText() {
          "  --server URL        the coin server (default: the address built in)\n"
          "  --store-key FILE    the desktop store's receipt signing key (PEM)\n"
          "  --interrupt-purchase  the store closes the game right after charging a purchase\n"
-         "  --tapjoy-offline    every connection to Tapjoy fails\n";
+         "  --tapjoy-offline    every connection to Tapjoy fails\n"
+         "  --no-video          no rewarded video is ever available\n";
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -98,6 +99,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       options.mute = true;
     } else if (arg == "--tapjoy-offline") {
       options.tapjoyOffline = true;
+    } else if (arg == "--no-video") {
+      options.noVideo = true;
     } else if (arg == "--data-dir") {
       if (!value(options.dataDir) || options.dataDir.empty()) {
         return usageError("--data-dir wants a folder");

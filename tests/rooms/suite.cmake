@@ -25,6 +25,8 @@ lumetide_room_check(lumetide_ui SEES ui/PopupLayer.h bridge/NativeBridge.h tapjo
   REFUSES story/StoryLayer.h scene/GameScene.h)
 lumetide_room_check(lumetide_story SEES story/StoryLayer.h REFUSES scene/GameScene.h)
 lumetide_room_check(lumetide_scene SEES scene/GameScene.h REFUSES app/GameApplication.h)
+lumetide_room_check(lumetide_shop SEES shop/ShopLayer.h server/VcManager.h
+  REFUSES scene/GameScene.h app/GameApplication.h)
 lumetide_room_check(lumetide_app SEES app/GameApplication.h
   REFUSES hosts/desktop/host/DesktopHost.h bridge/jni/JniEnvironment.h)
 lumetide_room_check(lumetide_bridge SEES bridge/NativeBridge.h

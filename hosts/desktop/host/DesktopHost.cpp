@@ -437,6 +437,12 @@ void DesktopHost::showAppPromotion() {
 }
 
 void DesktopHost::showCrossPromotion() {
+  if (!options_.promotionUrl.empty()) {
+    presentBrowser(options_.promotionUrl, "おすすめアプリ", [this] {
+      answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); });
+    });
+    return;
+  }
   showAdvert(static_cast<int>(AdvertView::Kind::Promotion), "おすすめアプリ", [this](bool) {
     answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); });
   });
@@ -452,11 +458,12 @@ void DesktopHost::showMovie() {
 }
 
 void DesktopHost::checkMovieReady() {
-  answerLater([] { AppBase::HostCallbacks::onMovieAdEnable(1); });
+  const int ready = options_.videoAvailable ? 1 : 0;
+  answerLater([ready] { AppBase::HostCallbacks::onMovieAdEnable(ready); });
 }
 
 int DesktopHost::isMovieReady() {
-  return 1;
+  return options_.videoAvailable ? 1 : 0;
 }
 
 void DesktopHost::openUrl(const char* url) {

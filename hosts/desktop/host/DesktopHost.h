@@ -62,6 +62,11 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
     std::filesystem::path notificationFile;
     double interstitialSeconds = 3;
     double videoSeconds = 5;
+    // Whether the advertising network has a rewarded video to offer.
+    bool videoAvailable = true;
+    // The page the app promotion shows in the browser view (the maker's apps); none: a panel
+    // that says the desktop cannot show it.
+    std::string promotionUrl;
     // Starts (true, the field's rectangle in design units) and stops the platform's text
     // input; empty: SDL's.
     std::function<void(bool active, engine::Rect field)> textInputControl;

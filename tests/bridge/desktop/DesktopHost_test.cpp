@@ -447,6 +447,48 @@ TEST_F(DesktopHostTest, AVideoRunToTheEndIsWatched) {
   EXPECT_TRUE(game.director().isAnimating());
 }
 
+TEST_F(DesktopHostTest, TheVideoPlaysAClipAndCanBeSwitchedOff) {
+  bridge().ShowMovie();
+  engine::Node* clip = host->topDialog()->getChildByTag(desktop::AdvertView::kClipTag);
+  ASSERT_NE(clip, nullptr);
+  const float startX = clip->getPosition().x;
+  game.advanceSeconds(0.5);
+  EXPECT_GT(clip->getPosition().x, startX) << "the clip moves while the game is paused";
+  press("閉じる");
+
+  DesktopHost::Options options;
+  options.videoAvailable = false;
+  host.reset();
+  host.emplace(game.engine(), std::move(options));
+  host->attach();
+  NativeBridge::resetSharedInstance();
+  bridge().CheckMovieReady();
+  game.advanceFrames(1);
+  EXPECT_EQ(*game.posted().last("AppBaseMovieAdEnabled"), engine::NotificationObject(false));
+  EXPECT_EQ(host->isMovieReady(), 0);
+}
+
+TEST_F(DesktopHostTest, ThePromotionOpensTheMakersPageInTheBrowserView) {
+  DesktopHost::Options options;
+  options.promotionUrl = "https://www.example.org";
+  options.launcher = [this](const std::vector<std::string>& argv) {
+    launched.push_back(argv);
+    return true;
+  };
+  host.reset();
+  host.emplace(game.engine(), std::move(options));
+  host->attach();
+  NativeBridge::resetSharedInstance();
+  std::vector<int> closed;
+  bridge().ShowCrossPromotion([&](int r) { closed.push_back(r); });
+  EXPECT_TRUE(showsText("おすすめアプリ"));
+  EXPECT_TRUE(showsText("https://www.example.org"));
+  press("ブラウザで開く");
+  EXPECT_EQ(launched.back(), (std::vector<std::string>{"xdg-open", "https://www.example.org"}));
+  press("閉じる");
+  EXPECT_EQ(closed, std::vector<int>{1});
+}
+
 TEST_F(DesktopHostTest, AnInterstitialCanBeClosedOnlyAfterItsCountdown) {
   int closed = 0;
   bridge().ShowInterstitial([&] { ++closed; });

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "core/Notifications.h"
 #include "engine/backends/sdl/SdlOffscreen.h"
 #include "engine/text/Label.h"
 #include "scene/BackgroundLayer.h"
 #include "story/EvolutionLayer.h"
+#include "engine/notifications/NotificationCenter.h"
+#include "scene/BackgroundLayer.h"
+#include "shop/MovieAdPop.h"
 #include "story/SelectLayer.h"
 #include "tests/game/story/StoryTestSupport.h"
 
@@ -195,6 +199,26 @@ TEST_F(LabelContrast, TheShareCaptionsReadUnderTheirCircles) {
     }
   }
   EXPECT_EQ(checked, 2);
+TEST_F(LabelContrast, TheShopAndVideoPopupTextsReadOnTheirFrames) {
+  startAt(1, true, false);
+  h().engine().notificationCenter().post(Notifications::kOpenShop);
+  frames(2);
+  ShopLayer& shop = *scene()->shopLayer();
+  check(*shop.titleLabel(5), "shop row title");
+  check(*shop.coinLabel(), "shop balance");
+  check(*shop.caption(5), "shop button caption");
+  shop.setVisible(false);
+
+  scene()->showMovieAdPopfromButton();
+  h().advanceSeconds(0.2);
+  MovieAdPop* offer = nullptr;
+  for (const auto& child : scene()->getChildren()) {
+    if (auto* pop = dynamic_cast<MovieAdPop*>(child.get())) offer = pop;
+  }
+  ASSERT_NE(offer, nullptr);
+  for (int tag : {MovieAdPop::kMessageTag, MovieAdPop::kNoteTag}) {
+    check(*offer->frame()->getChildByTag<engine::Label>(tag), "video offer " + std::to_string(tag));
+  }
 }
 
 }  // namespace
