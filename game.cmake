@@ -18,15 +18,34 @@ target_link_libraries(lumetide_core PRIVATE $<LINK_ONLY:lumetide_tapjoy>)
 lumetide_add_room(lumetide_server FOLDER server
   DEPENDS lumetide_core lumetide_bridge lumetide_engine lumetide_protocol
   PRIVATE lumetide_tapjoy)
-lumetide_add_room(lumetide_ui FOLDER ui DEPENDS lumetide_core lumetide_bridge lumetide_engine)
+# The side screens track their buttons' events; their headers stay free of tapjoy.
+lumetide_add_room(lumetide_ui FOLDER ui DEPENDS lumetide_core lumetide_bridge lumetide_engine
+  PRIVATE lumetide_server lumetide_tapjoy)
+# The app's store listing, where the review request sends the player.
+set(LUMETIDE_STORE_PAGE_URL "https://play.google.com/store/apps/details?id=com.quorvane.lumetide"
+  CACHE STRING "The app's store page, opened by the review request")
+if(NOT LUMETIDE_STORE_PAGE_URL MATCHES "^https?://[A-Za-z0-9._~:/?#@!$&'()*+,;=%-]+$")
+  message(FATAL_ERROR "LUMETIDE_STORE_PAGE_URL must be an http or https address (URL characters only)")
+endif()
+target_compile_definitions(lumetide_ui PRIVATE LUMETIDE_STORE_PAGE_URL="${LUMETIDE_STORE_PAGE_URL}")
 lumetide_add_room(lumetide_story FOLDER story
   DEPENDS lumetide_ui lumetide_core lumetide_bridge lumetide_engine PRIVATE lumetide_server)
+lumetide_add_room(lumetide_shop FOLDER shop
+  DEPENDS lumetide_ui lumetide_server lumetide_tapjoy lumetide_core lumetide_bridge lumetide_engine)
+# The maker's web address, before the inquiry page's path; a release build sets the real one.
+set(LUMETIDE_WEB_BASE_URL "https://www.quorvane.example" CACHE STRING
+  "The maker's web server (scheme and host, no trailing /), home of the inquiry page")
+if(NOT LUMETIDE_WEB_BASE_URL MATCHES "^https?://[^/\"\\ ]+$")
+  message(FATAL_ERROR "LUMETIDE_WEB_BASE_URL must be http(s)://host with no path")
+endif()
+target_compile_definitions(lumetide_shop PRIVATE LUMETIDE_WEB_BASE_URL="${LUMETIDE_WEB_BASE_URL}")
+# The video button lives with the main scene's timers, so the scene links the shop's popups.
 lumetide_add_room(lumetide_scene FOLDER scene
-  DEPENDS lumetide_story lumetide_server lumetide_tapjoy lumetide_core lumetide_bridge
-    lumetide_engine)
-lumetide_add_room(lumetide_app FOLDER app
-  DEPENDS lumetide_scene lumetide_story lumetide_ui lumetide_server lumetide_tapjoy lumetide_core
+  DEPENDS lumetide_shop lumetide_story lumetide_server lumetide_tapjoy lumetide_core
     lumetide_bridge lumetide_engine)
+lumetide_add_room(lumetide_app FOLDER app
+  DEPENDS lumetide_scene lumetide_shop lumetide_story lumetide_ui lumetide_server lumetide_tapjoy
+    lumetide_core lumetide_bridge lumetide_engine)
 
 add_library(lumetide_game INTERFACE)
 target_link_libraries(lumetide_game INTERFACE lumetide_app lumetide_protocol

@@ -11,7 +11,6 @@
 #include "engine/base/Log.h"
 #include "engine/content/FileUtils.h"
 #include "engine/director/Director.h"
-#include "engine/media/AudioEngine.h"
 #include "engine/media/ImageDecoder.h"
 #include "engine/notifications/NotificationCenter.h"
 #include "engine/storage/UserSettings.h"
@@ -31,6 +30,7 @@ bool GameApplication::applicationDidFinishLaunching() {
   auto& e = engine::Engine::current();
   auto& director = e.director();
   AppBase::NativeBridge::SetShareBonusRule(ShareBonus::earn);
+  SoundManager::forgetBackground();
 
   // Every game path ("Lists/", "background/", "Sounds/se/" ...) is resolved under "Images".
   engine::fileUtils().setSearchPaths({"Images"});
@@ -63,16 +63,14 @@ bool GameApplication::applicationDidFinishLaunching() {
 
 void GameApplication::applicationDidEnterBackground() {
   engine::Engine::current().director().stopAnimation();
-  if (!GameManager::sharedInstance().IsBgmSuspended()) SoundManager::pauseMusic();
+  SoundManager::enterBackground();
   TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kBackground);
   AppBase::NativeBridge::sharedInstance()->AppEnterBackground();
 }
 
 void GameApplication::applicationWillEnterForeground() {
   engine::Engine::current().director().startAnimation();
-  if (!GameManager::sharedInstance().IsBgmSuspended()) {
-    engine::AudioEngine::shared().resumeBackgroundMusic();
-  }
+  SoundManager::enterForeground();
   TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kForeground);
   AppBase::NativeBridge::sharedInstance()->AppEnterForeground();
 }

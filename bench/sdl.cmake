@@ -11,8 +11,13 @@ if(TARGET lumetide_engine_sdl AND TARGET lumetide_game)
   target_link_libraries(bench_windowed PRIVATE lumetide_game lumetide_bridge_host_layer
     lumetide_engine_sdl SDL2::SDL2
     SDL2_image::SDL2_image)
+  # The game's libraries, loaded by a program that does nothing.
+  add_executable(lumetide_library_floor ${CMAKE_CURRENT_LIST_DIR}/library_floor.cpp)
+  target_link_libraries(lumetide_library_floor PRIVATE $<TARGET_PROPERTY:lumetide,LINK_LIBRARIES>)
+  target_link_options(lumetide_library_floor PRIVATE -Wl,--no-as-needed)
   target_compile_definitions(bench_windowed PRIVATE
     LUMETIDE_DATA_ROOT="${PROJECT_SOURCE_DIR}/data"
-    LUMETIDE_EXECUTABLE="$<TARGET_FILE:lumetide>")
-  add_dependencies(bench_windowed lumetide)
+    LUMETIDE_EXECUTABLE="$<TARGET_FILE:lumetide>"
+    LUMETIDE_LIBRARY_FLOOR="$<TARGET_FILE:lumetide_library_floor>")
+  add_dependencies(bench_windowed lumetide lumetide_library_floor)
 endif()

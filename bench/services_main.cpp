@@ -1,5 +1,5 @@
 // The engine services side by side with their baselines: each pair runs in the same process
-// and the ratio of their mean times is printed after the table.
+// and the ratio of their mean times is printed after the table, beside its goal.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,13 +21,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
-  void printRatio(const std::string& ours, const std::string& baseline) const {
+  void printRatio(const std::string& ours, const std::string& baseline, double goal) const {
     const auto a = times_.find(ours);
     const auto b = times_.find(baseline);
     if (a == times_.end() || b == times_.end()) return;
     const double ta = a->second.first / a->second.second;
     const double tb = b->second.first / b->second.second;
-    std::printf("ratio %s / %s = %.2f\n", ours.c_str(), baseline.c_str(), ta / tb);
+    std::printf("ratio %s / %s = %.2f (goal <= %.2g: %s)\n", ours.c_str(), baseline.c_str(),
+                ta / tb, goal, ta / tb <= goal ? "met" : "NOT met");
   }
 
  private:
@@ -42,8 +43,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::fflush(stdout);
-  reporter.printRatio("BM_SettingsWriteAndFlush", "BM_BaselineWriteFsyncRename");
-  reporter.printRatio("BM_LoadStageTable", "BM_BareXmlParseOfStageTable");
+  reporter.printRatio("BM_SettingsWriteAndFlush", "BM_BaselineWriteFsyncRename", 1.5);
+  reporter.printRatio("BM_LoadStageTable", "BM_BareXmlParseOfStageTable", 2.0);
   benchmark::Shutdown();
   return 0;
 }

@@ -7,7 +7,8 @@
 //   - the time from starting `lumetide` to its first frame on screen, against a bare SDL2
 //     program that opens the same window with the same renderer and shows the same pictures
 //     the game's first frame shows (goal: at most 1.05 times), warm;
-//   - the headless game from start to its first frame, exit included (goal: at most 50 ms).
+//   - the headless game from start to its first frame, exit included (goal: at most 50 ms),
+//     beside a program that only loads the game's libraries.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <stdlib.h>
@@ -321,13 +322,16 @@ int main(int argc, char** argv) {
   // The game told which renderer to take, so it does not look at the OpenGL driver first.
   std::vector<std::string> gameTold = game;
   gameTold.insert(gameTold.end(), {"--renderer", autoName == "software" ? "software" : "gpu"});
-  std::vector<double> gameMs, gameToldMs, bareMs, headlessMs, headlessInMemoryMs;
+  const std::vector<std::string> floor = {LUMETIDE_LIBRARY_FLOOR};
+  runUntil(floor, "");
+  std::vector<double> gameMs, gameToldMs, bareMs, headlessMs, headlessInMemoryMs, floorMs;
   for (int round = 0; round < std::max(rounds, 3); ++round) {
     gameMs.push_back(runUntil(game, "first frame shown").ms);
     gameToldMs.push_back(runUntil(gameTold, "first frame shown").ms);
     bareMs.push_back(runUntil(bare, "first frame shown").ms);
     headlessMs.push_back(runUntil(headless, "").ms);
     headlessInMemoryMs.push_back(runUntil(headlessInMemory, "").ms);
+    floorMs.push_back(runUntil(floor, "").ms);
   }
   std::filesystem::remove_all(save, ec);
   std::filesystem::remove_all(memorySave, ec);
@@ -346,5 +350,9 @@ int main(int argc, char** argv) {
       "headless start to first frame, exit included: %.1f ms with the save in memory (goal <= "
       "50: %s); %.1f ms with it on %s, where the start's durable commits wait for the disk\n",
       inMemory, inMemory <= 50 ? "met" : "NOT met", median(headlessMs), save.parent_path().c_str());
+  std::printf(
+      "  of which loading the game's libraries: a program that only loads them runs %.1f ms, "
+      "leaving %.1f ms for the game\n",
+      median(floorMs), inMemory - median(floorMs));
   return 0;
 }

@@ -30,7 +30,7 @@ find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 target_link_libraries(lumetide_engine_media
   PUBLIC lumetide_engine_core lumetide_engine_content
-  PRIVATE SDL2::SDL2 SDL2_mixer::SDL2_mixer PNG::PNG JPEG::JPEG)
+  PRIVATE SDL2::SDL2 SDL2_mixer::SDL2_mixer PNG::PNG JPEG::JPEG ${CMAKE_DL_LIBS})
 list(APPEND LUMETIDE_ENGINE_SERVICE_LIBS lumetide_engine_media)
 
 # The window backend: SDL2 renderer, input, frame pacing.

@@ -18,8 +18,10 @@
 #include "engine/textures/SpriteFrameCache.h"
 #include "engine/touch/Touch.h"
 #include "engine/touch/TouchDispatcher.h"
+#include "scene/Reminders.h"
 #include "tapjoy/TapjoyCtrl.h"
 #include "tapjoy/TrackingEvents.h"
+#include "ui/EndReviewPop.h"
 #include "ui/Popup.h"
 
 namespace {
@@ -107,7 +109,7 @@ void GameScene::init() {
   updateExp();
   updateBackground();
   CtrlBgm(kBgmApplied);
-  // TODO(reminders): updateNotificationStart(true) once local reminders exist.
+  updateNotificationStart(true);
   SetupWhiteout();
 }
 
@@ -154,8 +156,21 @@ void GameScene::buildChildren() {
   addChild(selectLayer_, kPopupZ);
   endingLayer_ = EndingLayer::create();
   addChild(endingLayer_, kPopupZ);
-  // TODO(popups): the menu, share, review, diary, help, shop and limited-shop popups join here
-  // at z 9, in that order, with the side-screen and shop issues.
+  // The side screens in their stacking order: menu, share, review, diary, help, shop, limited
+  // shop.
+  menuLayer_ = MenuLayer::create();
+  addChild(menuLayer_, kPopupZ);
+  shareLayer_ = ShareLayer::create();
+  addChild(shareLayer_, kPopupZ);
+  reviewLayer_ = ReviewLayer::create();
+  addChild(reviewLayer_, kPopupZ);
+  bookLayer_ = BookLayer::create();
+  addChild(bookLayer_, kPopupZ);
+  helpLayer_ = HelpLayer::create();
+  addChild(helpLayer_, kPopupZ);
+  buildShopAndVideo();
+  hiddenShopLayer_ = HiddenShopLayer::create();
+  addChild(hiddenShopLayer_, kPopupZ);
 
   const Vec2 barAt{C.x - 240, H - 90};
   expBar_ = engine::ProgressTimer::create(frameSprite("main_ui_EXP_2.png"));
@@ -194,10 +209,6 @@ void GameScene::buildChildren() {
   addChild(menuButton_, 6);
   shopButton_ = makeButton("main_ui_shop.png", kShop, {C.x + 80, 200});
   addChild(shopButton_, 6);
-  // Hidden until the screens they open exist: a button must never do nothing.
-  menuButton_->setVisible(false);
-  shopButton_->setVisible(false);
-  // TODO(rewarded video): the video button (MovieAdButton, tag 16) with the shop issue.
   offerWallButton_ = makeButton("btn_trigger.png", kOfferWall, {C.x + 240, H - 105});
   offerWallButton_->setVisible(false);
   addChild(offerWallButton_, 6);
@@ -282,7 +293,16 @@ void GameScene::registerObservers() {
                             Notifications::kCloseEndReview, Notifications::kCloseShop}) {
     observe(plain, [this](const auto&) { closePopupAndEnable(); });
   }
-  // TODO(review): "OPENENDREVIEW" adds an EndReviewPop at z 1000 with the review issue.
+  // Whoever opens these screens, the scene holds still under them until their close.
+  for (const char* opening : {Notifications::kOpenReview, Notifications::kOpenHiddenShop}) {
+    observe(opening, [this](const auto&) {
+      popupOpen_ = true;
+      menuEnabled(false);
+    });
+  }
+  observe(Notifications::kOpenEndReview, [this](const auto&) {
+    addChild(EndReviewPop::create(reviewLayer_->rewardedCoins()), EndReviewPop::kZOrder);
+  });
   observe(Notifications::kEndBonus, [this](const auto&) {
     popupOpen_ = false;
     isEvolutionPending_ = isEvolution();
@@ -297,8 +317,13 @@ void GameScene::registerObservers() {
     shareWindowShown_ = false;
   });
   on(Notifications::kRewordWallClosed, &GameScene::observePlacementClosed);
-  // TODO(rewarded video): "OBSHOWMOVIEADPOPFROMBUTTON", "AppBaseMovieAdCompleted" and
-  // "OBCLOSEMOVIEADPOP" with the shop issue.
+  registerShopAndVideoObservers();
+}
+
+void GameScene::holdForPopup() {
+  popupOpen_ = true;
+  CtrlBgm(kBgmPause);
+  menuEnabled(false);
 }
 
 void GameScene::closePopupAndEnable() {
@@ -330,11 +355,12 @@ void GameScene::menuEnabled(bool enabled) {
                      offerWallButton_.get()}) {
     if (menu) menu->setEnabled(enabled);
   }
-  // TODO(rewarded video): MovieAdButton::setMenuEnabled on child 16.
+  if (movieAdButton_) movieAdButton_->setMenuEnabled(enabled);
   isMenuEnabled_ = enabled;
 }
 
 engine::Vec2 GameScene::buttonPosition(int tag) const {
+  if (tag == kMovieButtonTag && movieAdButton_) return movieAdButton_->buttonPosition();
   for (auto* menu : {expUpMenu_.get(), menuButton_.get(), shopButton_.get(), shareMenu_.get(),
                      offerWallButton_.get()}) {
     if (!menu) continue;
@@ -353,7 +379,7 @@ void GameScene::update(float dt) {
   updateAwakening();
   updateShare();
   updateExp();
-  // TODO(reminders): updateNotificationStart(false).
+  updateNotificationStart(false);
   if (popupOpen_) return;
 
   const std::string storyKey = SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, stageNo_);
@@ -389,10 +415,9 @@ void GameScene::update(float dt) {
       using namespace engine;
       fadeSprite_->runAction(sequence(fadeOut(0), show(), fadeIn(1.5), delay(5.0), hide()));
     }
-  }
-  // TODO(bonus): a pending bonus feeding ("OEDS") pushes the bonus scene, ahead of the
-  // interstitial below, with the bonus-scene issue.
-  else if (interstitialCount_ > 2) {
+  } else if (store().getBool(SaveKeys::kBonusPending)) {
+    startBonus();
+  } else if (interstitialCount_ > 2) {
     interstitialCount_ = 0;
     popupOpen_ = true;
     CtrlBgm(kBgmPause);
@@ -488,6 +513,10 @@ void GameScene::updateShare() {
   shareGroup_->setVisible(shareWindowShown_ && bonusStart + kShareBlockedAfterBonus < now);
 }
 
+void GameScene::updateNotificationStart(bool force) {
+  Reminders::updateComeBack(force);
+}
+
 float GameScene::feedingGain(const char* field) const {
   const float gain = Tables::floatOf(Tables::stageRecord(stageTable_, stageNo_), field);
   return isAwake_ ? gain * kAwakeMultiplier : gain;
@@ -517,7 +546,7 @@ void GameScene::useExpUp() {
     }
   }
   TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kExpUp);
-  // TODO(reminders): cancel reminder 2 and schedule it with "Push1" for next - now seconds.
+  Reminders::scheduleExpUpReady(next - now);
   character_->exp(static_cast<int>(feedingGain("Big")));
   if (remaining == 0) {
     scheduleOnce([this] { showAdInter(); }, kInterstitialAfterLastExpUp, "showAdInterAfterExpUp");
@@ -553,15 +582,20 @@ void GameScene::menuCallBack(engine::MenuItem& sender) {
       break;
     case kMenu:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kMenu);
-      // TODO(popups): hold the scene and open the menu with the side-screen issue.
+      holdForPopup();
+      menuLayer_->open();
       break;
     case kShop:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShop);
-      // TODO(shop): hold the scene and post "OPENSHOP" with the shop issue.
+      popupOpen_ = true;
+      CtrlBgm(kBgmPause);
+      menuEnabled(false);
+      engine::Engine::current().notificationCenter().post(Notifications::kOpenShop);
       break;
     case kShare:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShare);
-      // TODO(share): hold the scene and open the share popup with the share issue.
+      holdForPopup();
+      shareLayer_->open(character_->characterId());
       break;
     case kOfferWall:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kOfferWall);
@@ -636,7 +670,7 @@ void GameScene::OpenEvolutionLayer(int stage) {
 }
 
 void GameScene::StartStory() {
-  // TODO(review): ReviewLayer::setCharacterId(character_->characterId()) with the review issue.
+  reviewLayer_->setCharacterId(character_->characterId());
   storyLayer_->open(stageNo_);
 }
 

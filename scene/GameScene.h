@@ -15,10 +15,18 @@
 #include "scene/BackgroundLayer.h"
 #include "scene/CharacterLayer.h"
 #include "scene/FoodLayer.h"
+#include "story/BookLayer.h"
+#include "scene/MovieAdButton.h"
+#include "shop/ShopLayer.h"
 #include "story/EndingLayer.h"
 #include "story/EvolutionLayer.h"
 #include "story/SelectLayer.h"
 #include "story/StoryLayer.h"
+#include "ui/HiddenShopLayer.h"
+#include "ui/ReviewLayer.h"
+#include "ui/HelpLayer.h"
+#include "ui/MenuLayer.h"
+#include "ui/ShareLayer.h"
 
 // The main raising screen: the character, fifteen food slots, the EXP gauge and the buttons.
 // Once a frame it decides which of the stage's events is due (its story, the evolution, a
@@ -62,6 +70,8 @@ class GameScene : public engine::Layer {
   void updateExp();
   void updateAwakening();
   void updateShare();
+  // Pushes the come-back reminder back (at most every three minutes unless forced).
+  void updateNotificationStart(bool force);
 
   void SetupWhiteout();
   void StartWhiteout();
@@ -74,6 +84,12 @@ class GameScene : public engine::Layer {
   // Keeps the offer wall loaded and its button shown while it is ready.
   void RefreshPlacement();
   void observePlacementClosed();
+
+  // The rewarded video from the main screen's button, and the reward once a video was watched.
+  void showMovieAdPopfromButton();
+  void closeMovieAdPop();
+  void movieAdCompleted(const engine::NotificationObject& object);
+  void showEndMoviePop();
 
   // For tests and the shell.
   int stageNo() const { return stageNo_; }
@@ -103,6 +119,14 @@ class GameScene : public engine::Layer {
   EvolutionLayer* evolutionLayer() const { return evolutionLayer_.get(); }
   SelectLayer* selectLayer() const { return selectLayer_.get(); }
   EndingLayer* endingLayer() const { return endingLayer_.get(); }
+  ReviewLayer* reviewLayer() const { return reviewLayer_.get(); }
+  HiddenShopLayer* hiddenShopLayer() const { return hiddenShopLayer_.get(); }
+  MenuLayer* menuLayer() const { return menuLayer_.get(); }
+  ShareLayer* shareLayer() const { return shareLayer_.get(); }
+  BookLayer* bookLayer() const { return bookLayer_.get(); }
+  HelpLayer* helpLayer() const { return helpLayer_.get(); }
+  ShopLayer* shopLayer() const { return shopLayer_.get(); }
+  MovieAdButton* movieAdButton() const { return movieAdButton_.get(); }
   // Where a button sits, for taps in tests and demos.
   engine::Vec2 buttonPosition(int tag) const;
 
@@ -113,8 +137,13 @@ class GameScene : public engine::Layer {
   void useExpUp();
   // The stage record's "Small" or "Big", raised by half while awake.
   float feedingGain(const char* field) const;
+  // A side screen opens over the scene: the per-frame decision, the music and the buttons wait.
+  void holdForPopup();
   void closePopupAndEnable();
   void observerCloseEvolution();
+  void buildShopAndVideo();
+  void registerShopAndVideoObservers();
+  void startBonus();
   std::weak_ptr<GameScene> weakSelf();
 
   int stageNo_ = 0;
@@ -140,6 +169,14 @@ class GameScene : public engine::Layer {
   std::shared_ptr<EvolutionLayer> evolutionLayer_;
   std::shared_ptr<SelectLayer> selectLayer_;
   std::shared_ptr<EndingLayer> endingLayer_;
+  std::shared_ptr<ReviewLayer> reviewLayer_;
+  std::shared_ptr<HiddenShopLayer> hiddenShopLayer_;
+  std::shared_ptr<MenuLayer> menuLayer_;
+  std::shared_ptr<ShareLayer> shareLayer_;
+  std::shared_ptr<BookLayer> bookLayer_;
+  std::shared_ptr<HelpLayer> helpLayer_;
+  std::shared_ptr<ShopLayer> shopLayer_;
+  std::shared_ptr<MovieAdButton> movieAdButton_;
   std::shared_ptr<engine::ProgressTimer> expBar_;
   std::shared_ptr<engine::Sprite> expFrame_;
   std::shared_ptr<engine::Sprite> expFrameAwake_;

@@ -25,8 +25,13 @@ constexpr Vec2 kPopupCharacterOffset{0, 60};
 // Below the frame's top rim, which is drawn inside its picture.
 constexpr Vec2 kTitleOffset{0, 262};
 constexpr Vec2 kSubtitleOffset{0, 205};
-constexpr Vec2 kMessageOffset{0, -150};
-constexpr Vec2 kShareOffset{0, -270};
+// A little above the middle of the space under the character, leaving room for the share row.
+constexpr Vec2 kMessageOffset{0, -138};
+// Raised from the frame's bottom so the service names fit under the circles inside the border.
+constexpr Vec2 kShareOffset{0, -242};
+// Service names stand under their circles, in the game's font at a size that reads on a phone.
+constexpr float kShareCaptionSize = 22;
+constexpr float kShareCaptionGap = 2;
 constexpr float kTitleSize = 40;
 constexpr float kSubtitleSize = 32;
 constexpr float kMessageSize = 25;
@@ -37,6 +42,16 @@ constexpr double kFlashWaits[] = {0.3, 0.3, 0.2, 0.2};
 
 engine::SettingsStore& store() {
   return engine::userSettings();
+}
+
+// The caption goes on the button itself, so it moves and hides with it.
+void captionBelow(engine::MenuItem& item, const char* service) {
+  auto caption = Popup::label(service, kShareCaptionSize, {}, engine::Color3B::white());
+  Popup::outlined(*caption);
+  const engine::Size box = item.getContentSize();
+  caption->setAnchorPoint({0.5f, 1.0f});
+  caption->setPosition(box.width * 0.5f, -kShareCaptionGap);
+  item.addChild(caption);
 }
 
 std::string shareText(const char* key) {
@@ -110,11 +125,13 @@ void EvolutionLayer::buildPopup() {
     shares.push_back(
         Popup::pictureButton(this, "share/pb_twitter.png", {}, &EvolutionLayer::menuCallBack));
     shares.back()->setTag(kTwitterTag);
+    captionBelow(*shares.back(), "Twitter");
   }
   if (bridge->IsFacebookEnabled()) {
     shares.push_back(
         Popup::pictureButton(this, "share/pb_facebook.png", {}, &EvolutionLayer::menuCallBack));
     shares.back()->setTag(kFacebookTag);
+    captionBelow(*shares.back(), "Facebook");
   }
   float rowWidth = 0;
   for (const auto& item : shares) rowWidth += item->getContentSize().width;

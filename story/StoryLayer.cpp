@@ -127,14 +127,11 @@ void StoryLayer::storyUpdate() {
   wideTextLabel_->setString(text);
   closeMenu_->setVisible(pageIndex_ + 1 >= pageCount_);
   nextGroup_->setVisible(!closeMenu_->isVisible());
-  // The diary button only while a diary listens for it: a hand-over nobody takes would hold the
-  // main scene for good. TODO(diary): the main scene's BookLayer listens once it exists.
-  diaryGroup_->setVisible(closeMenu_->isVisible() &&
-                          notifications().observerCount(Notifications::kOpenBookWithEvo) > 0);
+  diaryGroup_->setVisible(closeMenu_->isVisible());
 }
 
 bool StoryLayer::isReview() const {
-  // Only while a review screen listens for the hand-over, as with the diary button.
+  // Only while a review screen listens: a hand-over nobody takes would hold the main scene.
   return VcManager::sharedInstance()->GetServerParamInt("Aux1") != 0 &&
          !engine::userSettings().getBool(SaveKeys::kReviewRequested) && stageNo_ % 2 == 0 &&
          notifications().observerCount(Notifications::kOpenReview) > 0;

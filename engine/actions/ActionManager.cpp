@@ -42,6 +42,7 @@ const std::vector<ActionManager::EntryPtr>* ActionManager::entriesOf(const Node&
 void ActionManager::cancel(Entry& entry) {
   if (entry.stopped) return;
   entry.stopped = true;
+  purgeDue_ = true;
   if (auto target = entry.target.lock()) entry.action->stop(*target);
   purge();
 }
@@ -107,12 +108,14 @@ void ActionManager::update(double dt, const Node* subtree) {
   updating_ = true;
   const std::size_t count = entries_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    // Held for the step: the action may stop itself or destroy its target's parent.
-    std::shared_ptr<Entry> e = entries_[i];
+    // No purge runs while stepping, so the entry outlives the step without a reference of
+    // its own (adding an action may move the vector, never the entry).
+    Entry* e = entries_[i].get();
     if (e->stopped) continue;
     std::shared_ptr<Node> target = e->target.lock();
     if (!target) {
       e->stopped = true;
+      purgeDue_ = true;
       continue;
     }
     if (!target->isRunning() || (subtree && !target->isDescendantOf(*subtree))) continue;
@@ -120,6 +123,7 @@ void ActionManager::update(double dt, const Node* subtree) {
     e->action->step(*target, dt, ctx);
     if (!e->stopped && e->action->isDone()) {
       e->stopped = true;
+      purgeDue_ = true;
       e->action->stop(*target);
     }
   }
@@ -128,7 +132,9 @@ void ActionManager::update(double dt, const Node* subtree) {
 }
 
 void ActionManager::purge() {
-  if (updating_) return;
+  // Most frames stop nothing; a dead node's entries are found stopped by the next update.
+  if (updating_ || !purgeDue_) return;
+  purgeDue_ = false;
   bool any = false;
   for (const EntryPtr& e : entries_) {
     // Entries of dead nodes go too, so a node born at their address starts clean.

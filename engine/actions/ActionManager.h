@@ -45,6 +45,7 @@ class ActionManager {
   // The same entries by target, so per-node lookups do not walk every action of the scene.
   std::unordered_map<const Node*, std::vector<EntryPtr>> byTarget_;
   bool updating_ = false;
+  bool purgeDue_ = false;
 };
 
 }  // namespace engine

@@ -13,13 +13,19 @@ Animate::Animate(Animation animation)
 void Animate::start(Node& target) {
   IntervalAction::start(target);
   shownIndex_ = -1;
+  castTarget_ = &target;
+  castSprite_ = dynamic_cast<Sprite*>(&target);
   update(target, 0);
 }
 
 void Animate::update(Node& target, double t) {
   const auto count = static_cast<long>(animation_.frames.size());
   if (count == 0) return;
-  auto* sprite = dynamic_cast<Sprite*>(&target);
+  if (&target != castTarget_) {
+    castTarget_ = &target;
+    castSprite_ = dynamic_cast<Sprite*>(&target);
+  }
+  Sprite* sprite = castSprite_;
   if (!sprite) {
     logOnce("Animate.notSprite", LogLevel::Warning, "Animate",
             "a frame animation runs on a node that is not a sprite; it shows nothing");

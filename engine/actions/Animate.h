@@ -7,6 +7,8 @@
 
 namespace engine {
 
+class Sprite;
+
 // Frames shown one after another, `delayPerFrame` seconds each, `loops` times over.
 struct Animation {
   std::vector<SpriteFramePtr> frames;
@@ -28,6 +30,9 @@ class Animate final : public IntervalAction {
  private:
   Animation animation_;
   long shownIndex_ = -1;
+  // The target as a sprite, found at start.
+  const Node* castTarget_ = nullptr;
+  Sprite* castSprite_ = nullptr;
 };
 
 }  // namespace engine

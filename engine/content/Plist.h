@@ -107,7 +107,10 @@ inline bool operator==(const PlistDict& a, const PlistDict& b) {
 // Loads an XML property list. A missing or malformed file is logged, naming the file, and gives
 // an empty dictionary.
 PlistValue loadPlistFile(const std::filesystem::path& path);
-// Parses XML property-list text; `nameForLog` names it in log lines.
+// Parses XML property-list text; `nameForLog` names it in log lines. Plain lists, as tools
+// write them, are read in one pass over the text; any other goes through the XML parser.
 PlistValue parsePlist(std::string_view xml, std::string_view nameForLog);
+// The same, always through the XML parser: what the one-pass reader is checked against.
+PlistValue parsePlistAsXml(std::string_view xml, std::string_view nameForLog);
 
 }  // namespace engine

@@ -45,7 +45,8 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path, std:
     ::close(fd);
     return std::nullopt;
   }
-  data.resize(static_cast<std::size_t>(info.st_size));
+  // A byte to spare, so the read that finds the end needs no larger buffer.
+  data.resize(static_cast<std::size_t>(info.st_size) + 1);
   std::size_t filled = 0;
   for (;;) {
     if (filled == data.size()) data.resize(data.size() + 4096);  // the file may have grown

@@ -36,6 +36,22 @@ class AudioEngine {
   virtual void stopAllEffects() = 0;
   // Frees a loaded effect (stopping it where it plays).
   virtual void unloadEffect(const std::string& file) = 0;
+
+  // Volumes from 0 (silent) to 1 (as mixed), clamped; they hold for every later track and
+  // effect, and apply at once to what plays.
+  virtual void setBackgroundMusicVolume(float volume) { musicVolume_ = clampVolume(volume); }
+  virtual void setEffectsVolume(float volume) { effectsVolume_ = clampVolume(volume); }
+  float getBackgroundMusicVolume() const { return musicVolume_; }
+  float getEffectsVolume() const { return effectsVolume_; }
+
+ protected:
+  static float clampVolume(float volume) {
+    return volume > 1.0f ? 1.0f : volume >= 0.0f ? volume : 0.0f;  // NaN reads as silence
+  }
+
+ private:
+  float musicVolume_ = 1.0f;
+  float effectsVolume_ = 1.0f;
 };
 
 // Installs an audio engine for the life of a scope, then puts the previous one back.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -13,6 +14,32 @@ namespace {
 constexpr std::string_view kTag = "audio";
 constexpr int kChunkBytes = 2048;
 
+// ALSA's error handler: file, line, function, error number, printf format and its arguments.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+
+void dropAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card, ALSA prints a handful of its own lines to stderr while SDL probes it,
+// before our one "running silent" line. SDL loads libasound by its soname, so loading it here
+// first gives the very library SDL will use, and its handler is replaced before SDL calls it.
+// The library stays loaded for the process, so the handler holds. No libasound (another
+// platform, or SDL built without ALSA): nothing to quiet.
+void quietAlsaErrors() {
+  static const bool quieted = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return false;
+    void* symbol = dlsym(alsa, "snd_lib_error_set_handler");
+    if (!symbol) return false;
+    auto setHandler = reinterpret_cast<int (*)(AlsaErrorHandler)>(symbol);
+    return setHandler(&dropAlsaError) == 0;
+  }();
+  static_cast<void>(quieted);
+}
+
+int mixerVolume(float volume) {
+  return static_cast<int>(volume * static_cast<float>(MIX_MAX_VOLUME) + 0.5f);
+}
+
 }  // namespace
 
 SdlMixerAudioEngine::SdlMixerAudioEngine(ResourcePaths paths, bool openDevice)
@@ -21,6 +48,7 @@ SdlMixerAudioEngine::SdlMixerAudioEngine(ResourcePaths paths, bool openDevice)
     log(LogLevel::Info, kTag, "sound is off; running silent");
     return;
   }
+  quietAlsaErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log(LogLevel::Warning, kTag,
         std::string("no audio device (") + SDL_GetError() + "); running silent");
@@ -80,6 +108,19 @@ void SdlMixerAudioEngine::playBackgroundMusic(const std::string& file, bool loop
   if (Mix_PlayMusic(music_, loop ? -1 : 1) != 0) {
     log(LogLevel::Error, kTag, "cannot play music '" + file + "': " + Mix_GetError());
   }
+  Mix_VolumeMusic(mixerVolume(getBackgroundMusicVolume()));
+}
+
+void SdlMixerAudioEngine::setBackgroundMusicVolume(float volume) {
+  AudioEngine::setBackgroundMusicVolume(volume);
+  if (device_) Mix_VolumeMusic(mixerVolume(getBackgroundMusicVolume()));
+}
+
+void SdlMixerAudioEngine::setEffectsVolume(float volume) {
+  AudioEngine::setEffectsVolume(volume);
+  if (!device_) return;
+  // On every loaded effect, so the level holds on whichever channel an effect lands.
+  for (auto& [file, chunk] : chunks_) Mix_VolumeChunk(chunk, mixerVolume(getEffectsVolume()));
 }
 
 void SdlMixerAudioEngine::pauseBackgroundMusic() {
@@ -126,6 +167,7 @@ Mix_Chunk* SdlMixerAudioEngine::chunkFor(const std::string& file) {
     log(LogLevel::Error, kTag, "cannot load effect '" + file + "': " + Mix_GetError());
     return nullptr;
   }
+  Mix_VolumeChunk(chunk, mixerVolume(getEffectsVolume()));
   chunks_.emplace(file, chunk);
   return chunk;
 }

@@ -39,6 +39,8 @@ class SdlMixerAudioEngine : public AudioEngine {
   void stopEffect(unsigned int id) override;
   void stopAllEffects() override;
   void unloadEffect(const std::string& file) override;
+  void setBackgroundMusicVolume(float volume) override;
+  void setEffectsVolume(float volume) override;
 
  private:
   Mix_Chunk* chunkFor(const std::string& file);

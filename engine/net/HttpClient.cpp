@@ -316,10 +316,16 @@ void HttpClient::finish(std::unique_ptr<Transfer> t, int curlResult) {
     response.failure = HttpFailure::TooLarge;
     response.error = Transfer::oversizeText(t->maxResponseBytes);
   } else if (result == CURLE_OPERATION_TIMEDOUT) {
-    // Curl reports its three clocks alike. Its deadline counts from a moment after `posted`, so
-    // whenever it has run out, ours has too.
+    // Curl reports its three clocks alike. Its deadline counts from a moment after `posted`, but
+    // it rounds to milliseconds and may fire a tick early, so its own elapsed time counts too.
     const std::string why = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl_easy_strerror(result);
-    if (t->deadline.count() > 0 && SteadyClock::now() >= t->posted + t->deadline) {
+    curl_off_t curlElapsedUs = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_TOTAL_TIME_T, &curlElapsedUs);
+    const auto deadlineUs = std::chrono::duration_cast<std::chrono::microseconds>(t->deadline);
+    const bool pastDeadline =
+        t->deadline.count() > 0 && (SteadyClock::now() >= t->posted + t->deadline ||
+                                    curlElapsedUs + 1000 >= deadlineUs.count());
+    if (pastDeadline) {
       response.failure = HttpFailure::Deadline;
       response.error = concat("the exchange took longer than ", std::to_string(t->deadline.count()),
                               " ms (deadline): ", why);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -508,8 +509,16 @@ double SettingsStore::getDouble(std::string_view key, double defaultValue) const
 }
 
 float SettingsStore::getFloat(std::string_view key, float defaultValue) const {
-  if (find(key) == nullptr) return defaultValue;
-  const double d = getDouble(key, static_cast<double>(defaultValue));
+  const Value* v = find(key);
+  if (v == nullptr) return defaultValue;
+  double d = static_cast<double>(defaultValue);
+  if (const auto* i = std::get_if<std::int64_t>(v)) {
+    d = static_cast<double>(*i);
+  } else if (const auto* e = std::get_if<double>(v)) {
+    d = *e;
+  } else if (double parsed = 0; parseWhole(std::get<std::string>(*v), parsed)) {
+    d = parsed;
+  }
   // Converting a double beyond float's range is undefined; saturate like the hardware would.
   constexpr double limit = std::numeric_limits<float>::max();
   if (d > limit) return std::numeric_limits<float>::infinity();

@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 struct sqlite3;
@@ -96,7 +97,14 @@ class SettingsStore {
 
  private:
   using Value = std::variant<std::int64_t, double, std::string>;
-  using Values = std::map<std::string, Value, std::less<>>;
+  // Hashed: the game reads its values by key every frame.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  using Values = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
   // Why flushes write nothing, for the rest of the run (ReadOnly: until the disk allows it).
   enum class Refusal { None, ReadOnly, HeldElsewhere, KeptOffSavedGame, PathTooLong };
 

@@ -10,8 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::silenceLog();
-  const engine::PlistValue root =
-      engine::parsePlist(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.plist");
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const engine::PlistValue root = engine::parsePlist(text, "fuzz.plist");
+  // The one-pass reader of plain lists gives what the XML parser gives, or leaves it to it.
+  if (!(root == engine::parsePlistAsXml(text, "fuzz.plist"))) __builtin_trap();
 
   // Walked without recursion: a deeply nested list must not exhaust the fuzzer's stack.
   std::vector<const engine::PlistValue*> pending{&root};

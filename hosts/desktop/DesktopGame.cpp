@@ -7,13 +7,16 @@
 #include "core/Notifications.h"
 #include "engine/base/Log.h"
 #include "engine/storage/SettingsStore.h"
+#include "engine/storage/UserSettings.h"
 #include "server/TimeEncrypter.h"
 #include "server/VcManager.h"
+#include "shop/ShopLayer.h"
 #include "tapjoy/TapjoyCtrl.h"
 
 namespace desktop {
 namespace {
 constexpr const char* kStoreFile = "desktop-store.json";
+constexpr const char* kNotificationFile = "local-notifications.txt";
 constexpr const char* kDemoPack = "com.quorvane.lumetide.basicpack";
 
 DesktopHost::Options hostOptions(const DesktopOptions& options) {
@@ -21,7 +24,13 @@ DesktopHost::Options hostOptions(const DesktopOptions& options) {
   if (!options.storeKey.empty()) host.store.privateKeyFile = options.storeKey;
   const auto folder = engine::SettingsStore::defaultSaveFolder(kSaveDirVariable, kSaveFolderName);
   if (!folder.empty()) host.store.ledgerFile = (folder / kStoreFile).string();
+  // The reminders wait in the save folder for the next start when the game closes first.
+  const std::filesystem::path saveFolder =
+      options.saveDir.empty() ? folder : std::filesystem::path(options.saveDir);
+  if (!saveFolder.empty()) host.notificationFile = saveFolder / kNotificationFile;
   host.quitAfterCharge = options.interruptPurchase;
+  host.videoAvailable = !options.noVideo;
+  host.promotionUrl = ShopLayer::webBaseUrl();
   return host;
 }
 
@@ -40,7 +49,8 @@ DesktopTapjoy::Options tapjoyOptions(const DesktopOptions& options) {
 DesktopGame::DesktopGame(DesktopContext& context)
     : context_(context),
       host_(context.engine, hostOptions(context.options)),
-      tapjoy_(context.engine, tapjoyOptions(context.options)) {
+      tapjoy_(context.engine, tapjoyOptions(context.options)),
+      sound_(engine::userSettings(), context.audio) {
   // The desktop has no host of its own for the server's time texts: the game makes them.
   host_.setTimeTexts({[] {
                         std::string out;
@@ -57,13 +67,17 @@ DesktopGame::DesktopGame(DesktopContext& context)
   if (!context_.options.server.empty()) VcManager::SetServerBaseUrl(context_.options.server);
   host_.attach();
   tapjoy_.attach();
-  context_.setEventFilter([this](const SDL_Event& event) { return host_.handleSdlEvent(event); });
+  sound_.showOn(&host_.overlay());
+  context_.setEventFilter([this](const SDL_Event& event) {
+    return host_.handleSdlEvent(event) || sound_.handleSdlEvent(event);
+  });
   AppBase::HostCallbacks::setAppFinishedHandler(context_.quit);
 }
 
 DesktopGame::~DesktopGame() {
   AppBase::HostCallbacks::setAppFinishedHandler({});
   context_.setEventFilter({});
+  sound_.showOn(nullptr);
   TapjoyCtrl::purgeSharedInstance();
   tapjoy_.detach();
   host_.detach();
@@ -82,6 +96,8 @@ bool DesktopGame::applicationDidFinishLaunching() {
           purchaseDemoStarted_ = true;
           VcManager::sharedInstance()->SelectPurchaseItem(kDemoPack);
         });
+  } else if (demo == "sound") {
+    sound_.showBanner();
   } else if (!demo.empty() && !DesktopTapjoy::showDemo(demo) && !DesktopHost::showDemo(demo)) {
     engine::log(engine::LogLevel::Warning, "lumetide",
                 "no host demo named \"" + context_.options.hostDemo + "\"");

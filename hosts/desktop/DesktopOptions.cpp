@@ -72,12 +72,13 @@ std::string usageText() {
          "                      gpu or software\n"
          "  --host-demo NAME    open a host dialog over the game at start (alert, confirm, name,\n"
          "                      busy, browser, store, share, video, interstitial, banner,\n"
-         "                      offerwall, promotion), or \"purchase\": buy the smallest coin\n"
-         "                      pack once the game has started\n"
+         "                      offerwall, promotion, sound), or \"purchase\": buy the smallest\n"
+         "                      coin pack once the game has started\n"
          "  --server URL        the coin server (default: the address built in)\n"
          "  --store-key FILE    the desktop store's receipt signing key (PEM)\n"
          "  --interrupt-purchase  the store closes the game right after charging a purchase\n"
-         "  --tapjoy-offline    every connection to Tapjoy fails\n";
+         "  --tapjoy-offline    every connection to Tapjoy fails\n"
+         "  --no-video          no rewarded video is ever available\n";
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -98,6 +99,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       options.mute = true;
     } else if (arg == "--tapjoy-offline") {
       options.tapjoyOffline = true;
+    } else if (arg == "--no-video") {
+      options.noVideo = true;
     } else if (arg == "--data-dir") {
       if (!value(options.dataDir) || options.dataDir.empty()) {
         return usageError("--data-dir wants a folder");

@@ -31,6 +31,7 @@ struct DesktopOptions {
   // The store closes the game right after it has charged, before the game hears of it.
   bool interruptPurchase = false;
   bool tapjoyOffline = false;  // every Tapjoy connection fails
+  bool noVideo = false;        // the advertising network never has a rewarded video
 };
 
 // The outcome of reading the command line: options to run with, or a text to print and an

@@ -70,6 +70,8 @@ int runHeadless(DesktopContext& context, engine::Application& app, bool& quit) {
   for (std::uint64_t i = 0; !quit && !g_interrupted && (options.frames == 0 || i < options.frames);
        ++i) {
     backend.runFrame();
+    // No wait after the last frame: the run is over.
+    if (options.frames != 0 && i + 1 == options.frames) break;
     next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(step);
     std::this_thread::sleep_until(next);
   }

@@ -23,4 +23,7 @@ if(TARGET lumetide_desktop_host)
   lumetide_add_test_suite(desktop_host_tests ${LUMETIDE_DESKTOP_HOST_TESTS})
   target_link_libraries(desktop_host_tests PRIVATE lumetide_desktop_host lumetide_engine_sdl
     lumetide_game)
+  # The shares show the shipped stage pictures.
+  target_compile_definitions(desktop_host_tests PRIVATE
+    LUMETIDE_DATA_ROOT="${PROJECT_SOURCE_DIR}/data")
 endif()

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "tools/content/ContentValidator.h"
@@ -108,6 +109,18 @@ std::string mp3Bytes() {
   return std::string("\xFF\xFB\x90\x64", 4) + std::string(64, '\0');
 }
 
+const std::string& loopMp3Bytes() {
+  static const std::string bytes = [] {
+    std::ifstream in(LUMETIDE_CONTENT_TEST_LOOP, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  return bytes;
+}
+
+std::string stageMusic(int n) {
+  return n == 1 ? "stage.mp3" : "stage" + std::to_string(n) + ".mp3";
+}
+
 ContentFixture::ContentFixture() {
   auto& storys = lists["Storys.plist"];
   auto& news = lists["News.plist"];
@@ -116,7 +129,7 @@ ContentFixture::ContentFixture() {
     s["Character"] = Node::integer(n);
     s["Exp"] = Node::integer(10 * n);
     s["Background"] = Node::str("haikei1.jpg");
-    s["Bgm"] = Node::str("stage.mp3");
+    s["Bgm"] = Node::str(stageMusic(n));
     s["Small"] = Node::real("1.5");
     s["Big"] = Node::real("10");
     s["Se"] = Node::str("bite.mp3");
@@ -192,9 +205,9 @@ ContentFixture::ContentFixture() {
   files["hiddenshop/hidden_shop_button.png"] = pngBytes(560, 120);
   files["hiddenshop/hidden_shop_button_locked.png"] = pngBytes(560, 120);
   files["hiddenshop/close_button.png"] = pngBytes(96, 96);
-  for (const char* s : {"stage.mp3", "bonus.mp3", "story.mp3"}) {
-    files[std::string("Sounds/bgm/") + s] = mp3Bytes();
-  }
+  for (int n = 1; n <= 12; ++n) files["Sounds/bgm/" + stageMusic(n)] = loopMp3Bytes();
+  files["Sounds/bgm/bonus.mp3"] = loopMp3Bytes();
+  files["Sounds/bgm/story.mp3"] = mp3Bytes();
   for (const char* s :
        {"bite.mp3", "btn.mp3", "evolution.mp3", "evolution_end.mp3", "se_exp_l_A.mp3"}) {
     files[std::string("Sounds/se/") + s] = mp3Bytes();

@@ -28,14 +28,19 @@ struct Node {
 std::string toPlistXml(const Node& root);
 
 // Header-only stand-ins for media files: enough for the validator, which reads sizes and
-// signatures, not pixels or samples.
+// signatures, not pixels; the stages' music is decoded, so it is a real MP3.
 std::string pngBytes(int width, int height);
 std::string jpegBytes(int width, int height);
 std::string mp3Bytes();
+// A real MP3 that loops well and lasts as long as a stage's loop should: 150 s of a quiet tone.
+const std::string& loopMp3Bytes();
+// The fixture's music of stage n: a track of its own, "stage.mp3" for stage 1.
+std::string stageMusic(int n);
 
 // A small, complete content pack: twelve stages in a row (1 -> 2 -> ... -> 12, which ends the
-// life), one food each, every list and every picture, frame and sound the lists imply. Tests
-// edit the lists, `files` or `sheetFrames`, then `write()` it to a fresh temporary folder.
+// life), one food and one music loop each, every list and every picture, frame and sound the lists
+// imply. Tests edit the lists, `files` or `sheetFrames`, then `write()` it to a fresh temporary
+// folder.
 class ContentFixture {
  public:
   ContentFixture();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -170,6 +172,13 @@ const Breakage kBreakages[] = {
     {"NameInSharedText",
      [](auto& p) { p.lists["Words.plist"]["Twitter"] = Node::str("[name]です"); },
      "Lists/Words.plist", "Twitter", "post it unreplaced"},
+    {"LongComeBackReminder",
+     [](auto& p) {
+       p.lists["Words.plist"]["Push3s"] =
+           Node::array({Node::str("潮だまりで、ごはんが行列をつくって、いまかいまかと首を長くして、"
+                                  "あなたの帰りを待っています。")});
+     },
+     "Lists/Words.plist", "Push3s/0", "does not fit"},
     {"NoComeBackReminder", [](auto& p) { p.lists["Words.plist"]["Push3s"] = Node::array({}); },
      "Lists/Words.plist", "Push3s", "at least one"},
     {"BlankPreFilledName",
@@ -235,6 +244,15 @@ const Breakage kBreakages[] = {
        p.files["hiddenshop/hidden_shop_button_locked.png"] = testing::pngBytes(500, 120);
      },
      "hiddenshop/hidden_shop_button_locked.png", "", "size of the button"},
+    {"StageMusicThatCannotBeDecoded",
+     [](auto& p) { p.files["Sounds/bgm/stage.mp3"] = testing::mp3Bytes(); }, "Lists/Storys.plist",
+     "1/Bgm", "Sounds/bgm/stage.mp3 cannot be decoded"},
+    {"BonusMusicThatCannotBeDecoded",
+     [](auto& p) { p.files["Sounds/bgm/bonus.mp3"] = testing::mp3Bytes(); }, "Lists/Storys.plist",
+     "Bonus/Bgm", "cannot be decoded"},
+    {"AStageWithTheMusicOfTheStageBefore",
+     [](auto& p) { p.stage(7)["Bgm"] = Node::str(testing::stageMusic(6)); }, "Lists/Storys.plist",
+     "7/Bgm", "plays stage6.mp3 as stage 6 does"},
     {"MissingFixedEffect", [](auto& p) { p.files.erase("Sounds/se/evolution_end.mp3"); },
      "Sounds/se/evolution_end.mp3", "", "is missing"},
     {"MissingBonusFood", [](auto& p) { p.files.erase("item/item_bonus.png"); },
@@ -245,6 +263,82 @@ const Breakage kBreakages[] = {
 
 INSTANTIATE_TEST_SUITE_P(Breakages, ContentValidatorFinds, ::testing::ValuesIn(kBreakages),
                          [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ContentValidator, StagesApartMayShareMusic) {
+  ContentFixture pack;
+  pack.stage(9)["Bgm"] = Node::str(testing::stageMusic(2));
+  const auto report = ContentValidator(pack.write()).run();
+  EXPECT_TRUE(report.empty()) << listing(report);
+}
+
+// A tone of whole cycles that loops seamlessly, `seconds` long, stereo at a low rate.
+DecodedSound tone(double seconds) {
+  DecodedSound sound;
+  sound.rate = 4000;
+  sound.channels = 2;
+  const auto frames = static_cast<std::size_t>(seconds * 4000);
+  for (std::size_t f = 0; f < frames; ++f) {
+    // 100 Hz: 40 frames a cycle, so every whole second ends where it began.
+    const auto v = static_cast<float>(0.3 * std::sin(2 * M_PI * static_cast<double>(f % 40) / 40));
+    sound.samples.push_back(v);
+    sound.samples.push_back(v);
+  }
+  return sound;
+}
+
+TEST(ContentValidator, LoopProblems) {
+  struct Case {
+    const char* name;
+    double seconds;
+    std::function<void(DecodedSound&)> change;
+    std::vector<std::string> words;  // one per problem, in order
+  };
+  const std::vector<Case> cases = {
+      {"seamless", 150, [](DecodedSound&) {}, {}},
+      {"at the shortest", ContentValidator::kLoopMinSeconds, [](DecodedSound&) {}, {}},
+      {"too short", 60, [](DecodedSound&) {}, {"lasts 60.0 s"}},
+      {"too long", 300, [](DecodedSound&) {}, {"lasts 300.0 s"}},
+      {"ends in silence",
+       150,
+       [](DecodedSound& s) { std::fill(s.samples.end() - 8000, s.samples.end(), 0.0f); },
+       {"does not loop smoothly"}},
+      {"starts from silence",
+       150,
+       [](DecodedSound& s) { std::fill(s.samples.begin(), s.samples.begin() + 8000, 0.0f); },
+       {"does not loop smoothly"}},
+      {"a step at the seam",
+       150,
+       [](DecodedSound& s) {
+         for (auto it = s.samples.begin() + static_cast<long>(s.samples.size() / 2);
+              it != s.samples.end(); ++it) {
+           *it += 0.15f;
+         }
+       },
+       {"clicks where it loops"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodedSound sound = tone(c.seconds);
+    c.change(sound);
+    const auto problems = loopProblems(sound);
+    ASSERT_EQ(problems.size(), c.words.size()) << (problems.empty() ? "" : problems.front());
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      EXPECT_NE(problems[i].find(c.words[i]), std::string::npos) << problems[i];
+    }
+  }
+}
+
+TEST(ContentValidator, ARealLoopDecodesToItsLength) {
+  ContentFixture pack;
+  const auto images = pack.write();
+  const auto sound = decodeMp3(images / "Sounds/bgm/stage.mp3");
+  ASSERT_TRUE(sound);
+  // 150 s of tone; a file this small has no room for the encoder's gapless tag, so its
+  // padding (a fifth of a second at most) stays in.
+  EXPECT_NEAR(sound->seconds(), 150.0, 0.25);
+  EXPECT_TRUE(loopProblems(*sound).empty());
+  EXPECT_FALSE(decodeMp3(images / "Sounds/bgm/story.mp3")) << "a stand-in header only";
+}
 
 TEST(ContentValidator, ABranchStageReachesEveryBranch) {
   // Stage 2 branches to 3, 4 or 5 by food; 3 and 4 then skip ahead to 6, so only the branch

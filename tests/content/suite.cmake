@@ -8,3 +8,5 @@ lumetide_add_test_suite(content_tests
   ${CMAKE_CURRENT_LIST_DIR}/TextFit_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContentFixture.cpp)
 target_link_libraries(content_tests PRIVATE lumetide_content_validator)
+target_compile_definitions(content_tests PRIVATE
+  LUMETIDE_CONTENT_TEST_LOOP="${CMAKE_CURRENT_LIST_DIR}/media/loop.mp3")

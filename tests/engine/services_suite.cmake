@@ -17,4 +17,5 @@ target_link_libraries(settings_crash_writer PRIVATE lumetide_engine_storage)
 target_include_directories(settings_crash_writer PRIVATE ${PROJECT_SOURCE_DIR})
 add_dependencies(engine_services_tests settings_crash_writer)
 target_compile_definitions(engine_services_tests PRIVATE
-  LUMETIDE_SETTINGS_CRASH_WRITER="$<TARGET_FILE:settings_crash_writer>")
+  LUMETIDE_SETTINGS_CRASH_WRITER="$<TARGET_FILE:settings_crash_writer>"
+  LUMETIDE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -21,9 +21,12 @@ lumetide_room_check(lumetide_engine_core SEES engine/nodes/Node.h
   REFUSES core/GameManager.h bridge/NativeBridge.h hosts/desktop/DesktopShell.h)
 lumetide_room_check(lumetide_core SEES core/GameManager.h engine/nodes/Node.h tapjoy/TapjoyCtrl.h
   REFUSES ui/PopupLayer.h scene/GameScene.h bridge/NativeBridge.h)
-lumetide_room_check(lumetide_ui SEES ui/PopupLayer.h bridge/NativeBridge.h REFUSES story/StoryLayer.h)
+lumetide_room_check(lumetide_ui SEES ui/PopupLayer.h bridge/NativeBridge.h tapjoy/TapjoyCtrl.h
+  REFUSES story/StoryLayer.h scene/GameScene.h)
 lumetide_room_check(lumetide_story SEES story/StoryLayer.h REFUSES scene/GameScene.h)
 lumetide_room_check(lumetide_scene SEES scene/GameScene.h REFUSES app/GameApplication.h)
+lumetide_room_check(lumetide_shop SEES shop/ShopLayer.h server/VcManager.h
+  REFUSES scene/GameScene.h app/GameApplication.h)
 lumetide_room_check(lumetide_app SEES app/GameApplication.h
   REFUSES hosts/desktop/host/DesktopHost.h bridge/jni/JniEnvironment.h)
 lumetide_room_check(lumetide_bridge SEES bridge/NativeBridge.h

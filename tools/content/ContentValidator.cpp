@@ -58,6 +58,7 @@ Report ContentValidator::run() {
   stages_.clear();
   answers_.clear();
   endingKeys_.clear();
+  bonusBgm_.clear();
   backgroundSizes_.clear();
   if (!std::filesystem::is_directory(images_)) {
     report_.add(images_.string(), "", "is not a folder");
@@ -70,6 +71,7 @@ Report ContentValidator::run() {
   checkEndings();
   checkNarrations();
   checkReachability();
+  checkMusic();
   checkSheet();
   checkFixedFiles();
   return report_;
@@ -267,6 +269,7 @@ void ContentValidator::checkStage(int n, const engine::PlistValue& record) {
   }
   if (const auto* bgm = stringAt(kStorys, record, at, "Bgm", true)) {
     requireSound(kStorys, join(at, "Bgm"), "Sounds/bgm/" + *bgm);
+    stage.bgm = *bgm;
   }
   realAt(kStorys, record, at, "Small");
   realAt(kStorys, record, at, "Big");
@@ -353,6 +356,7 @@ void ContentValidator::checkBonus(const engine::PlistValue& record) {
   }
   if (const auto* bgm = stringAt(kStorys, record, at, "Bgm", true)) {
     requireSound(kStorys, join(at, "Bgm"), "Sounds/bgm/" + *bgm);
+    bonusBgm_ = *bgm;
   }
   realAt(kStorys, record, at, "Small");
   if (const auto* se = stringAt(kStorys, record, at, "Se", true)) {
@@ -382,6 +386,28 @@ void ContentValidator::checkBackgroundSizes() {
 
 // ---------------------------------------------------------------- the stage graph
 
+std::vector<int> ContentValidator::nextStages(int n) const {
+  const auto it = stages_.find(n);
+  if (it == stages_.end()) return {};
+  std::vector<int> to;
+  switch (it->second.next) {
+    case 0:
+      to.push_back(n + 1);
+      break;
+    case 1:
+      // With no branch food eaten the branch is 1; each branch food can make its own.
+      to.push_back(n + 1);
+      for (int p : it->second.branchParams) to.push_back(n + p);
+      break;
+    case 2:
+      if (auto a = answers_.find(n); a != answers_.end()) to = a->second;
+      break;
+    default:
+      break;
+  }
+  return to;
+}
+
 void ContentValidator::checkReachability() {
   if (stages_.empty()) return;
   std::set<int> reached{1};
@@ -389,25 +415,7 @@ void ContentValidator::checkReachability() {
   while (!todo.empty()) {
     const int n = todo.front();
     todo.pop_front();
-    const auto it = stages_.find(n);
-    if (it == stages_.end()) continue;
-    std::vector<int> to;
-    switch (it->second.next) {
-      case 0:
-        to.push_back(n + 1);
-        break;
-      case 1:
-        // With no branch food eaten the branch is 1; each branch food can make its own.
-        to.push_back(n + 1);
-        for (int p : it->second.branchParams) to.push_back(n + p);
-        break;
-      case 2:
-        if (auto a = answers_.find(n); a != answers_.end()) to = a->second;
-        break;
-      default:
-        break;
-    }
-    for (int m : to) {
+    for (int m : nextStages(n)) {
       if (m >= 1 && m <= kStageCount && reached.insert(m).second) todo.push_back(m);
     }
   }

@@ -21,6 +21,15 @@ namespace content {
 // derive from the lists exists. All problems are collected, each with its file and key.
 class ContentValidator {
  public:
+  // A stage's music loops for as long as the stage lasts (many minutes): a loop shorter than
+  // this repeats too often, a longer one only makes the pack heavier.
+  static constexpr double kLoopMinSeconds = 120;
+  static constexpr double kLoopMaxSeconds = 240;
+  // At the seam the loudness over a second on either side may differ by at most this much: a
+  // phrase may well end softer than the next begins, but not fade out.
+  static constexpr double kSeamLevelDb = 6;
+  static constexpr double kSeamWindowSeconds = 1.0;
+
   explicit ContentValidator(std::filesystem::path images);
 
   Report run();
@@ -30,6 +39,7 @@ class ContentValidator {
     int character = 0;
     int next = 0;
     std::string icon;
+    std::string bgm;
     std::set<int> branchParams;
   };
 
@@ -67,6 +77,12 @@ class ContentValidator {
   void checkBonus(const engine::PlistValue& record);
   void checkBackgroundSizes();
   void checkReachability();
+  // The stages a stage can lead to.
+  std::vector<int> nextStages(int n) const;
+  // ContentValidatorMusic.cpp: every stage's and the bonus's loop, and no stage sharing its
+  // music with a stage it leads to.
+  void checkMusic();
+  void checkLoop(const std::string& path, const std::string& name);
   void checkWords();
   void checkNews();
   void checkQuestions();
@@ -81,9 +97,14 @@ class ContentValidator {
   std::map<int, Stage> stages_;
   std::map<int, std::vector<int>> answers_;
   std::vector<std::string> endingKeys_;
+  std::string bonusBgm_;
   // Background pictures and where they were named, for the same-size rule.
   std::vector<std::pair<std::string, PixelSize>> backgroundSizes_;
 };
+
+// What is wrong with a sound as a stage's loop: its length, a seam where its end does not
+// meet its start (a jump in loudness or a click). Empty when it loops well.
+std::vector<std::string> loopProblems(const DecodedSound& sound);
 
 // The sheet frames the scenes and popups name, each from the sprite-frame cache.
 const std::vector<std::string>& fixedFrameNames();

@@ -54,7 +54,11 @@ constexpr WordRule kWordBoxes[] = {
     {"review_and", {6, 10, 0}},   // 28 pt in 304 x 300, the bubble 260 high
     {"InputName", {1, 12, 0}},    // 28 pt on one line of the name input's prompt, 400 wide on
                                   // the narrowest screen
+    {"Push1", {1, 36, 0}},        // a reminder: one line, about what a notification shows
 };
+
+// The come-back reminders, as "Push1".
+constexpr TextBox kReminder{1, 36, 0};
 
 // The name input takes at most this many characters, and the story boxes leave room for a
 // name of kNameColumns.
@@ -123,6 +127,8 @@ void ContentValidator::checkWords() {
         report_.add(kWords, at, "must be a non-empty text");
       } else if (v.asString().find(kNamePlaceholder) != std::string::npos) {
         report_.add(kWords, at, "must not contain [name]: the reminder is posted unreplaced");
+      } else {
+        requireFit(kWords, at, v.asString(), kReminder);
       }
     }
   }

@@ -1,8 +1,12 @@
 #include "tools/content/MediaFile.h"
 
+#include <mpg123.h>
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace content {
@@ -86,6 +90,47 @@ bool looksLikeMp3(const std::filesystem::path& path) {
   const int version = (head[1] >> 3) & 0x3;
   const int layer = (head[1] >> 1) & 0x3;
   return sync && version != 1 && layer == 1;
+}
+
+std::optional<DecodedSound> decodeMp3(const std::filesystem::path& path) {
+  int error = MPG123_OK;
+  std::unique_ptr<mpg123_handle, decltype(&mpg123_delete)> handle(mpg123_new(nullptr, &error),
+                                                                  &mpg123_delete);
+  if (!handle) return std::nullopt;
+  mpg123_handle* mh = handle.get();
+  // Quiet: a broken file is reported by the validator, not by the decoder on stderr.
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
+  if (mpg123_open(mh, path.string().c_str()) != MPG123_OK) return std::nullopt;
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
+  if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
+      channels <= 0 || encoding != MPG123_ENC_FLOAT_32) {
+    mpg123_close(mh);
+    return std::nullopt;
+  }
+  // The one format from here on, so the stream cannot switch under the loop below.
+  mpg123_format_none(mh);
+  mpg123_format(mh, rate, channels, MPG123_ENC_FLOAT_32);
+
+  DecodedSound sound;
+  sound.rate = rate;
+  sound.channels = channels;
+  std::vector<float> buffer(65536);
+  for (;;) {
+    std::size_t done = 0;
+    const int status = mpg123_read(mh, buffer.data(), buffer.size() * sizeof(float), &done);
+    const auto count = static_cast<std::ptrdiff_t>(done / sizeof(float));
+    sound.samples.insert(sound.samples.end(), buffer.begin(), buffer.begin() + count);
+    if (status == MPG123_DONE) break;
+    if (status != MPG123_OK && status != MPG123_NEW_FORMAT) {
+      mpg123_close(mh);
+      return std::nullopt;
+    }
+  }
+  mpg123_close(mh);
+  if (sound.samples.empty()) return std::nullopt;
+  return sound;
 }
 
 }  // namespace content

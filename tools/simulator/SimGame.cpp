@@ -76,8 +76,7 @@ bool SimGame::startEngine() {
   // Each start of the game draws its own dice, repeatable from the installation's seed.
   engine_->setRandom(std::make_unique<engine::ScriptedRandom>(
       seed_ * UINT64_C(0x9E3779B97F4A7C15) + static_cast<std::uint64_t>(restarts_) + 1));
-  backend_ =
-      std::make_unique<engine::HeadlessBackend>(*engine_, engine::Size{639, 852}, frameStep_);
+  backend_ = std::make_unique<engine::HeadlessBackend>(*engine_, frame_, frameStep_);
   app_ = std::make_unique<GameApplication>();
   if (!app_->applicationDidFinishLaunching()) return false;
   auto* title = firstChildAs<TitleScene>(engine_->director().getRunningScene());

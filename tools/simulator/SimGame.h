@@ -46,6 +46,9 @@ class SimGame {
   engine::SettingsStore& store();
   GameScene* scene() const;
   engine::Engine& engine() { return *engine_; }
+  AppBase::ScriptedHost& host() { return host_->host(); }
+  // The window the next start draws in (screen points); 639 x 852 unless set.
+  void setFrameSize(engine::Size frame) { frame_ = frame; }
 
  private:
   bool startEngine();
@@ -62,6 +65,7 @@ class SimGame {
   std::unique_ptr<engine::HeadlessBackend> backend_;
   std::unique_ptr<GameApplication> app_;
   int restarts_ = 0;
+  engine::Size frame_{639, 852};
 };
 
 }  // namespace balance

@@ -10,7 +10,10 @@
 #include "engine/backends/sdl/SdlOffscreen.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "protocol/Protocol.h"
 #include "scene/GameScene.h"
+#include "server/VcManager.h"
+#include "shop/ShopLayer.h"
 #include "story/EvolutionLayer.h"
 #include "story/StoryLayer.h"
 #include "tools/simulator/SimGame.h"
@@ -35,11 +38,16 @@ Prepare standingIn(int stage, float exp) {
   };
 }
 
-// Plays until `ready` holds (at most `seconds`), then a second more, and writes the frame.
+using Act = std::function<void(balance::SimGame&)>;
+
+// Plays until `ready` holds (at most `seconds`), then a second more, and writes the frame; `act`
+// runs once the main scene is up, in a window of `frame` screen points.
 bool shoot(const std::filesystem::path& file, const Prepare& prepare, int seconds,
-           const Ready& ready) {
+           const Ready& ready, const Act& act = {}, engine::Size frame = {639, 852}) {
   balance::SimGame game(LUMETIDE_DATA_ROOT, 7, 1.0 / 60.0);
+  game.setFrameSize(frame);
   if (!game.install(prepare)) return false;
+  if (act) act(game);
   int t = 0;
   while (t < seconds && !(game.scene() && ready(*game.scene()))) {
     game.play(1);
@@ -55,6 +63,69 @@ bool shoot(const std::filesystem::path& file, const Prepare& prepare, int second
   return true;
 }
 
+// The coin server's word as the game holds it after launch: its prices, a balance, the store's
+// three packs.
+void serverAnswered(balance::SimGame& game, int balance) {
+  VcManager& vc = *VcManager::sharedInstance();
+  vc.SetServerParams({{"BonusPrice", "100"}, {"MovieIncentive", "10"}});
+  (void)vc.ProcesServerStatus(protocol::composeBalanceRecord("shots", balance), "shots");
+  // At launch the parameters are in before the main scene: its video button reads them then.
+  if (game.scene()) game.scene()->movieAdButton()->setTxtMovie();
+  const char* names[] = {"コイン100枚", "コイン550枚", "コイン1200枚"};
+  const char* prices[] = {"¥120", "¥480", "¥960"};
+  for (std::size_t i = 0; i < ShopLayer::kProductIds.size(); ++i) {
+    game.host().setProduct(ShopLayer::kProductIds[i],
+                           AppBase::Host::StringMap{{"Result", "1"},
+                                                    {"ProductId", ShopLayer::kProductIds[i]},
+                                                    {"Name", names[i]},
+                                                    {"Price", prices[i]}});
+  }
+}
+
+// The shop, the bonus feeding and the video popups at a 3:4 window and a tall phone's shape.
+bool shootShopScreens(const std::filesystem::path& out) {
+  const struct {
+    const char* name;
+    engine::Size frame;
+  } shapes[] = {{"3x4", {639, 852}}, {"tall", {540, 1170}}};
+  for (const auto& shape : shapes) {
+    const std::string tail = std::string("_") + shape.name + ".png";
+    const auto never = [](GameScene&) { return false; };
+    const bool ok =
+        shoot(
+            out / ("screen_shop" + tail), standingIn(4, 180), 2, never,
+            [](balance::SimGame& g) {
+              serverAnswered(g, 150);
+              const engine::Vec2 at = g.scene()->buttonPosition(GameScene::kShop);
+              g.tap(at);
+            },
+            shape.frame) &&
+        shoot(
+            out / ("screen_bonus" + tail),
+            [](engine::SettingsStore& s) {
+              standingIn(4, 180)(s);
+              s.setBool(SaveKeys::kBonusPending, true);
+            },
+            9, never, [](balance::SimGame& g) { serverAnswered(g, 50); }, shape.frame) &&
+        shoot(
+            out / ("screen_movie_offer" + tail), standingIn(4, 180), 2, never,
+            [](balance::SimGame& g) {
+              serverAnswered(g, 150);
+              g.tap(g.scene()->buttonPosition(GameScene::kMovieButtonTag));
+            },
+            shape.frame) &&
+        shoot(
+            out / ("screen_movie_done" + tail), standingIn(4, 180), 2, never,
+            [](balance::SimGame& g) {
+              serverAnswered(g, 160);
+              g.scene()->showEndMoviePop();
+            },
+            shape.frame);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +138,7 @@ int main(int argc, char** argv) {
     }
   });
   std::filesystem::create_directories(out);
+  if (argc > 2 && std::string(argv[2]) == "shop") return shootShopScreens(out) ? 0 : 1;
   const bool ok =
       // Stage 4 with food walking about.
       shoot(out / "screen_main.png", standingIn(4, 180), 14, [](GameScene&) { return false; }) &&

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
@@ -45,6 +46,25 @@ bool isSoftwareGlRenderer(std::string_view glRenderer) {
     if (lower.find(cpu) != std::string::npos) return true;
   }
   return false;
+}
+
+bool hasGpuDevice(const std::filesystem::path& deviceFolder) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(deviceFolder, ec)) return true;
+  const auto anyStartingWith = [&](const std::filesystem::path& folder,
+                                   std::initializer_list<std::string_view> prefixes) {
+    std::error_code walk;
+    for (std::filesystem::directory_iterator it(folder, walk), end; !walk && it != end;
+         it.increment(walk)) {
+      const std::string name = it->path().filename().string();
+      for (std::string_view prefix : prefixes) {
+        if (name.starts_with(prefix)) return true;
+      }
+    }
+    return false;
+  };
+  return anyStartingWith(deviceFolder, {"nvidia", "dxg"}) ||
+         anyStartingWith(deviceFolder / "dri", {"card", "renderD"});
 }
 
 SdlWindowBackend::SdlWindowBackend(Engine& engine, Application& application,
@@ -111,7 +131,10 @@ bool SdlWindowBackend::open() {
 
 bool SdlWindowBackend::makeRenderer() {
   const RendererChoice choice = options_.renderer;
-  if (choice != RendererChoice::Software) {
+  // Loading a CPU OpenGL driver only to put it down again is most of a start's time.
+  const bool noGpu = choice == RendererChoice::Auto && !hasGpuDevice();
+  if (noGpu) log(LogLevel::Info, kTag, "no GPU on this machine; using the software renderer");
+  if (choice != RendererChoice::Software && !noGpu) {
     const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     sdlRenderer_ = SDL_CreateRenderer(
         window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,10 @@ enum class RendererChoice { Auto, Gpu, Software };
 
 // Whether an OpenGL renderer string names a driver that draws on the CPU.
 bool isSoftwareGlRenderer(std::string_view glRenderer);
+// Whether the device folder (Linux's /dev) holds a GPU's node: a DRM card or render node, an
+// NVIDIA device or WSL's GPU. Without one every OpenGL driver draws on the CPU, so Auto takes
+// the software renderer without loading one first. True where there is no such folder to look in.
+bool hasGpuDevice(const std::filesystem::path& deviceFolder = "/dev");
 
 struct SdlWindowOptions {
   static constexpr int kDefaultWidth = 639;

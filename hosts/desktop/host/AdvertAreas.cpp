@@ -33,9 +33,10 @@ void AdvertAreas::build() {
   banner->setPosition(0, 0);
   addChild(banner, 0, kBannerTag);
 
-  const engine::Size rectangle{600, 500};
+  // The menu shows it: in its frame's empty lower part, clear of its four entries.
+  const engine::Size rectangle{540, 450};
   auto rect = area(rectangle, {64, 58, 80, 235}, "レクタングル広告");
-  rect->setPosition((window.width - rectangle.width) / 2, kBannerHeight + 40);
+  rect->setPosition((window.width - rectangle.width) / 2, kBannerHeight + 30);
   addChild(rect, 1, kRectangleTag);
 
   // A thin strip along the top edge, above the EXP gauge: the main scene keeps its buttons at

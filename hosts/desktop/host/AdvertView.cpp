@@ -2,11 +2,17 @@
 
 #include <cmath>
 
+#include "engine/actions/Actions.h"
+#include "engine/nodes/LayerColor.h"
+
 namespace desktop {
 namespace {
 
 constexpr float kBarHeight = 16;
 constexpr engine::Size kCloseButton{240, 84};
+constexpr float kClipSquare = 60;
+constexpr double kClipLeg = 1.2;
+constexpr double kClipLag = 0.4;
 
 }  // namespace
 
@@ -30,11 +36,15 @@ void AdvertView::build(const std::string& title) {
   titleLabel->setPosition(window.width / 2, window.height * 0.62f);
   addChild(titleLabel, 1, kTitleTag);
 
-  auto note = makeLabel(kind_ == Kind::Promotion ? "デスクトップ版ではアプリを紹介できません"
-                                                 : "デスクトップ版の広告枠です",
-                        26, window.width - 80, engine::TextHAlignment::Center, {170, 170, 185});
+  const char* noteText = kind_ == Kind::Promotion ? "デスクトップ版ではアプリを紹介できません"
+                         : kind_ == Kind::Video ? "最後まで見ると報酬がもらえます"
+                                                : "デスクトップ版の広告枠です";
+  auto note =
+      makeLabel(noteText, 26, window.width - 80, engine::TextHAlignment::Center, {170, 170, 185});
   note->setPosition(window.width / 2, window.height * 0.54f);
   addChild(note, 1);
+
+  if (kind_ == Kind::Video) addClip(window);
 
   auto countdown = makeLabel("", 30, 0, engine::TextHAlignment::Center, {240, 240, 245});
   countdown->setPosition(window.width / 2, window.height * 0.40f);
@@ -58,6 +68,32 @@ void AdvertView::build(const std::string& title) {
   addChild(menu, 2, kMenuTag);
   menu_ = menu.get();
   updateCountdown();
+}
+
+void AdvertView::addClip(engine::Size window) {
+  // The network's clip: three squares chasing each other across a band, drawn here.
+  const float bandY = window.height * 0.70f;
+  const float left = window.width * 0.15f;
+  const float right = window.width * 0.85f - kClipSquare;
+  const engine::Color4B colours[] = {
+      {HostColors::kPrimary.r, HostColors::kPrimary.g, HostColors::kPrimary.b, 255},
+      {250, 190, 80, 255},
+      {120, 210, 170, 255}};
+  using namespace engine;
+  for (int i = 0; i < 3; ++i) {
+    auto square = LayerColor::create(colours[i], kClipSquare, kClipSquare);
+    square->setPosition(left, bandY);
+    // Each one sets off a little after the one before, so they chase rather than overlap.
+    engine::Node* raw = square.get();
+    square->runAction(sequence(
+        delay(kClipLag * i), call([raw, left, right, bandY] {
+          raw->runAction(repeatForever(
+              sequence(moveTo(kClipLeg, {right, bandY}), moveTo(kClipLeg, {left, bandY}))));
+          raw->runAction(
+              repeatForever(sequence(fadeTo(kClipLeg / 2, 120), fadeTo(kClipLeg / 2, 255))));
+        })));
+    addChild(square, 1, kClipTag + i);
+  }
 }
 
 void AdvertView::onEnter() {

@@ -19,6 +19,8 @@ class AdvertView : public ModalLayer {
   static constexpr int kCountdownTag = 2;
   static constexpr int kMenuTag = 3;
   static constexpr int kBarTag = 4;
+  // The video's clip: three squares, tags 10 to 12.
+  static constexpr int kClipTag = 10;
   // Called once, when the player closes it: whether it ran to the end.
   using Closed = std::function<void(bool completed)>;
 
@@ -35,6 +37,7 @@ class AdvertView : public ModalLayer {
 
  private:
   void build(const std::string& title);
+  void addClip(engine::Size window);
   void tick(float dt);
   void updateCountdown();
 

@@ -1,19 +1,26 @@
 #include "hosts/desktop/host/DesktopHost.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "bridge/HostCallbacks.h"
 #include "bridge/NativeBridge.h"
 #include "bridge/Sha1.h"
+#include "engine/actions/Actions.h"
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
+#include "engine/content/FileUtils.h"
 #include "engine/director/Director.h"
+#include "engine/nodes/LayerColor.h"
+#include "engine/nodes/Sprite.h"
 #include "hosts/desktop/host/AdvertAreas.h"
 #include "hosts/desktop/host/AdvertView.h"
 #include "hosts/desktop/host/BusyIndicatorView.h"
 #include "hosts/desktop/host/HostPanel.h"
+#include "hosts/desktop/host/HostWidgets.h"
 #include "hosts/desktop/host/NameInputView.h"
 #include "hosts/desktop/host/SdlTextInput.h"
 
@@ -23,6 +30,7 @@ namespace {
 constexpr std::string_view kTag = "DesktopHost";
 constexpr const char* kCancel = "キャンセル";
 constexpr const char* kOk = "OK";
+constexpr const char* kCopy = "コピー";
 constexpr int kAdvertsZ = 10;
 constexpr float kNotificationCheckInterval = 1;
 constexpr const char* kCancelledError = "USER_CANCELED";
@@ -49,7 +57,10 @@ StoreCatalog::Options storeOptionsOf(const DesktopHost::Options& options) {
 }  // namespace
 
 DesktopHost::DesktopHost(engine::Engine& engine, Options options)
-    : engine_(engine), options_(std::move(options)), store_(storeOptionsOf(options_)) {
+    : engine_(engine),
+      options_(std::move(options)),
+      notifications_(options_.notificationFile),
+      store_(storeOptionsOf(options_)) {
   timeTexts_.currentDate = [this] { return localTimeText(); };
   timeTexts_.encBaseDate = [this] { return localTimeText() + " 0"; };
   overlay_ = engine::Node::create();
@@ -116,10 +127,7 @@ std::size_t DesktopHost::dialogCount() const {
 }
 
 NameInputView* DesktopHost::nameInput() const {
-  auto it = dialogs_.find(Dialog::NameInput);
-  if (it == dialogs_.end()) return nullptr;
-  auto dialog = it->second.lock();
-  return dialog && dialog->getParent() ? static_cast<NameInputView*>(dialog.get()) : nullptr;
+  return static_cast<NameInputView*>(dialogNode(Dialog::NameInput));
 }
 
 void DesktopHost::present(Dialog kind, std::shared_ptr<engine::Node> dialog) {
@@ -235,20 +243,24 @@ void DesktopHost::showNameInput(const char* defaultText, const char* prompt) {
 }
 
 void DesktopHost::showBrowserView(const char* url, int mode) {
-  const std::string address = url ? url : "";
+  presentBrowser(url ? url : "", "ブラウザ（表示モード " + std::to_string(mode) + "）",
+                 [this] { answerLater([] { AppBase::HostCallbacks::onWebViewResult(nullptr); }); });
+}
+
+void DesktopHost::presentBrowser(const std::string& address, const std::string& title,
+                                 std::function<void()> closed) {
   std::vector<HostPanel::Button> buttons;
   if (isOpenableUrl(address)) {
     buttons.push_back({"ブラウザで開く", [this, address] { openInBrowser(address); }});
   }
   buttons.push_back({"閉じる",
-                     [this] {
+                     [this, closed = std::move(closed)] {
                        dismiss(Dialog::Browser);
-                       answerLater([] { AppBase::HostCallbacks::onWebViewResult(nullptr); });
+                       if (closed) closed();
                      },
                      true});
   const std::string shown = address.empty() ? "（アドレスがありません）" : address;
-  present(Dialog::Browser, HostPanel::create("ブラウザ（表示モード " + std::to_string(mode) + "）",
-                                             shown, std::move(buttons)));
+  present(Dialog::Browser, HostPanel::create(title, shown, std::move(buttons)));
 }
 
 void DesktopHost::openInBrowser(const std::string& url) {
@@ -425,6 +437,12 @@ void DesktopHost::showAppPromotion() {
 }
 
 void DesktopHost::showCrossPromotion() {
+  if (!options_.promotionUrl.empty()) {
+    presentBrowser(options_.promotionUrl, "おすすめアプリ", [this] {
+      answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); });
+    });
+    return;
+  }
   showAdvert(static_cast<int>(AdvertView::Kind::Promotion), "おすすめアプリ", [this](bool) {
     answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); });
   });
@@ -440,44 +458,81 @@ void DesktopHost::showMovie() {
 }
 
 void DesktopHost::checkMovieReady() {
-  answerLater([] { AppBase::HostCallbacks::onMovieAdEnable(1); });
+  const int ready = options_.videoAvailable ? 1 : 0;
+  answerLater([ready] { AppBase::HostCallbacks::onMovieAdEnable(ready); });
 }
 
 int DesktopHost::isMovieReady() {
-  return 1;
+  return options_.videoAvailable ? 1 : 0;
 }
 
 void DesktopHost::openUrl(const char* url) {
-  openInBrowser(url ? url : "");
+  // As the phone opens the store's own page: shown in the browser view, opened on request.
+  presentBrowser(url ? url : "", "ブラウザ", {});
 }
 
 // --- shares
 
-void DesktopHost::share(const char* service, const char* text) {
-  present(
-      Dialog::Share,
+namespace {
+
+// The picture a share posts with its text: the stage's postcard, fitted into the card.
+std::shared_ptr<engine::Node> sharePicture(int stageNo) {
+  constexpr float kMaxHeight = 320;
+  const std::string file = "sns/sns_" + std::to_string(stageNo) + ".jpg";
+  if (!engine::fileUtils().exists(file)) return nullptr;
+  auto picture = engine::Sprite::create(file);
+  const engine::Size size = picture->getContentSize();
+  if (size.width <= 0 || size.height <= 0) return nullptr;
+  const float scale =
+      std::min({1.0f, HostPanel::contentWidth() / size.width, kMaxHeight / size.height});
+  auto body = engine::Node::create();
+  body->setContentSize({size.width * scale, size.height * scale});
+  picture->setScale(scale);
+  picture->setPosition(size.width * scale / 2, size.height * scale / 2);
+  body->addChild(picture);
+  return body;
+}
+
+}  // namespace
+
+void DesktopHost::share(const char* service, const char* text, int stageNo) {
+  const std::string words = text ? text : "";
+  auto panel =
       HostPanel::create(std::string(service) + "に投稿", optionalText(text),
                         {{kCancel,
                           [this] {
                             dismiss(Dialog::Share);
                             answerLater([] { AppBase::HostCallbacks::nativeSocialFinished(0); });
                           }},
+                         {kCopy, [this, words] { copyToClipboard(words); }},
                          {"投稿する",
                           [this] {
                             dismiss(Dialog::Share);
                             answerLater([] { AppBase::HostCallbacks::nativeSocialFinished(1); });
                           },
-                          true}}));
+                          true}},
+                        sharePicture(stageNo));
+  present(Dialog::Share, panel);
 }
 
-void DesktopHost::postToTwitter(const char* text, int, bool) {
-  share("Twitter", text);
+void DesktopHost::copyToClipboard(const std::string& text) {
+  if (options_.copyText) {
+    options_.copyText(text);
+  } else if (!setSdlClipboardText(text)) {
+    engine::log(engine::LogLevel::Warning, kTag, "The share's text could not be copied");
+    return;
+  }
+  logInfo("The share's text was copied to the clipboard");
 }
-void DesktopHost::postToFacebook(const char* text, int, bool) {
-  share("Facebook", text);
+
+void DesktopHost::postToTwitter(const char* text, int stageNo, bool) {
+  share("Twitter", text, stageNo);
 }
-void DesktopHost::postToLine(const char* text, int, bool) {
-  share("LINE", text);
+void DesktopHost::postToFacebook(const char* text, int stageNo, bool) {
+  share("Facebook", text, stageNo);
+}
+void DesktopHost::postToLine(const char* text, int stageNo, bool) {
+  share("LINE", text, stageNo);
 }
 bool DesktopHost::isLineEnabled() {
   return true;
@@ -505,15 +560,109 @@ void DesktopHost::cancelLocalNotification(int id) {
   notifications_.cancel(id);
 }
 
+DesktopHost::NotificationClient DesktopHost::defaultNotificationClient() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  const bool bus = (address && *address) ||
+                   (runtime && *runtime &&
+                    std::filesystem::exists(std::filesystem::path(runtime) / "bus", error));
+  if (bus && findOnPath("gdbus")) return NotificationClient::Gdbus;
+  if (findOnPath("notify-send")) return NotificationClient::NotifySend;
+  return NotificationClient::None;
+}
+
+namespace {
+// A GVariant text-format string: gdbus parses its arguments, so the text goes in quoted.
+std::string gvariantString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", byte);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+constexpr const char* kAppName = "Lumetide";
+constexpr const char* kNotifyTimeoutMs = "8000";
+}  // namespace
+
+std::vector<std::string> DesktopHost::notificationCommand(NotificationClient client,
+                                                          const std::string& text) {
+  switch (client) {
+    case NotificationClient::Gdbus:
+      // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
+      return {"gdbus",
+              "call",
+              "--session",
+              "--dest",
+              "org.freedesktop.Notifications",
+              "--object-path",
+              "/org/freedesktop/Notifications",
+              "--method",
+              "org.freedesktop.Notifications.Notify",
+              gvariantString(kAppName),
+              "0",
+              "\"\"",
+              gvariantString(kAppName),
+              gvariantString(text),
+              "[]",
+              "{}",
+              kNotifyTimeoutMs};
+    case NotificationClient::NotifySend:
+      return {"notify-send", "--app-name=Lumetide", "--", kAppName, text};
+    case NotificationClient::None:
+      break;
+  }
+  return {};
+}
+
 void DesktopHost::checkLocalNotifications() {
+  std::erase_if(notifying_, [this](const auto& sent) {
+    const int status = sent.first->load();
+    if (status == kRunning) return false;
+    if (status != 0) showToast(sent.second);
+    return true;
+  });
   for (const LocalNotificationLog::Entry& due :
        notifications_.takeDue(engine::wallClockSeconds())) {
     logInfo("Local notification " + std::to_string(due.id) + ": " + due.text);
-    if (!options_.systemNotifications || !options_.launcher) continue;
-    if (options_.hasNotificationService && options_.hasNotificationService()) {
-      options_.launcher({"notify-send", "--app-name=Lumetide", "--", "Lumetide", due.text});
+    ExitWatch watch;
+    if (options_.systemNotifications && options_.notifier && options_.notificationClient) {
+      const auto argv = notificationCommand(options_.notificationClient(), due.text);
+      if (!argv.empty()) watch = options_.notifier(argv);
+    }
+    if (watch) {
+      notifying_.emplace_back(std::move(watch), due.text);
+    } else {
+      showToast(due.text);
     }
   }
+}
+
+void DesktopHost::showToast(const std::string& text) {
+  const engine::Size win = engine_.director().getWinSize();
+  constexpr float kHeight = 120;
+  constexpr float kTextSize = 26;
+  auto toast = engine::LayerColor::create({20, 24, 48, 220}, win.width, kHeight);
+  toast->setPosition(0, win.height - kHeight);
+  auto label = makeLabel(text, kTextSize, win.width - 60, engine::TextHAlignment::Center,
+                         HostColors::kCaption);
+  label->setPosition(win.width / 2, kHeight / 2);
+  toast->addChild(label);
+  using namespace engine;
+  toast->runAction(sequence(delay(kToastSeconds), removeSelf()));
+  overlay_->addChild(toast, nextDialogZ_++);
 }
 
 // --- text input
@@ -541,8 +690,23 @@ bool DesktopHost::keyPressed(Key key) {
     }
     return true;
   }
-  // The game's back key stays out while a dialog of the host covers it.
-  return key == Key::Escape && topDialog() != nullptr;
+  if (key != Key::Escape) return false;
+  const engine::Node* top = topDialog();
+  if (!top) return false;
+  // An alert or the busy wheel can hold the player for as long as the server is away (the
+  // launch asks again after every alert), so Escape there offers to quit instead of trapping
+  // them. Other dialogs keep the game's back key out while they cover it.
+  if (top == dialogNode(Dialog::Alert) || top == dialogNode(Dialog::Busy)) {
+    showMessageBox("EXIT", "command");
+  }
+  return true;
+}
+
+engine::Node* DesktopHost::dialogNode(Dialog kind) const {
+  auto it = dialogs_.find(kind);
+  if (it == dialogs_.end()) return nullptr;
+  auto dialog = it->second.lock();
+  return dialog && dialog->getParent() ? dialog.get() : nullptr;
 }
 
 bool DesktopHost::isTextInputActive() const {

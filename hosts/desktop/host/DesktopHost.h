@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,20 +37,41 @@ class NameInputView;
 // are fixed texts. Main thread only.
 class DesktopHost : public AppBase::Host, public engine::MessageBox {
  public:
+  // How a due notification reaches the desktop: the freedesktop service over the session bus
+  // (gdbus), libnotify's notify-send, or neither (the window shows it).
+  enum class NotificationClient { None, Gdbus, NotifySend };
+  // gdbus when a session bus is there, else notify-send when installed.
+  static NotificationClient defaultNotificationClient();
+  // The argument vector that shows `text` through the client (empty for None). The text stays
+  // one argument, never read by a shell; for gdbus it is a quoted GVariant string.
+  static std::vector<std::string> notificationCommand(NotificationClient client,
+                                                      const std::string& text);
+  static constexpr double kToastSeconds = 6;
+
   struct Options {
     // How programs (the browser, the notification service) are started: argv, never a shell.
     ProcessLauncher launcher = spawnDetached;
     // Whether due local notifications also go to the desktop's notification service, and
-    // whether it is there (notify-send on PATH).
+    // which client reaches it; without one they are shown in the window.
     bool systemNotifications = true;
-    std::function<bool()> hasNotificationService = [] {
-      return findOnPath("notify-send").has_value();
-    };
+    std::function<NotificationClient()> notificationClient = defaultNotificationClient;
+    // Starts the notification client; one that fails (no service answers) leaves the
+    // notification to the window.
+    WatchedLauncher notifier = spawnWatched;
+    // Where the pending local notifications are kept between runs; empty: only for this run.
+    std::filesystem::path notificationFile;
     double interstitialSeconds = 3;
     double videoSeconds = 5;
+    // Whether the advertising network has a rewarded video to offer.
+    bool videoAvailable = true;
+    // The page the app promotion shows in the browser view (the maker's apps); none: a panel
+    // that says the desktop cannot show it.
+    std::string promotionUrl;
     // Starts (true, the field's rectangle in design units) and stops the platform's text
     // input; empty: SDL's.
     std::function<void(bool active, engine::Rect field)> textInputControl;
+    // Puts a share's text on the desktop's clipboard; empty: SDL's.
+    std::function<void(const std::string& text)> copyText;
     // The store's signing key and purchase file (see StoreCatalog); the device defaults to the
     // desktop's own.
     StoreCatalog::Options store = {kDefaultStoreKeyFile, {}, {}};
@@ -136,13 +158,24 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
   enum class Dialog { Alert, Busy, NameInput, Browser, Store, Share, Advert, MessageBox };
 
   void present(Dialog kind, std::shared_ptr<engine::Node> dialog);
+  // The dialog of that kind while it is on screen.
+  engine::Node* dialogNode(Dialog kind) const;
   void dismiss(Dialog kind);
   // Runs the answer on the main thread at the next frame.
   void answerLater(std::function<void()> answer);
-  void share(const char* service, const char* text);
+  // The confirmation of a share: its text and the stage's picture, as the phone's host posts
+  // them; the text can be copied for posting by hand.
+  void share(const char* service, const char* text, int stageNo);
+  void copyToClipboard(const std::string& text);
   void showAdvert(int kind, const std::string& title, std::function<void(bool)> closed);
   void openInBrowser(const std::string& url);
+  // The browser view: the address, a button that hands it to the system browser, and a close
+  // button that calls `closed`.
+  void presentBrowser(const std::string& address, const std::string& title,
+                      std::function<void()> closed);
   void checkLocalNotifications();
+  // The in-window notice of a notification the desktop could not show.
+  void showToast(const std::string& text);
   std::string localTimeText() const;
   void setTextInput(bool active);
 
@@ -154,6 +187,8 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
   std::map<Dialog, std::weak_ptr<engine::Node>> dialogs_;
   int nextDialogZ_ = 100;
   LocalNotificationLog notifications_;
+  // Notifications handed to the desktop's client, until it has said whether it showed them.
+  std::vector<std::pair<ExitWatch, std::string>> notifying_;
   StoreCatalog store_;
   bool attached_ = false;
   bool reportedUncompleted_ = false;

@@ -1,4 +1,4 @@
-// The desktop host's side of SDL: text input for the name field.
+// The desktop host's side of SDL: text input for the name field, the clipboard for shares.
 #include <SDL.h>
 
 #include <cmath>
@@ -26,6 +26,11 @@ void setSdlTextInput(bool active, engine::Rect field, const engine::Director& di
   rect.h = static_cast<int>(std::lround(field.size.height * scale));
   SDL_SetTextInputRect(&rect);
   SDL_StartTextInput();
+}
+
+bool setSdlClipboardText(const std::string& text) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+  return SDL_SetClipboardText(text.c_str()) == 0;
 }
 
 bool DesktopHost::handleSdlEvent(const SDL_Event& event) {

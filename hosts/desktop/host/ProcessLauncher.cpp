@@ -27,6 +27,23 @@ bool spawnDetached(const std::vector<std::string>& argv) {
   return true;
 }
 
+ExitWatch spawnWatched(const std::vector<std::string>& argv) {
+  if (argv.empty()) return nullptr;
+  std::vector<char*> words;
+  words.reserve(argv.size() + 1);
+  for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
+  words.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawnp(&child, words[0], nullptr, nullptr, words.data(), environ) != 0) return nullptr;
+  auto watch = std::make_shared<std::atomic<int>>(kRunning);
+  std::thread([child, watch] {
+    int status = 0;
+    const bool reaped = waitpid(child, &status, 0) == child;
+    watch->store(reaped && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+  }).detach();
+  return watch;
+}
+
 std::optional<std::filesystem::path> findOnPath(std::string_view program) {
   const char* path = std::getenv("PATH");
   if (!path || program.empty() || program.find('/') != std::string_view::npos) return std::nullopt;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,15 @@ using ProcessLauncher = std::function<bool(const std::vector<std::string>& argv)
 
 // posix_spawnp with the argv as given; the child is reaped in the background.
 bool spawnDetached(const std::vector<std::string>& argv);
+
+// What became of a program started with a watch: kRunning until it ends, then its exit status
+// (0: it did what was asked). Shared by the reaper thread and whoever looks.
+using ExitWatch = std::shared_ptr<std::atomic<int>>;
+inline constexpr int kRunning = -1;
+using WatchedLauncher = std::function<ExitWatch(const std::vector<std::string>& argv)>;
+
+// As spawnDetached, with a watch on the child's exit; null when it did not start.
+ExitWatch spawnWatched(const std::vector<std::string>& argv);
 
 // The program's path when an executable of that name is on PATH.
 std::optional<std::filesystem::path> findOnPath(std::string_view program);

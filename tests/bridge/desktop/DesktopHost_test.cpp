@@ -11,15 +11,19 @@
 #include "bridge/HostCallbacks.h"
 #include "bridge/NativeBridge.h"
 #include "engine/base/MessageBox.h"
+#include "engine/content/FileUtils.h"
 #include "engine/director/Director.h"
+#include "engine/media/ImageDecoder.h"
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Scene.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/text/Label.h"
 #include "engine/text/Utf8.h"
 #include "engine/touch/TouchDispatcher.h"
 #include "hosts/desktop/host/AdvertAreas.h"
 #include "hosts/desktop/host/AdvertView.h"
+#include "hosts/desktop/host/HostPanel.h"
 #include "hosts/desktop/host/HostWidgets.h"
 #include "hosts/desktop/host/NameInputView.h"
 #include "tests/bridge/BridgeTestSupport.h"
@@ -59,7 +63,12 @@ class DesktopHostTest : public ::testing::Test {
       launched.push_back(argv);
       return true;
     };
-    options.hasNotificationService = [] { return true; };
+    options.notificationClient = [] { return DesktopHost::NotificationClient::NotifySend; };
+    options.notifier = [this](const std::vector<std::string>& argv) {
+      launched.push_back(argv);
+      return std::make_shared<std::atomic<int>>(0);
+    };
+    options.copyText = [this](const std::string& text) { copied.push_back(text); };
     options.textInputControl = [this](bool active, engine::Rect) {
       textInputSwitches.push_back(active);
     };
@@ -111,6 +120,7 @@ class DesktopHostTest : public ::testing::Test {
   testing_support::GameHarness game;
   std::vector<std::vector<std::string>> launched;
   std::vector<bool> textInputSwitches;
+  std::vector<std::string> copied;
   std::optional<DesktopHost> host;
   bridge_tests::GameShareBonusRule shareBonusRule;
 };
@@ -268,7 +278,12 @@ TEST_F(DesktopHostTest, TheBrowserViewOpensOnlyWebAddressesAsOneArgument) {
   bridge().OpenUrl(nullptr);
   EXPECT_EQ(launched.size(), 1u);
   bridge().OpenUrl("http://example.com/review");
+  EXPECT_EQ(launched.size(), 1u) << "the page shows in the browser view first";
+  EXPECT_TRUE(showsText("http://example.com/review"));
+  press("ブラウザで開く");
   EXPECT_EQ(launched.back(), (std::vector<std::string>{"xdg-open", "http://example.com/review"}));
+  press("閉じる");
+  EXPECT_EQ(host->dialogCount(), 0u);
 }
 
 TEST_F(DesktopHostTest, TheStoreSellsThePacksInYen) {
@@ -368,6 +383,49 @@ INSTANTIATE_TEST_SUITE_P(Services, ShareTest,
                                                      "Facebookに投稿", "キャンセル", false}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The shipped content for one test, as the game finds it.
+struct ShippedContent {
+  explicit ShippedContent(engine::Engine& engine) : saved(engine::fileUtils()) {
+    engine::fileUtils().setDataRoot(LUMETIDE_DATA_ROOT);
+    engine::fileUtils().setSearchPaths({"Images"});
+    engine::installImageLoader(engine.textureCache(), engine::fileUtils());
+  }
+  ~ShippedContent() { engine::fileUtils() = saved; }
+  engine::ResourcePaths saved;
+};
+
+TEST_F(DesktopHostTest, AShareShowsTheStagesPictureAndItsTextCanBeCopiedWithoutPosting) {
+  ShippedContent content{game.engine()};
+  bridge().ShareToTwitter("ルミが大きくなったよ", 5, true);
+  engine::Node* dialog = host->topDialog();
+  ASSERT_NE(dialog, nullptr);
+  engine::Node* body =
+      static_cast<desktop::HostPanel*>(dialog)->card()->getChildByTag(desktop::HostPanel::kBodyTag);
+  ASSERT_NE(body, nullptr);
+  std::vector<engine::Sprite*> pictures;
+  collect(*body, pictures);
+  ASSERT_EQ(pictures.size(), 1u);
+  ASSERT_TRUE(pictures[0]->getTexture());
+  EXPECT_EQ(pictures[0]->getTexture()->key(), "sns/sns_5.jpg");
+  EXPECT_LE(body->getContentSize().width, desktop::HostPanel::contentWidth() + 0.5f);
+
+  press("コピー");
+  EXPECT_EQ(copied, std::vector<std::string>{"ルミが大きくなったよ"});
+  EXPECT_EQ(host->topDialog(), dialog) << "copying leaves the confirmation up";
+  EXPECT_FALSE(game.settings().getBool("OEDS", false));
+  press("投稿する");
+  EXPECT_TRUE(game.settings().getBool("OEDS", false)) << "posted, as the phone's host reports";
+}
+
+TEST_F(DesktopHostTest, AShareOfAStageWithoutAPictureShowsItsTextAlone) {
+  ShippedContent content{game.engine()};
+  bridge().ShareToLine("ルミが大きくなったよ", 99, false);
+  auto* panel = static_cast<desktop::HostPanel*>(host->topDialog());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->card()->getChildByTag(desktop::HostPanel::kBodyTag), nullptr);
+  EXPECT_TRUE(showsText("ルミが大きくなったよ"));
+}
+
 TEST_F(DesktopHostTest, AVideoClosedEarlyIsNotWatchedAndTheGameResumes) {
   bridge().ShowMovie();
   EXPECT_TRUE(game.director().isPaused());
@@ -387,6 +445,48 @@ TEST_F(DesktopHostTest, AVideoRunToTheEndIsWatched) {
   EXPECT_EQ(*game.posted().last("AppBaseMovieAdCompleted"), engine::NotificationObject(true));
   EXPECT_FALSE(game.director().isPaused());
   EXPECT_TRUE(game.director().isAnimating());
+}
+
+TEST_F(DesktopHostTest, TheVideoPlaysAClipAndCanBeSwitchedOff) {
+  bridge().ShowMovie();
+  engine::Node* clip = host->topDialog()->getChildByTag(desktop::AdvertView::kClipTag);
+  ASSERT_NE(clip, nullptr);
+  const float startX = clip->getPosition().x;
+  game.advanceSeconds(0.5);
+  EXPECT_GT(clip->getPosition().x, startX) << "the clip moves while the game is paused";
+  press("閉じる");
+
+  DesktopHost::Options options;
+  options.videoAvailable = false;
+  host.reset();
+  host.emplace(game.engine(), std::move(options));
+  host->attach();
+  NativeBridge::resetSharedInstance();
+  bridge().CheckMovieReady();
+  game.advanceFrames(1);
+  EXPECT_EQ(*game.posted().last("AppBaseMovieAdEnabled"), engine::NotificationObject(false));
+  EXPECT_EQ(host->isMovieReady(), 0);
+}
+
+TEST_F(DesktopHostTest, ThePromotionOpensTheMakersPageInTheBrowserView) {
+  DesktopHost::Options options;
+  options.promotionUrl = "https://www.example.org";
+  options.launcher = [this](const std::vector<std::string>& argv) {
+    launched.push_back(argv);
+    return true;
+  };
+  host.reset();
+  host.emplace(game.engine(), std::move(options));
+  host->attach();
+  NativeBridge::resetSharedInstance();
+  std::vector<int> closed;
+  bridge().ShowCrossPromotion([&](int r) { closed.push_back(r); });
+  EXPECT_TRUE(showsText("おすすめアプリ"));
+  EXPECT_TRUE(showsText("https://www.example.org"));
+  press("ブラウザで開く");
+  EXPECT_EQ(launched.back(), (std::vector<std::string>{"xdg-open", "https://www.example.org"}));
+  press("閉じる");
+  EXPECT_EQ(closed, std::vector<int>{1});
 }
 
 TEST_F(DesktopHostTest, AnInterstitialCanBeClosedOnlyAfterItsCountdown) {
@@ -450,6 +550,23 @@ TEST_F(DesktopHostTest, TheExitMessageBoxAsksAndFinishesTheApplication) {
   press("終了する");
   EXPECT_EQ(finished, 1);
   EXPECT_FALSE(game.director().isAnimating());
+  AppBase::HostCallbacks::setAppFinishedHandler(std::move(previous));
+}
+
+TEST_F(DesktopHostTest, EscapeOnAnAlertOrTheBusyWheelOffersToQuit) {
+  int finished = 0;
+  auto previous = AppBase::HostCallbacks::setAppFinishedHandler([&] { ++finished; });
+  int notified = 0;
+  bridge().ShowNotifyAlert(nullptr, "サーバーに接続できませんでした", [&] { ++notified; });
+  EXPECT_TRUE(host->keyPressed(DesktopHost::Key::Escape));
+  EXPECT_TRUE(showsText("ゲームを終了しますか？"));
+  press("キャンセル");  // back to the alert, still waiting for its answer
+  EXPECT_TRUE(showsText("サーバーに接続できませんでした"));
+  EXPECT_EQ(notified, 0);
+  bridge().ShowBusyIndicator(nullptr, nullptr);
+  EXPECT_TRUE(host->keyPressed(DesktopHost::Key::Escape));
+  press("終了する");
+  EXPECT_EQ(finished, 1);
   AppBase::HostCallbacks::setAppFinishedHandler(std::move(previous));
 }
 

@@ -150,14 +150,14 @@ public final class PhoneGameTest {
     return new double[] {total / (3.0 * w * h), (double) off / (w * h)};
   }
 
-  // compare() over the rows [from, to) of the desktop frame only.
-  private static double[] compareRows(byte[] surface, BufferedImage desktop, int from, int to) {
+  // compare() over the rows [from, to) and the columns [0, w) of the desktop frame only.
+  private static double[] compareRows(byte[] surface, BufferedImage desktop, int from, int to, int columns) {
     final int w = desktop.getWidth();
     final int h = desktop.getHeight();
     double total = 0;
     long off = 0;
     for (int y = from; y < to; ++y) {
-      for (int x = 0; x < w; ++x) {
+      for (int x = 0; x < columns; ++x) {
         final int sx = Math.min(WIDTH - 1, (int) ((x + 0.5) * WIDTH / w));
         final int sy = Math.min(HEIGHT - 1, (int) ((y + 0.5) * HEIGHT / h));
         final int i = (sy * WIDTH + sx) * 4;
@@ -172,14 +172,13 @@ public final class PhoneGameTest {
         if (worst > 48) ++off;
       }
     }
-    final long n = (long) w * (to - from);
+    final long n = (long) columns * (to - from);
     return new double[] {total / (3.0 * n), (double) off / n};
   }
 
   // The main screen from a saved game past its opening and first story: the title tapped, and
   // `frames` frames of the main scene against the desktop's of the same save. Food and the
-  // character walk at random in the middle, so the sky with the EXP bar and the shore with the
-  // EXP-up button are compared.
+  // character walk at random below it, so the sky with the EXP bar is compared.
   private static void mainScreen(String[] args) throws Exception {
     final File save = new File(args[1] + "-phone");
     save.mkdirs();
@@ -207,12 +206,10 @@ public final class PhoneGameTest {
     save(px, new File(shots, "phone-main-start.png"));
     final BufferedImage desktop = ImageIO.read(new File(args[2]));
     final int h = desktop.getHeight();
-    final double[] sky = compareRows(px, desktop, 0, h * 236 / 1136);
-    final double[] shore = compareRows(px, desktop, h * 866 / 1136, h);
-    System.out.printf("main screen against the desktop: sky mean %.3f off %.5f, shore mean %.3f off %.5f%n",
-        sky[0], sky[1], shore[0], shore[1]);
-    check(sky[0] < 2.0 && sky[1] < 0.01 && shore[0] < 2.0 && shore[1] < 0.01,
-        "the main screen's sky and shore show what the desktop shows");
+    final int w = desktop.getWidth();
+    final double[] sky = compareRows(px, desktop, 0, h * 236 / 1136, w);
+    System.out.printf("main screen against the desktop: sky mean %.3f off %.5f%n", sky[0], sky[1]);
+    check(sky[0] < 2.0 && sky[1] < 0.01, "the main screen's sky and EXP bar show what the desktop shows");
     if (!failures.isEmpty()) System.out.println("host calls: " + H.calls);
     EglSurface.destroy();
     System.out.println(failures.isEmpty() ? "all passed" : failures.size() + " failure(s)");
@@ -370,6 +367,9 @@ public final class PhoneGameTest {
     tap(978, 758);
     frames(60);
     check(countStartingWith("playEffect(") > buttonsBefore + 1, "the story's pages turn and it closes");
+    // The diary's page of the new form follows; its cross is top right.
+    tap(995, 224);
+    frames(60);
     check(feedOnce(), "a tap on a food feeds it to the character: the EXP bar moves");
     frames(60);
     save(EglSurface.readPixels(), new File(new File(args[2]).getParentFile(), "phone-main.png"));

@@ -1,8 +1,11 @@
 #include "engine/content/Plist.h"
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +311,72 @@ TEST(PlistTest, NumbersAreReadFromTheTextLikeAtoiAndAtof) {
     EXPECT_DOUBLE_EQ(v.asDouble(), c.asDouble) << c.text;
     EXPECT_FLOAT_EQ(v.asFloat(), static_cast<float>(c.asDouble)) << c.text;
   }
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// The one-pass reader of plain lists against the XML parser: the same values and the same log
+// lines, for lists it reads itself and for those it leaves to the parser.
+TEST(Plist, PlainListsReadInOnePassMatchTheXmlParser) {
+  std::vector<std::string> cases = {
+      std::string(kPlistlibOutput),
+      "<plist><dict><key>b</key><string>x &amp; y &lt;z&gt; &quot;q&quot; &apos;</string>"
+      "<key>a</key><true/><key>b</key><false></false></dict></plist>",
+      "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<plist version='1.0'>\n<array>\n"
+      "<integer> 12 </integer><real>\t1.5\n</real><date>2020-01-01T00:00:00Z</date>"
+      "<data> QU\nJD </data><string/><string>  </string><dict/><array/></array></plist>",
+      "<plist><dict>\n<key>Exp</key><integer>1</integer>\n<key>Exp</key><integer>2</integer>\n"
+      "<key>A</key><dict><key>z</key><string/><key>z</key><string>2</string></dict></dict></plist>",
+      // Left to the XML parser: each holds something the one-pass reader does not take.
+      "<plist><dict><!-- note --><key>a</key><string>1</string></dict></plist>",
+      "<plist><string><![CDATA[<raw>]]></string></plist>",
+      "<plist><string>&#x41;&#66;</string></plist>",
+      "<plist><string>a\r\nb</string></plist>\r\n",
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>\xE9</string></plist>",
+      "<plist><dict>stray<key>a</key><string>1</string></dict></plist>",
+      "<plist><string id=\"1\">a</string></plist>",
+      "<plist><dict><key>a</key></dict></plist>",
+      "<plist><dict><key>a</key><uid>1</uid></dict></plist>",
+      "<plist><string>a</string><string>b</string></plist>",
+      "<plist></plist>",
+      "<plist><dict><key>a</key><string>1</string></dict>",
+      "<plist><string>a &unknown; b</string></plist>",
+      "<dict><key>a</key><string>1</string></dict>",
+  };
+  std::string nested = "<plist>";
+  for (int i = 0; i < 300; ++i) nested += "<array>";
+  cases.push_back(nested);
+  for (const std::string& xml : cases) {
+    LogCapture oneLogs;
+    const PlistValue one = parsePlist(xml, "Lists/Case.plist");
+    const auto oneLines = oneLogs.lines();
+    LogCapture xmlLogs;
+    const PlistValue full = parsePlistAsXml(xml, "Lists/Case.plist");
+    EXPECT_EQ(one, full) << xml;
+    ASSERT_EQ(oneLines.size(), xmlLogs.lines().size()) << xml;
+    for (std::size_t i = 0; i < oneLines.size(); ++i) {
+      EXPECT_EQ(oneLines[i].message, xmlLogs.lines()[i].message) << xml;
+    }
+  }
+}
+
+TEST(Plist, TheShippedListsReadTheSameInOnePass) {
+  const std::filesystem::path lists =
+      std::filesystem::path(LUMETIDE_SOURCE_DIR) / "data/Images/Lists";
+  int read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(lists)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LogCapture logs;
+    EXPECT_EQ(parsePlist(xml, "list"), parsePlistAsXml(xml, "list")) << entry.path();
+    EXPECT_TRUE(logs.lines().empty()) << logs.text();
+    ++read;
+  }
+  EXPECT_GT(read, 0);
 }
 
 }  // namespace

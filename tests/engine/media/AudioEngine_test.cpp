@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
 
 #include <functional>
 #include <memory>
@@ -43,8 +49,6 @@ std::vector<MusicCase> musicCases(const std::string& track) {
       {"pause when stopped", {pause, resume}, false},
   };
 }
-
-}  // namespace
 
 TEST(RecordingAudioEngine, MusicFollowsTheChannelRules) {
   for (const MusicCase& c : musicCases("Sounds/bgm/stage1.mp3")) {
@@ -185,3 +189,70 @@ TEST_F(SdlMixerAudioEngineTest, NoAudioDeviceRunsSilentWithOneLogLine) {
   }
   setenv("SDL_AUDIODRIVER", restore.c_str(), 1);
 }
+
+// Reads what the process writes to stderr (fd 2) while `run` runs.
+std::string stderrOf(const std::function<void()>& run) {
+  ScratchFolder folder;
+  const auto file = (folder.path() / "stderr.txt").string();
+  std::fflush(stderr);
+  const int saved = dup(2);
+  FILE* sink = std::fopen(file.c_str(), "w");
+  dup2(fileno(sink), 2);
+  run();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::fclose(sink);
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(SdlMixerAudioEngineTest, AlsaWithoutASoundCardLeavesTheLogToTheGame) {
+  const char* driver = getenv("SDL_AUDIODRIVER");
+  const std::string restoreDriver = driver ? driver : "";
+  // ALSA's default device on a card that is not there: what a machine without one meets.
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CARD", "lumetide-no-such-card", 1);
+  LogCapture log;
+  bool device = true;
+  const std::string text = stderrOf([&] {
+    SdlMixerAudioEngine audio(paths_);
+    device = audio.hasDevice();
+  });
+  unsetenv("ALSA_CARD");
+  setenv("SDL_AUDIODRIVER", restoreDriver.c_str(), 1);
+  EXPECT_FALSE(device);
+  EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.mentions("running silent"));
+}
+
+TEST_F(SdlMixerAudioEngineTest, VolumesAreHeldWithinZeroAndOne) {
+  struct Case {
+    float asked, held;
+  };
+  SdlMixerAudioEngine device(paths_);
+  SdlMixerAudioEngine silent(paths_, /*openDevice=*/false);
+  RecordingAudioEngine recording;
+  for (AudioEngine* audio : std::initializer_list<AudioEngine*>{&device, &silent, &recording}) {
+    EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(audio->getEffectsVolume(), 1.0f);
+    for (const Case& c : {Case{0.5f, 0.5f}, Case{-1.0f, 0.0f}, Case{3.0f, 1.0f},
+                          Case{std::numeric_limits<float>::quiet_NaN(), 0.0f}}) {
+      audio->setBackgroundMusicVolume(c.asked);
+      audio->setEffectsVolume(c.asked);
+      EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), c.held);
+      EXPECT_FLOAT_EQ(audio->getEffectsVolume(), c.held);
+    }
+  }
+  // Effects loaded later and music started later play at the level set before.
+  device.setEffectsVolume(0.25f);
+  device.setBackgroundMusicVolume(0.25f);
+  EXPECT_NE(device.playEffect("Sounds/se/btn.wav"), 0u);
+  device.playBackgroundMusic("Sounds/bgm/loop.wav");
+  EXPECT_FLOAT_EQ(device.getBackgroundMusicVolume(), 0.25f);
+  device.stopBackgroundMusic();
+  device.stopAllEffects();
+}
+
+}  // namespace

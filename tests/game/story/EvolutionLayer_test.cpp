@@ -162,12 +162,13 @@ TEST_F(EvolutionLayerTest, ShareButtonsPostTheWordsAsStoredAndKeepThePopupOpen) 
   auto* facebook = shares->getChildByTag(EvolutionLayer::kFacebookTag);
   ASSERT_NE(twitter, nullptr);
   ASSERT_NE(facebook, nullptr);
-  // In a row under the message, Twitter first, 30 points apart, centred on the window.
+  // In a row under the message, Twitter first, 30 points apart, centred on the window, high
+  // enough for the service names under the circles.
   const engine::Rect a = twitter->getWorldBoundingBox();
   const engine::Rect b = facebook->getWorldBoundingBox();
   EXPECT_FLOAT_EQ(b.minX() - a.maxX(), 30.0f);
   EXPECT_FLOAT_EQ((a.minX() + b.maxX()) / 2, GameManager::center().x);
-  EXPECT_FLOAT_EQ(a.midY(), GameManager::center().y - 270);
+  EXPECT_FLOAT_EQ(a.midY(), GameManager::center().y - 242);
 
   const auto words = Tables::loadWordTable();
   tap(*twitter);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Notifications.h"
+#include "core/SoundManager.h"
 #include "engine/content/FileUtils.h"
 #include "tests/game/story/StoryTestSupport.h"
 
@@ -126,6 +127,46 @@ TEST_F(NarrationLayerTest, EveryNarrationStartsBelowTheScreenAgain) {
   EXPECT_FLOAT_EQ(n->scrollLabel()->getPosition().y, 0);
   EXPECT_EQ(n->scrollLabel()->getString(),
             GameManager::RepraceCharacterName(Tables::textOf(narration("Evolute_4"), "Text")));
+}
+
+TEST_F(NarrationLayerTest, ANarrationsMusicIsSilentInTheBackgroundAndComesBackAfter) {
+  NarrationLayer* n = narrationScene();
+  auto& audio = game.audio();
+  for (const char* key : {"Opening", "Evolute_2", "Ending_9"}) {
+    SCOPED_TRACE(key);
+    // The stage's music is held by the scene while a narration plays its own.
+    GameManager::sharedInstance().SetBgmSuspended(true);
+    open(key);
+    seconds(2);
+    const std::string track = "Sounds/bgm/" + Tables::textOf(narration(key), "Bgm");
+    ASSERT_EQ(audio.musicFile(), track);
+    game.app().applicationDidEnterBackground();
+    EXPECT_EQ(audio.musicState(), RecordingAudioEngine::MusicState::Paused);
+    game.app().applicationWillEnterForeground();
+    EXPECT_EQ(audio.musicState(), RecordingAudioEngine::MusicState::Playing);
+    EXPECT_EQ(audio.musicFile(), track) << "the narration's own track, from where it was";
+    EXPECT_EQ(audio.events().back().kind, RecordingAudioEngine::Event::Kind::ResumeMusic);
+    n->actionClose();
+    seconds(3);
+  }
+}
+
+TEST_F(NarrationLayerTest, MusicAskedForInTheBackgroundWaitsForTheReturn) {
+  narrationScene();
+  auto& audio = game.audio();
+  game.app().applicationDidEnterBackground();
+  // A host callback may start a narration while the game is away.
+  open("Evolute_3");
+  EXPECT_EQ(audio.musicState(), RecordingAudioEngine::MusicState::Paused);
+  game.app().applicationWillEnterForeground();
+  EXPECT_EQ(audio.musicState(), RecordingAudioEngine::MusicState::Playing);
+  EXPECT_EQ(audio.musicFile(), "Sounds/bgm/" + Tables::textOf(narration("Evolute_3"), "Bgm"));
+
+  // Music a scene pauses while away stays paused on return.
+  game.app().applicationDidEnterBackground();
+  SoundManager::pauseMusic();
+  game.app().applicationWillEnterForeground();
+  EXPECT_EQ(audio.musicState(), RecordingAudioEngine::MusicState::Paused);
 }
 
 }  // namespace

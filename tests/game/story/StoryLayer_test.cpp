@@ -14,7 +14,7 @@ using story_test::StoryGame;
 namespace {
 
 struct StoryLayerTest : ::testing::Test, StoryGame {
-  // The diary, which takes the hand-over from the story's diary button.
+  // A listener of the test's beside the main scene's diary.
   engine::NotificationCenter::Subscription diary = h().engine().notificationCenter().subscribe(
       Notifications::kOpenBookWithEvo, [](const auto&) {});
 
@@ -132,13 +132,14 @@ TEST_F(StoryLayerTest, WithAnIconTheTextSitsBesideItWithoutOneTheWideBoxIsUsed) 
   EXPECT_EQ(story()->textLabel()->getAnchorPoint(), engine::Vec2(0.5f, 1));
 }
 
-TEST_F(StoryLayerTest, WithNoDiaryListeningTheLastPageOffersOnlyClose) {
+TEST_F(StoryLayerTest, TheMainScenesDiaryTakesTheHandOverSoTheLastPageAlwaysOffersIt) {
   diary.reset();
   freshStart();
   frames(1);
+  EXPECT_GE(h().engine().notificationCenter().observerCount(Notifications::kOpenBookWithEvo), 1u);
   while (story()->nextGroup()->isVisible()) tapMenu(nextMenu());
   EXPECT_TRUE(story()->closeMenu()->isVisible());
-  EXPECT_FALSE(story()->diaryGroup()->isVisible());
+  EXPECT_TRUE(story()->diaryGroup()->isVisible());
 }
 
 TEST_F(StoryLayerTest, TheDiaryButtonHandsOverToTheDiaryAtThisStage) {
@@ -192,13 +193,22 @@ TEST_F(StoryLayerTest, AnEvenStageHandsOverToTheReviewRequestWhileAux1IsOn) {
   EXPECT_FALSE(layer->isVisible());
 }
 
-TEST_F(StoryLayerTest, Aux1OnStillClosesTheStoryWhenNoReviewScreenListens) {
+TEST_F(StoryLayerTest, Aux1OnHandsTheStoryOverToTheMainScenesReviewRequest) {
   VcManager::sharedInstance()->SetServerParams({{"Aux1", "1"}});
   startAt(2, false, false);
   frames(1);
   skipIntermission();
-  readStory();
-  EXPECT_EQ(h().posted().count(Notifications::kOpenReview), 0u);
+  EXPECT_TRUE(story()->isReview());
+  ASSERT_GE(until([&] { return story()->isVisible() && story()->closeMenu()->isEnabled(); }, 5), 0);
+  for (int page = 0; page + 1 < story()->pageCount(); ++page) {
+    tapMenu(nextMenu());
+    frames(1);
+  }
+  tapMenu(*story()->closeMenu());
+  frames(2);
+  EXPECT_EQ(h().posted().count(Notifications::kOpenReview), 1u);
+  EXPECT_EQ(h().posted().count(Notifications::kCloseStory), 0u);
+  EXPECT_TRUE(scene()->reviewLayer()->isVisible());
 }
 
 TEST_F(StoryLayerTest, Aux1OnLeavesAGrantedReviewAlone) {

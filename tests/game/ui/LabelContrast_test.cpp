@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "core/Notifications.h"
 #include "engine/backends/sdl/SdlOffscreen.h"
+#include "engine/notifications/NotificationCenter.h"
+#include "engine/text/Label.h"
 #include "scene/BackgroundLayer.h"
+#include "shop/MovieAdPop.h"
+#include "story/EvolutionLayer.h"
 #include "story/SelectLayer.h"
 #include "tests/game/story/StoryTestSupport.h"
 
@@ -173,6 +178,47 @@ TEST_F(LabelContrast, TheAnswerCaptionsReadOnTheirButtons) {
     caption.setString("やさしく見まもる");
     caption.setVisible(true);
     check(caption, "answer caption " + std::to_string(n));
+  }
+}
+
+TEST_F(LabelContrast, TheShareCaptionsReadUnderTheirCircles) {
+  startAt(1, true, true);
+  ASSERT_GE(untilPosted(Notifications::kEndEvolution, 4 * story_test::kFramesPerSecond), 0);
+  EvolutionLayer* evolution = scene()->evolutionLayer();
+  ASSERT_GE(until([&] { return evolution->popupLayer()->isVisibleInHierarchy(); },
+                  10 * story_test::kFramesPerSecond),
+            0);
+  int checked = 0;
+  for (const auto& item : evolution->shareMenu()->getChildren()) {
+    for (const auto& child : item->getChildren()) {
+      if (auto* caption = dynamic_cast<engine::Label*>(child.get())) {
+        check(*caption, "share caption " + caption->getString());
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 2);
+}
+
+TEST_F(LabelContrast, TheShopAndVideoPopupTextsReadOnTheirFrames) {
+  startAt(1, true, false);
+  h().engine().notificationCenter().post(Notifications::kOpenShop);
+  frames(2);
+  ShopLayer& shop = *scene()->shopLayer();
+  check(*shop.titleLabel(5), "shop row title");
+  check(*shop.coinLabel(), "shop balance");
+  check(*shop.caption(5), "shop button caption");
+  shop.setVisible(false);
+
+  scene()->showMovieAdPopfromButton();
+  h().advanceSeconds(0.2);
+  MovieAdPop* offer = nullptr;
+  for (const auto& child : scene()->getChildren()) {
+    if (auto* pop = dynamic_cast<MovieAdPop*>(child.get())) offer = pop;
+  }
+  ASSERT_NE(offer, nullptr);
+  for (int tag : {MovieAdPop::kMessageTag, MovieAdPop::kNoteTag}) {
+    check(*offer->frame()->getChildByTag<engine::Label>(tag), "video offer " + std::to_string(tag));
   }
 }
 

@@ -12,6 +12,8 @@
 #include "engine/backends/sdl/SdlOffscreen.h"
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/ProgressTimer.h"
+#include "engine/text/Label.h"
+#include "story/EvolutionLayer.h"
 #include "tests/game/story/StoryTestSupport.h"
 
 namespace {
@@ -139,6 +141,52 @@ TEST_P(ScreenShapes, TheEvolutionPopupAndItsCloseButtonAreInside) {
             frame.getWorldBoundingBox().maxY() - kRim);
 }
 
+// The service names are labels of their own under the share circles: readable, centred under
+// their circle, clear of the neighbouring button and inside the popup's frame.
+TEST_P(ScreenShapes, TheShareCaptionsStandUnderTheirCirclesInsideTheFrame) {
+  startAt(1, true, true);
+  ASSERT_GE(untilPosted(Notifications::kEndEvolution, 4 * story_test::kFramesPerSecond), 0);
+  EvolutionLayer* evolution = scene()->evolutionLayer();
+  ASSERT_GE(until([&] { return evolution->popupLayer()->isVisibleInHierarchy(); },
+                  10 * story_test::kFramesPerSecond),
+            0);
+  frames(2);
+  const Window window = draw("share");
+  const Rect frame = evolution->popupLayer()->getChildren().front()->getWorldBoundingBox();
+  // The frame's border is drawn inside its picture.
+  constexpr float kBorder = 14;
+  constexpr float kReadable = 20;
+  const auto& items = evolution->shareMenu()->getChildren();
+  ASSERT_EQ(items.size(), 2u);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const engine::Node& item = *items[i];
+    const engine::Label* caption = nullptr;
+    for (const auto& child : item.getChildren()) {
+      if (auto* l = dynamic_cast<const engine::Label*>(child.get())) caption = l;
+    }
+    ASSERT_NE(caption, nullptr) << "button " << i << " has a caption";
+    names.push_back(caption->getString());
+    EXPECT_TRUE(caption->isVisibleInHierarchy());
+    EXPECT_GE(caption->getFontSize(), kReadable);
+    EXPECT_GT(caption->getOutlineWidth(), 0) << "the outline the game's labels wear";
+    const Rect circle = item.getWorldBoundingBox();
+    const Rect text = caption->getWorldBoundingBox();
+    EXPECT_NEAR(text.midX(), circle.midX(), 1.0f) << caption->getString();
+    EXPECT_LE(text.maxY(), circle.minY() + 1.0f) << caption->getString() << " runs into its circle";
+    EXPECT_GE(text.minY(), frame.minY() + kBorder) << caption->getString() << " leaves the frame";
+    // Never wider than its circle and the half of the gap on either side.
+    EXPECT_LE(text.size.width, circle.size.width + EvolutionLayer::kShareSpacing)
+        << caption->getString();
+    if (i > 0) {
+      const Rect before = items[i - 1]->getWorldBoundingBox();
+      EXPECT_GE(text.minX(), before.maxX()) << caption->getString() << " reaches the next button";
+    }
+    EXPECT_TRUE(shownWhole(*caption, window, "a share caption"));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Twitter", "Facebook"}));
+}
+
 TEST_P(ScreenShapes, EveryStoryPageStaysClearOfItsButtonAndTheButtonInsideTheFrame) {
   startAt(1, false, false);
   StoryLayer* story = scene()->storyLayer();
@@ -169,6 +217,53 @@ TEST_P(ScreenShapes, EveryStoryPageStaysClearOfItsButtonAndTheButtonInsideTheFra
       tapMenu(*next);
       frames(1);
     }
+  }
+}
+
+// The main screen's side screens: each frame, its close button and its buttons whole inside.
+TEST_P(ScreenShapes, TheMenuDiaryAndShareScreensAreWholeWithTheirButtons) {
+  startAt(6, true, false);
+  for (int n : {1, 2, 3, 4, 5}) {
+    store().setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, n), true);
+  }
+  auto shop = h().engine().notificationCenter().subscribe(Notifications::kOpenHiddenShop,
+                                                          [](const auto&) {});
+  frames(2);
+
+  MenuLayer* menu = scene()->menuLayer();
+  menu->open();
+  frames(2);
+  Window window = draw("menu");
+  EXPECT_TRUE(shownWhole(*menu->getChildren().front(), window, "the menu's frame"));
+  EXPECT_TRUE(shownWhole(itemOf(*menu->closeMenu()), window, "the menu's close button"));
+  for (int i = 0; i < MenuLayer::kEntries; ++i) {
+    EXPECT_TRUE(shownWhole(itemOf(*menu->entryMenu(i)), window, "a menu entry"));
+  }
+  tapMenu(*menu->entryMenu(0));
+  frames(2);
+
+  BookLayer* book = scene()->bookLayer();
+  ASSERT_TRUE(book->isVisible());
+  window = draw("diary");
+  EXPECT_TRUE(shownWhole(*book->getChildren().front(), window, "the diary's frame"));
+  EXPECT_TRUE(shownWhole(itemOf(*book->closeMenu()), window, "the diary's close button"));
+  EXPECT_TRUE(shownWhole(itemOf(*book->leftMenu()), window, "the left arrow"));
+  const Rect frameBox = book->getChildren().front()->getWorldBoundingBox();
+  EXPECT_LE(book->bodyLabel()->getWorldBoundingBox().maxX(), frameBox.maxX())
+      << "the episode stays inside the frame";
+  for (const auto& item : book->shareMenu()->getChildren()) {
+    EXPECT_TRUE(shownWhole(*item, window, "a share button"));
+  }
+  book->setVisible(false);
+
+  ShareLayer* share = scene()->shareLayer();
+  share->open(scene()->character()->characterId());
+  frames(2);
+  window = draw("share");
+  EXPECT_TRUE(shownWhole(*share->getChildren().front(), window, "the share frame"));
+  EXPECT_TRUE(shownWhole(itemOf(*share->closeMenu()), window, "the share close button"));
+  for (const auto& item : share->bonusShareMenu()->getChildren()) {
+    EXPECT_TRUE(shownWhole(*item, window, "a share button"));
   }
 }
 

@@ -85,3 +85,10 @@ TEST(DesktopOptions, TheCoinServerAndTheStoreAreSettings) {
     EXPECT_EQ(parseCommandLine({"--server", bad}).exitCode, 2) << bad;
   }
 }
+
+TEST(DesktopOptions, TheRewardedVideoCanBeSwitchedOff) {
+  EXPECT_FALSE(parseCommandLine({}).options->noVideo);
+  const auto parsed = parseCommandLine({"--no-video"});
+  ASSERT_TRUE(parsed.options);
+  EXPECT_TRUE(parsed.options->noVideo);
+}

@@ -60,7 +60,9 @@ def _item(food, param=0, tap=1):
     return {"Item": food, "Param": param, "Tap": tap}
 
 
-# The stage table. "Next": 0 next stage, 1 branch by the food eaten most, 2 question, 3 ending
+# The stage table. A stage's music differs from that of every stage it can follow or lead to
+# (the validator checks it), so an evolution always brings a change of music.
+# "Next": 0 next stage, 1 branch by the food eaten most, 2 question, 3 ending
 # with the white fade, 4 ending without it.
 # The two branch stages list their ordinary foods and each branch food twice. With one entry
 # each the fifteen slots were exactly full, so every slot kept its food and a player who eats
@@ -74,7 +76,7 @@ STAGES = {
             Items=[_item(1, tap=2), _item(2), _item(3)],
             Title="しずくの[name]", EvolutionTitle="[name]、誕生！", Icon="icon_dancho.png"),
     2: dict(Character=2, Exp=150, Small=2.0, Big=24.0, Background="haikei2.jpg",
-            Bgm="bgm_beach.mp3", Se="se_paku.mp3", Next=1,
+            Bgm="bgm_shore.mp3", Se="se_paku.mp3", Next=1,
             Items=[_item(2), _item(4, tap=2), _item(5), _item(2), _item(4, tap=2),
                    _item(6, 1), _item(7, 2, tap=2), _item(8, 3),
                    _item(6, 1), _item(7, 2, tap=2), _item(8, 3)],
@@ -90,15 +92,15 @@ STAGES = {
     5: dict(Character=5, Exp=370, Small=3.0, Big=36.0, Background="haikei5.jpg",
             Bgm="bgm_warm.mp3", Se="se_mogu.mp3", Next=0,
             Items=[_item(15, tap=2), _item(16), _item(8), _item(29)],
-            Title="ぽかぽか[name]", EvolutionTitle="しっぽに火がついた！", Icon="icon_dancho.png"),
+            Title="ぽかぽか[name]", EvolutionTitle="ほかほか湯気が出た！", Icon="icon_dancho.png"),
     6: dict(Character=6, Exp=810, Small=4.0, Big=48.0, Background="haikei6.jpg",
-            Bgm="bgm_sea.mp3", Se="se_puku.mp3", Next=1,
+            Bgm="bgm_harbour.mp3", Se="se_puku.mp3", Next=1,
             Items=[_item(24), _item(9), _item(17, tap=2), _item(24), _item(9),
                    _item(22, 1), _item(18, 2, tap=2), _item(21, 3),
                    _item(22, 1), _item(18, 2, tap=2), _item(21, 3)],
             Title="ともしび[name]", EvolutionTitle="あかりがともった！", Icon="icon_kamome.png"),
     7: dict(Character=7, Exp=420, Small=5.0, Big=60.0, Background="haikei7.jpg",
-            Bgm="bgm_meadow.mp3", Se="se_paku.mp3", Next=0,
+            Bgm="bgm_wind.mp3", Se="se_paku.mp3", Next=0,
             Items=[_item(22, tap=2), _item(20), _item(19), _item(13)],
             Title="あわどり[name]", EvolutionTitle="はじめての空！", Icon=""),
     8: dict(Character=8, Exp=820, Small=5.0, Big=60.0, Background="haikei8.jpg",
@@ -111,7 +113,7 @@ STAGES = {
             Title="とうだいさま[name]", EvolutionTitle="岬のあかりになった！",
             Icon="icon_dancho.png"),
     10: dict(Character=10, Exp=1810, Small=6.0, Big=72.0, Background="haikei10.jpg",
-             Bgm="bgm_sky.mp3", Se="se_kira.mp3", Next=4,
+             Bgm="bgm_sea.mp3", Se="se_kira.mp3", Next=4,
              Items=[_item(25, tap=2), _item(1, tap=3), _item(28), _item(10)],
              Title="ほしくじら[name]", EvolutionTitle="星をまとった[name]！", Icon=""),
     11: dict(Character=11, Exp=620, Small=6.0, Big=72.0, Background="haikei11.jpg",
@@ -120,7 +122,7 @@ STAGES = {
              Title="しおさいりゅう[name]", EvolutionTitle="月の真珠の竜！",
              Icon="icon_kamome.png"),
     12: dict(Character=12, Exp=1780, Small=8.0, Big=96.0, Background="haikei12.jpg",
-             Bgm="bgm_moon.mp3", Se="se_kira.mp3", Next=3,
+             Bgm="bgm_sky.mp3", Se="se_kira.mp3", Next=3,
              Items=[_item(26, tap=2), _item(30, tap=2), _item(2), _item(28), _item(6)],
              Title="ルメタイド[name]", EvolutionTitle="伝説の[name]！", Icon="icon_dancho.png"),
 }
@@ -178,10 +180,10 @@ NEWS = {
         "せなかの小さなはねは、\nまだとべないけれど、\n風がふくと、ぴくっと\nうごく。",
     ],
     5: [
-        "団長じゃ。\nその子のしっぽで\nお茶をわかしたぞ。",
-        "うまい。\n火かげんが、ちょうど\nよいのじゃ。",
-        "ただし、からいものを\n食べすぎると、しっぽが\nぼうぼう燃える。",
-        "やかんがとけたわい。\nふぉっふぉっ。……いや、\n笑いごとではない。",
+        "団長じゃ。\nその子の頭の上で\nお茶をわかしたぞ。",
+        "うまい。\n湯かげんが、ちょうど\nよいのじゃ。",
+        "ただし、からいものを\n食べすぎると、湯気が\nもうもう出る。",
+        "めがねがくもったわい。\nふぉっふぉっ。……いや、\n笑いごとではない。",
     ],
     6: [
         "ちわーっス！\nカモメ便のシロっス！\nお手紙っス！",
@@ -356,14 +358,15 @@ EVOLUTE = {
 三回まわった。
 
 それから、
-しっぽの先に
-ぽっ、と火がともった。
+頭のてっぺんから
+ほわっ、と湯気がのぼった。
 
 あったかい。
 冬の朝に、
 ちょうどいいあったかさ。
 
-団長は、さっそく
+団長は、[name]の頭に
+てぬぐいをのせて、
 お茶をわかしてもらっていた。""",
     6: """夜の港に
 ぽつり、ぽつりと

@@ -3,17 +3,20 @@
 Every form is one function that draws the body in a given pose and returns where its mouth is,
 so the eating pictures can put the food there. The canvas is the same for every picture of a
 character (standing, walking, the two EXP-up frames and the eating pictures), with the feet on
-the same ground line, so swapping pictures never makes the creature jump.
+the same ground line, so swapping pictures never shifts the creature; only the walk's hop lifts
+the body, and its planted foot stays on the line.
 """
 
 import math
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 
-from .art import (AQUA, AQUA_L, CORAL, CORAL_D, CREAM, GOLD, GOLD_D, INK, LAV, MOON, PINK, RED,
-                  SKY, SKY_D, SUN, SUN_D, TEAL, TEAL_D, WHITE, Canvas, circle, darker,
-                  draw_text, ellipse, fill, fill_source, glow, heart_path, linear, radial,
-                  rgba, shaded, smooth_closed, smooth_open, soft_shadow, sparkle, star_path,
-                  stroke)
+import cairo
+
+from .art import (AQUA, AQUA_L, CORAL, CORAL_D, CREAM, GOLD, GOLD_D, INK, LAV, MOON, PINK, SKY,
+                  SKY_D, SUN, SUN_D, TEAL, TEAL_D, WHITE, Canvas, circle, darker, draw_text,
+                  ellipse, fill, fill_source, glow, heart_path, linear, radial, rgba,
+                  rounded_rect, shaded, smooth_closed, smooth_open, soft_shadow, sparkle,
+                  star_path, stroke)
 
 SIZE = 260
 GROUND = 238
@@ -36,7 +39,9 @@ class Pose:
 
 POSES = {
     "stand": Pose(),
-    "walk": Pose(dy=-7, sx=1.03, sy=0.97, step=1, mouth="open", arms=0.25),
+    # The walk swaps this with "stand", so it must read as a step on its own: the body pushes
+    # up and stretches, one foot swings high, the other stays on the ground.
+    "walk": Pose(dy=-14, sx=0.95, sy=1.06, step=1, mouth="open", arms=0.45, tilt=0.03),
     "exp1": Pose(dy=-16, sx=0.96, sy=1.05, eyes="star", mouth="grin", arms=1.0),
     "exp2": Pose(dy=-5, sx=1.04, sy=0.97, eyes="happy", mouth="grin", arms=0.6, aura=True),
     "eat1": Pose(dy=-2, eyes="closed", mouth="big", arms=0.4, tilt=-0.04),
@@ -153,6 +158,31 @@ def _foot(ctx, x, y, rx=13, ry=8, col=TEAL_D):
     stroke(ctx, INK, OUT * 0.8)
 
 
+def _ground_y(pose: Pose, y):
+    """The y inside the pose transform that lands on y of the canvas, so a planted foot stays
+    on the ground while the body rises."""
+    return GROUND + (y - GROUND - pose.dy) / pose.sy
+
+
+def _feet(ctx, pose: Pose, xl, xr, y, rx=13, ry=8, col=TEAL_D):
+    """Two feet at y, drawn behind the body. In the walk the right stays planted and the left
+    swings up in front of the body: call the returned function once the body is drawn."""
+    if not pose.step:
+        _foot(ctx, xl, y, rx, ry, col)
+        _foot(ctx, xr, y, rx, ry, col)
+        return lambda: None
+    _foot(ctx, xr + 4, _ground_y(pose, y), rx * 1.05, ry, col)
+
+    def lifted():
+        ctx.save()
+        ctx.translate(xl - 6, y - 8)
+        ctx.rotate(-0.5)
+        _foot(ctx, 0, 0, rx, ry, col)
+        ctx.restore()
+
+    return lifted
+
+
 def _arm(ctx, x, y, side, raise_, length=26, width=11, col=TEAL, angle_down=0.6, angle_up=-0.9):
     """A stubby limb from the shoulder (x, y); side -1 left, +1 right."""
     a = angle_down + (angle_up - angle_down) * raise_
@@ -222,9 +252,7 @@ def draw_2(cv, pose: Pose):
     ctx.close_path()
     fill(ctx, TEAL, preserve=True)
     stroke(ctx, INK, OUT * 0.8)
-    step = 1 if pose.step else -1
-    _foot(ctx, 106 - 3 * step, GROUND - 4 - (4 if step > 0 else 0), 15, 9, TEAL_D)
-    _foot(ctx, 154 - 3 * step, GROUND - 4 - (4 if step < 0 else 0), 15, 9, TEAL_D)
+    lift = _feet(ctx, pose, 106, 154, GROUND - 4, 15, 9, TEAL_D)
     for side in (-1, 1):
         _fin(ctx, 130 + side * 60, 178, side, pose.arms, base)
 
@@ -253,6 +281,7 @@ def draw_2(cv, pose: Pose):
     ctx.curve_to(126, 88, 146, 82, 148, 94)
     ctx.curve_to(149, 102, 138, 102, 139, 95)
     stroke(ctx, base, OUT * 0.5)
+    lift()
     m = face(ctx, 130, 168, 1.05, pose, gap=22)
     mouth = ctx.user_to_device(*m)
     ctx.restore()
@@ -336,9 +365,7 @@ def draw_4(cv, pose: Pose):
     base = "#fff1f4"
     for side in (-1, 1):
         _wing(ctx, 130 + side * 62, 142, side, pose.arms)
-    step = 1 if pose.step else -1
-    _foot(ctx, 110, GROUND - 5 - (5 if step > 0 else 0), 13, 8, "#f59ab5")
-    _foot(ctx, 150, GROUND - 5 - (5 if step < 0 else 0), 13, 8, "#f59ab5")
+    lift = _feet(ctx, pose, 110, 150, GROUND - 5, 13, 8, "#f59ab5")
 
     def body(c):
         from .art import bumpy_circle
@@ -363,6 +390,7 @@ def draw_4(cv, pose: Pose):
     ctx.curve_to(118, 76, 142, 66, 150, 80)
     ctx.curve_to(156, 92, 138, 96, 138, 86)
     stroke(ctx, GOLD, OUT - 1)
+    lift()
     m = face(ctx, 130, 168, 1.1, pose, gap=23)
     mouth = ctx.user_to_device(*m)
     ctx.restore()
@@ -389,66 +417,72 @@ def _wing(ctx, x, y, side, raise_):
 
 
 def draw_5(cv, pose: Pose):
-    """ぽかぽか: a warm salamander with a flame on its tail."""
+    """ぽかぽか: a round, low hot-spring bun, rosy from the chilli, a towel folded on its head
+    and steam rising from it."""
     ctx = cv.ctx
     ctx.save()
     _pose_transform(ctx, pose)
-    base = "#ffa458"
-    # tail
-    ctx.move_to(160, 222)
-    ctx.curve_to(212, 226, 228, 178, 214, 138)
-    ctx.curve_to(206, 134, 200, 140, 202, 146)
-    ctx.curve_to(208, 176, 196, 198, 160, 200)
-    ctx.close_path()
-    fill(ctx, base, preserve=True)
-    stroke(ctx, INK, OUT)
-    _flame(ctx, 209, 118, 1.0 + 0.15 * pose.arms)
-    step = 1 if pose.step else -1
-    _foot(ctx, 104, GROUND - 5 - (5 if step > 0 else 0), 15, 9, SUN_D)
-    _foot(ctx, 156, GROUND - 5 - (5 if step < 0 else 0), 15, 9, SUN_D)
+    base = "#f27c93"
+    dark = "#c9516d"
+    warm = "#ffd9c4"
+    # steam curling up from the towel; it billows when the bun is pleased
+    puff = 1.0 + 0.25 * pose.arms
+    sway = 6 if pose.step else 0
+    for k, (x0, h) in enumerate(((104, 46), (130, 60), (156, 46))):
+        pts = []
+        for i in range(6):
+            t = i / 5
+            side = 1 if k % 2 else -1
+            pts.append((x0 + math.sin(t * 5.5 + k * 1.3) * 8 * side + sway * t,
+                        112 - t * h * puff))
+        for col, width in ((rgba(INK, 0.55), 11), (WHITE, 6)):
+            ctx.new_path()
+            smooth_open(ctx, pts)
+            stroke(ctx, col, width)
+    lift = _feet(ctx, pose, 96, 164, GROUND - 5, 17, 9, dark)
+    # ears
+    for side in (-1, 1):
+        circle(ctx, 130 + side * 58, 134, 17)
+        fill(ctx, base, preserve=True)
+        stroke(ctx, INK, OUT * 0.8)
+        circle(ctx, 130 + side * 58, 134, 8)
+        fill(ctx, "#ffb3bf")
 
     def body(c):
-        pts = [(130, 76), (172, 84), (190, 118), (174, 156), (184, 196), (168, 230), (130, 238),
-               (92, 230), (76, 196), (86, 156), (70, 118), (88, 84)]
+        pts = [(130, 118), (178, 124), (208, 152), (218, 192), (204, 226), (130, 236),
+               (56, 226), (42, 192), (52, 152), (82, 124)]
         smooth_closed(c, pts)
 
-    shaded(ctx, body, base, (74, 78, 112, 160), width=OUT)
+    shaded(ctx, body, base, (42, 118, 176, 118), width=OUT)
     ctx.save()
     body(ctx)
     ctx.clip()
-    ellipse(ctx, 130, 214, 38, 30)
-    fill(ctx, rgba(CREAM, 0.95))
-    for (x, y) in ((98, 98), (164, 104), (176, 150)):
-        circle(ctx, x, y, 5)
-        fill(ctx, rgba(GOLD, 0.9))
+    ellipse(ctx, 130, 232, 62, 28)
+    fill(ctx, rgba(warm, 0.95))
+    # warm freckles, like embers under the skin
+    for (x, y, r) in ((62, 172, 4), (70, 190, 3), (198, 172, 4), (190, 190, 3)):
+        circle(ctx, x, y, r)
+        fill(ctx, rgba("#ffd0a0", 0.9))
     ctx.restore()
+    # little paws on the sides
     for side in (-1, 1):
-        _arm(ctx, 130 + side * 44, 178, side, pose.arms, 24, 10, base)
-    m = face(ctx, 130, 136, 1.1, pose, gap=25, blush=CORAL)
+        _arm(ctx, 130 + side * 78, 196, side, pose.arms, 20, 10, base)
+    # the folded towel, aqua stripes like the bath's tiles
+    ctx.save()
+    ctx.translate(132, 118)
+    ctx.rotate(-0.08)
+    rounded_rect(ctx, -34, -11, 68, 22, 8)
+    fill(ctx, WHITE, preserve=True)
+    stroke(ctx, INK, OUT * 0.7)
+    for x in (-18, 0, 18):
+        ctx.rectangle(x - 3, -9, 6, 18)
+        fill(ctx, rgba(AQUA, 0.9))
+    ctx.restore()
+    lift()
+    m = face(ctx, 130, 178, 1.15, pose, gap=32, blush=CORAL)
     mouth = ctx.user_to_device(*m)
     ctx.restore()
     return mouth
-
-
-def _flame(ctx, x, y, s):
-    glow(ctx, x, y, 40 * s, GOLD, 0.6)
-    ctx.save()
-    ctx.translate(x, y)
-    ctx.scale(s, s)
-    ctx.move_to(0, -30)
-    ctx.curve_to(10, -14, 20, -4, 16, 10)
-    ctx.curve_to(12, 22, -12, 22, -16, 10)
-    ctx.curve_to(-20, -2, -8, -8, 0, -30)
-    ctx.close_path()
-    fill_source(ctx, linear(0, -30, 0, 22, [(0, RED), (0.5, SUN), (1, GOLD)]), preserve=True)
-    stroke(ctx, INK, OUT * 0.7)
-    ctx.move_to(0, -10)
-    ctx.curve_to(6, -2, 9, 4, 7, 10)
-    ctx.curve_to(5, 16, -5, 16, -7, 10)
-    ctx.curve_to(-8, 4, -4, 0, 0, -10)
-    ctx.close_path()
-    fill(ctx, "#fff3b0")
-    ctx.restore()
 
 
 def draw_6(cv, pose: Pose):
@@ -479,7 +513,7 @@ def draw_6(cv, pose: Pose):
         fill(ctx, "#ea8ad8", preserve=True)
         stroke(ctx, INK, OUT * 0.8)
         ctx.restore()
-    wave = 4 if pose.step else 0
+    wave = 12 if pose.step else 0
 
     def body(c):
         pts = [(130, 108), (166, 118), (186, 150), (206, 200 - wave), (190, 232), (130, 238),
@@ -519,18 +553,27 @@ def draw_7(cv, pose: Pose):
     ctx.save()
     _pose_transform(ctx, pose)
     base = "#eaf8ff"
-    step = 1 if pose.step else -1
-    for (fx, up) in ((112, step > 0), (148, step < 0)):
-        y = GROUND - 2 - (6 if up else 0)
-        ctx.new_path()
-        for d in (-8, 0, 8):
-            ctx.move_to(fx, y - 14)
-            ctx.line_to(fx + d, y)
-        stroke(ctx, INK, 8)
-        for d in (-8, 0, 8):
-            ctx.move_to(fx, y - 14)
-            ctx.line_to(fx + d, y)
-        stroke(ctx, SUN, 4)
+    def leg(fx, up):
+        if up:
+            fx, y, lift, top = fx - 10, GROUND - 14, -0.5, -14.0
+        else:
+            fx, y, lift = fx + (4 if pose.step else 0), _ground_y(pose, GROUND - 2), 0.0
+            top = GROUND - 16 - y
+        ctx.save()
+        ctx.translate(fx, y)
+        ctx.rotate(lift)
+        for col, width in ((INK, 8), (SUN, 4)):
+            ctx.new_path()
+            for d in (-8, 0, 8):
+                ctx.move_to(0, top)
+                ctx.line_to(d, 0)
+            stroke(ctx, col, width)
+        ctx.restore()
+
+    # in the walk the left leg swings up in front of the body, drawn after it
+    if not pose.step:
+        leg(112, False)
+    leg(148, False)
     # tail bubbles
     for (x, y, r) in ((192, 210, 14), (208, 192, 10), (214, 174, 7)):
         _bubble(ctx, x, y, r)
@@ -551,6 +594,8 @@ def draw_7(cv, pose: Pose):
     ctx.restore()
     for (x, y, r) in ((112, 92, 10), (132, 82, 13), (152, 94, 9)):
         _bubble(ctx, x, y, r)
+    if pose.step:
+        leg(112, True)
     m = face(ctx, 130, 150, 1.05, pose, gap=24, mouth_dy=24)
     # beak over the mouth
     mx, my = m
@@ -597,7 +642,7 @@ def _whale(ctx, pose, base, belly, x0, x1, ytop, ybot, tail_col, fin_col):
     cy = (ytop + ybot) / 2
     h = ybot - ytop
     L = x1 - x0
-    flap = -12 * pose.arms
+    flap = -12 * pose.arms - (16 if pose.step else 0)
     # tail stock and fluke
     bx, by = x0 + L * 0.84, cy - h * 0.12
     tx, ty = x1 - 4, ytop - 6 + flap
@@ -687,9 +732,7 @@ def draw_9(cv, pose: Pose):
         ctx.close_path()
         fill_source(ctx, linear(130, 62, 130 + side * 130, 62, [(0, rgba(GOLD, 0.55)), (1, rgba(GOLD, 0))]))
     glow(ctx, 130, 64, 70, GOLD, 0.6)
-    step = 1 if pose.step else -1
-    _foot(ctx, 102, GROUND - 5 - (5 if step > 0 else 0), 18, 10, CORAL_D)
-    _foot(ctx, 158, GROUND - 5 - (5 if step < 0 else 0), 18, 10, CORAL_D)
+    lift = _feet(ctx, pose, 102, 158, GROUND - 5, 18, 10, CORAL_D)
     for side in (-1, 1):
         _arm(ctx, 130 + side * 50, 160, side, pose.arms, 28, 11, CREAM)
 
@@ -735,6 +778,7 @@ def draw_9(cv, pose: Pose):
     fill(ctx, GOLD, preserve=True)
     stroke(ctx, INK, 3)
     sparkle(ctx, 118, 64, 8)
+    lift()
     m = face(ctx, 130, 138, 1.2, pose, gap=22, blush=CORAL)
     mouth = ctx.user_to_device(*m)
     ctx.restore()
@@ -787,9 +831,7 @@ def draw_11(cv, pose: Pose):
             ctx.scale(side, 1)
             _foam_curl(ctx, 0, 0, 15 - k * 2)
             ctx.restore()
-    step = 1 if pose.step else -1
-    _foot(ctx, 104, GROUND - 5 - (5 if step > 0 else 0), 16, 9, TEAL_D)
-    _foot(ctx, 156, GROUND - 5 - (5 if step < 0 else 0), 16, 9, TEAL_D)
+    lift = _feet(ctx, pose, 104, 156, GROUND - 5, 16, 9, TEAL_D)
 
     def body(c):
         pts = [(130, 58), (168, 66), (184, 104), (168, 140), (182, 180), (170, 226), (130, 236),
@@ -825,6 +867,7 @@ def draw_11(cv, pose: Pose):
         ellipse(ctx, px + side * 20, py + 4, 12, 9, side * 0.4)
         fill(ctx, base, preserve=True)
         stroke(ctx, INK, OUT * 0.7)
+    lift()
     m = face(ctx, 130, 104, 1.15, pose, gap=22)
     mouth = ctx.user_to_device(*m)
     ctx.restore()
@@ -858,38 +901,43 @@ def _wave_fin(ctx, x, y, side, s):
 
 
 def draw_12(cv, pose: Pose):
-    """ルメタイド: the guardian of the moon tide."""
+    """ルメタイド: the guardian of the moon tide, the last and grandest form: a crescent moon
+    behind it, two pairs of tide wings, a foam mane, a crown of moonstones and a train of waves."""
     ctx = cv.ctx
-    # moon halo
-    glow(ctx, 130, 108, 126, MOON, 0.55)
-    ctx.new_path()
-    ctx.arc(130, 104, 92, 0, 2 * math.pi)
-    stroke(ctx, rgba(MOON, 0.85), 6)
+    glow(ctx, 130, 120, 130, MOON, 0.6)
+    glow(ctx, 130, 150, 110, AQUA, 0.35)
     ctx.save()
     _pose_transform(ctx, pose)
     base = "#eef7ff"
-    # wave wings
+    # drawn a little smaller than the others, so its wings and crown stay on the canvas
+    ctx.translate(130, GROUND)
+    ctx.scale(0.88, 0.88)
+    ctx.translate(-130, -GROUND)
+    # the crescent moon behind the head
+    _crescent(ctx, 130, 98, 84)
+    # pearls orbiting the moon
+    for k in range(9):
+        a = math.pi * (0.95 + k * 1.1 / 8)
+        x, y = 130 + math.cos(a) * 112, 112 + math.sin(a) * 92
+        glow(ctx, x, y, 10, WHITE, 0.6)
+        circle(ctx, x, y, 4.5 if k % 2 else 3.2)
+        fill(ctx, WHITE, preserve=True)
+        stroke(ctx, rgba(INK, 0.6), 1.5)
+    # two pairs of tide wings: the great upper pair and a lower pair of lavender foam
     for side in (-1, 1):
-        ctx.save()
-        ctx.translate(130 + side * 44, 150)
-        ctx.scale(side * 0.8, 0.85)
-        ctx.rotate(0.1 - 0.5 * pose.arms)
-        ctx.move_to(0, 20)
-        ctx.curve_to(20, -30, 70, -60, 92, -40)
-        ctx.curve_to(76, -38, 70, -28, 80, -18)
-        ctx.curve_to(70, -14, 64, -4, 72, 6)
-        ctx.curve_to(56, 8, 46, 24, 0, 30)
-        ctx.close_path()
-        fill_source(ctx, linear(0, -50, 80, 20, [(0, AQUA_L), (1, TEAL)]), preserve=True)
-        stroke(ctx, INK, OUT * 0.9)
-        ctx.move_to(16, 10)
-        ctx.curve_to(30, -14, 50, -30, 72, -36)
-        stroke(ctx, rgba(WHITE, 0.9), 3)
-        ctx.restore()
-    # tail wrapping in front at the bottom
-    step = 1 if pose.step else -1
-    _foot(ctx, 102, GROUND - 5 - (5 if step > 0 else 0), 17, 9, TEAL_D)
-    _foot(ctx, 158, GROUND - 5 - (5 if step < 0 else 0), 17, 9, TEAL_D)
+        _tide_wing(ctx, 130 + side * 40, 150, side, 0.9, 0.1 - 0.55 * pose.arms,
+                   (AQUA_L, TEAL), True)
+        _tide_wing(ctx, 130 + side * 42, 186, side, 0.62, 0.65 - 0.4 * pose.arms,
+                   ("#efe6ff", LAV), False)
+    lift = _feet(ctx, pose, 102, 158, GROUND - 5, 17, 9, TEAL_D)
+    # the foam mane
+    for side in (-1, 1):
+        for k, (dx, dy) in enumerate(((44, -26), (54, -2), (52, 24), (44, 46))):
+            ctx.save()
+            ctx.translate(130 + side * dx, 104 + dy)
+            ctx.scale(side, 1)
+            _foam_curl(ctx, 0, 0, 15 - k * 1.5)
+            ctx.restore()
 
     def body(c):
         pts = [(130, 48), (170, 56), (188, 96), (172, 134), (190, 178), (176, 226), (130, 236),
@@ -897,47 +945,141 @@ def draw_12(cv, pose: Pose):
         smooth_closed(c, pts)
 
     body(ctx)
-    fill_source(ctx, linear(0, 48, 0, 236, [(0, WHITE), (0.45, base), (1, "#9fe3e8")]), preserve=True)
+    fill_source(ctx, linear(0, 48, 0, 236, [(0, WHITE), (0.45, base), (0.8, "#bfeef0"),
+                                           (1, "#c9b8f4")]), preserve=True)
     stroke(ctx, INK, OUT)
     ctx.save()
     body(ctx)
     ctx.clip()
-    ellipse(ctx, 130, 200, 40, 42)
+    ellipse(ctx, 130, 204, 40, 40)
     fill(ctx, rgba(MOON, 0.9))
+    for y in (184, 202, 220):
+        ctx.move_to(98, y)
+        ctx.curve_to(114, y + 6, 146, y + 6, 162, y)
+    stroke(ctx, rgba(GOLD_D, 0.45), 2.2)
     ellipse(ctx, 104, 80, 16, 9, -0.5)
     fill(ctx, rgba(WHITE, 0.8))
     ctx.restore()
-    ctx.move_to(176, 222)
-    ctx.curve_to(220, 222, 224, 246, 180, 246)
-    ctx.curve_to(150, 248, 120, 246, 96, 242)
-    ctx.curve_to(120, 240, 150, 236, 176, 222)
+    # a collar of gold with the moon pearl at the chest
+    ctx.new_path()
+    ctx.move_to(92, 142)
+    ctx.curve_to(108, 162, 152, 162, 168, 142)
+    stroke(ctx, INK, 9)
+    ctx.move_to(92, 142)
+    ctx.curve_to(108, 162, 152, 162, 168, 142)
+    stroke(ctx, GOLD, 5)
+    for dx in (-26, -13, 13, 26):
+        circle(ctx, 130 + dx, 152 + (3 if abs(dx) < 20 else -1), 3.6)
+        fill(ctx, WHITE, preserve=True)
+        stroke(ctx, INK, 1.6)
+    glow(ctx, 130, 160, 26, MOON, 0.9)
+    circle(ctx, 130, 160, 10)
+    fill_source(ctx, radial(126, 156, 12, [(0, WHITE), (0.7, "#ffe9f3"), (1, "#d8c4ff")]),
+                preserve=True)
+    stroke(ctx, INK, 2.8)
+    # the train of waves sweeping round in front
+    ctx.move_to(176, 220)
+    ctx.curve_to(226, 214, 236, 248, 184, 250)
+    ctx.curve_to(150, 252, 112, 250, 84, 244)
+    ctx.curve_to(60, 240, 44, 232, 40, 222)
+    ctx.curve_to(56, 230, 70, 232, 90, 234)
+    ctx.curve_to(124, 238, 156, 234, 176, 220)
     ctx.close_path()
-    fill(ctx, TEAL, preserve=True)
+    fill_source(ctx, linear(40, 0, 236, 0, [(0, AQUA_L), (0.5, TEAL), (1, TEAL_D)]), preserve=True)
     stroke(ctx, INK, OUT * 0.8)
+    for x in (76, 112, 148, 184):
+        ctx.new_path()
+        ctx.arc(x, 246, 9, math.pi * 1.15, math.pi * 1.85)
+        stroke(ctx, rgba(WHITE, 0.95), 3)
+    ctx.move_to(180, 226)
+    ctx.curve_to(214, 224, 222, 242, 190, 245)
+    stroke(ctx, rgba(GOLD, 0.95), 2.5)
+    lift()
     # crown of moonstones
-    for k, dx in enumerate((-22, 0, 22)):
-        r = 7 if dx else 9
-        y = 50 - (6 if dx == 0 else 0)
-        ctx.move_to(130 + dx, y - r * 1.6)
-        ctx.line_to(130 + dx + r, y)
-        ctx.line_to(130 + dx, y + r * 0.8)
-        ctx.line_to(130 + dx - r, y)
-        ctx.close_path()
-        fill(ctx, MOON if dx else AQUA, preserve=True)
-        stroke(ctx, INK, 3)
+    _crown(ctx, 130, 50)
     # forehead pearl
-    glow(ctx, 130, 74, 16, MOON, 0.8)
-    circle(ctx, 130, 74, 6)
+    glow(ctx, 130, 76, 16, MOON, 0.8)
+    circle(ctx, 130, 76, 6)
     fill(ctx, WHITE, preserve=True)
     stroke(ctx, INK, 2.5)
-    m = face(ctx, 130, 104, 1.2, pose, gap=22)
+    m = face(ctx, 130, 106, 1.2, pose, gap=22, ring=rgba(WHITE, 0.95))
     mouth = ctx.user_to_device(*m)
     ctx.restore()
+    # starlight that always hangs about it
+    for (x, y, r) in ((30, 150, 7), (232, 146, 8), (44, 206, 5), (220, 200, 6)):
+        sparkle(ctx, x, y, r, MOON)
     return mouth
+
+
+def _crescent(ctx, cx, cy, r):
+    """A crescent moon opening to the upper right, behind a form's head."""
+    ctx.save()
+    ctx.new_path()
+    ctx.arc(cx, cy, r, 0, 2 * math.pi)
+    ctx.new_sub_path()
+    ctx.arc_negative(cx + r * 0.36, cy - r * 0.3, r * 0.86, 2 * math.pi, 0)
+    ctx.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+    fill_source(ctx, radial(cx - r * 0.4, cy + r * 0.3, r * 1.2, [(0, "#fffbe6"), (0.7, MOON), (1, GOLD)]),
+                preserve=True)
+    stroke(ctx, rgba(GOLD_D, 0.8), 3)
+    ctx.restore()
+
+
+def _tide_wing(ctx, x, y, side, s, angle, cols, trim):
+    ctx.save()
+    ctx.translate(x, y)
+    ctx.scale(side * s, s)
+    ctx.rotate(angle)
+    ctx.move_to(0, 20)
+    ctx.curve_to(20, -34, 76, -70, 104, -46)
+    ctx.curve_to(86, -42, 80, -32, 92, -22)
+    ctx.curve_to(80, -16, 74, -6, 84, 4)
+    ctx.curve_to(70, 6, 64, 16, 70, 26)
+    ctx.curve_to(48, 26, 30, 34, 0, 32)
+    ctx.close_path()
+    fill_source(ctx, linear(0, -60, 90, 24, [(0, cols[0]), (1, cols[1])]), preserve=True)
+    stroke(ctx, INK, OUT * 0.9)
+    ctx.move_to(14, 12)
+    ctx.curve_to(30, -16, 56, -36, 84, -42)
+    stroke(ctx, rgba(GOLD if trim else WHITE, 0.95), 3)
+    ctx.move_to(20, 24)
+    ctx.curve_to(40, 4, 60, -8, 78, -12)
+    stroke(ctx, rgba(WHITE, 0.8), 2.5)
+    ctx.restore()
+
+
+def _crown(ctx, cx, base_y):
+    """A five-pointed gold crown set with moonstones, its band on base_y."""
+    pts = [(-34, 0), (-36, -16), (-22, -8), (-16, -28), (-6, -12), (0, -36), (6, -12), (16, -28),
+           (22, -8), (36, -16), (34, 0)]
+    ctx.new_path()
+    ctx.move_to(cx + pts[0][0], base_y + pts[0][1])
+    for (dx, dy) in pts[1:]:
+        ctx.line_to(cx + dx, base_y + dy)
+    ctx.close_path()
+    fill_source(ctx, linear(0, base_y - 36, 0, base_y, [(0, "#fff3b0"), (0.6, GOLD), (1, GOLD_D)]),
+                preserve=True)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    stroke(ctx, INK, 3.2)
+    for (dx, dy) in ((-36, -16), (-16, -28), (16, -28), (36, -16)):
+        circle(ctx, cx + dx, base_y + dy, 3.4)
+        fill(ctx, MOON, preserve=True)
+        stroke(ctx, INK, 1.8)
+    ctx.move_to(cx, base_y - 30)
+    ctx.line_to(cx + 6, base_y - 20)
+    ctx.line_to(cx, base_y - 10)
+    ctx.line_to(cx - 6, base_y - 20)
+    ctx.close_path()
+    fill(ctx, AQUA, preserve=True)
+    stroke(ctx, INK, 2.2)
+    glow(ctx, cx, base_y - 20, 12, AQUA_L, 0.6)
 
 
 DRAWERS = {1: draw_1, 2: draw_2, 3: draw_3, 4: draw_4, 5: draw_5, 6: draw_6, 7: draw_7,
            8: draw_8, 9: draw_9, 10: draw_10, 11: draw_11, 12: draw_12}
+
+# Tall forms hop less in the walk, so their tops stay on the canvas.
+TALL_WALK = {9: dict(dy=-9, sx=0.97, sy=1.03), 12: dict(dy=-10, sx=0.97, sy=1.03)}
 
 # How far above the ground a form floats (its shadow is smaller and lighter).
 FLOATING = {3: True, 8: True, 10: True}
@@ -946,12 +1088,16 @@ FLOATING = {3: True, 8: True, 10: True}
 def render(char, frame_pose: str, extra=None) -> tuple[Canvas, tuple]:
     """Draws one picture of a character; returns the canvas and the mouth position."""
     pose = POSES[frame_pose]
+    if frame_pose == "walk" and char in TALL_WALK:
+        pose = replace(pose, **TALL_WALK[char])
     cv = Canvas(SIZE, SIZE)
     ctx = cv.ctx
     if FLOATING.get(char):
-        soft_shadow(ctx, 130, GROUND + 4, 50, 9, 0.16)
+        soft_shadow(ctx, 130, GROUND + 4, 50 + 1.2 * min(0, pose.dy), 9, 0.16)
     else:
-        soft_shadow(ctx, 130, GROUND + 2, 66 - min(0, pose.dy), 11, 0.26)
+        # the shadow shrinks as the body leaves the ground
+        lift = min(0, pose.dy)
+        soft_shadow(ctx, 130, GROUND + 2, 66 + 1.3 * lift, 11 + 0.2 * lift, 0.26 + 0.005 * lift)
     if pose.aura:
         _aura(ctx, 130, 150, 125)
     mouth = DRAWERS[char](cv, pose)
@@ -1013,7 +1159,6 @@ def eating_picture(char, food_canvas: Canvas, variant: int) -> Canvas:
 
 
 def _bitten(food: Canvas) -> Canvas:
-    import cairo
     out = Canvas(food.w, food.h)
     out.draw_canvas(food)
     ctx = out.ctx

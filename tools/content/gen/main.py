@@ -167,7 +167,9 @@ def job_bgm(name):
     from . import music, synth
     path = IMAGES / "Sounds" / "bgm" / name
     path.parent.mkdir(parents=True, exist_ok=True)
-    synth.write_mp3(music.render_song(name), path, bitrate=96)
+    # The stage loops run minutes long: 80 kbit/s keeps the pack small and the synth sound clean.
+    long_form = len(music.form_of(name)) > 1
+    synth.write_mp3(music.render_song(name), path, bitrate=80 if long_form else 96)
     return name
 
 

@@ -104,9 +104,10 @@ def evolution_popup(images):
     s.put(s.file("character/character_03_1.png"), CX, CY + 60, 0.8)
     s.text(c.STAGES[3]["EvolutionTitle"], CX, CY + 300, 40)
     s.text(c.STAGES[3]["Title"], CX, CY + 240, 32)
-    s.text(c.WORDS["Evolution"], CX, CY - 150, 25, width=480)
-    for k, kind in enumerate(("twitter", "facebook")):
-        s.put(s.file(f"share/pb_{kind}.png"), CX - 63 + k * 126, CY - 270)
+    s.text(c.WORDS["Evolution"], CX, CY - 138, 25, width=480)
+    for k, (kind, name) in enumerate((("twitter", "Twitter"), ("facebook", "Facebook"))):
+        s.put(s.file(f"share/pb_{kind}.png"), CX - 57 + k * 114, CY - 242)
+        s.text(name, CX - 57 + k * 114, CY - 299, 22)
     return s.img
 
 
@@ -116,8 +117,8 @@ def diary(images):
     s.put(s.frame("popup_l.png"), CX, CY)
     s.put(s.frame("pb_tittle.png"), CX, CY + 420)
     s.put(s.frame("pb_close.png"), CX + 270, CY + 435)
-    s.text(c.STAGES[6]["Title"], CX - 270, CY + 438, 32, anchor="la")
-    s.text(c.STAGES[6]["EvolutionTitle"], CX - 290, CY + 340, 28, anchor="ld")
+    s.text(c.STAGES[6]["Title"], CX - 250, CY + 438, 32, anchor="la")
+    s.text(c.STAGES[6]["EvolutionTitle"], CX - 260, CY + 340, 28, anchor="ld")
     s.put(s.file("sns/sns_6.jpg"), CX, CY + 194, 0.5)
     # The body scrolls inside a 580 x 390 view whose bottom-left corner is at (-260, -334).
     body = "\n" + "\n".join(c.NEWS[6])
@@ -158,8 +159,22 @@ def share_popup(images):
     return s.img
 
 
+def menu(images):
+    s = Screen(images, "haikei3.jpg")
+    s.dim()
+    s.put(s.frame("popup_l.png"), CX, CY)
+    s.put(s.frame("pb_close.png"), CX + 270, CY + 435)
+    # The entries top to bottom; the recommended-apps picture carries its own caption.
+    for i, caption in enumerate(("スカウト日報", "ヘルプ", "", "限定ＳＨＯＰ")):
+        y = CY + 367 - 97 * i
+        s.put(s.frame("menu_btn_1.png" if caption else "menu_btn_2.png"), CX, y, 0.92)
+        if caption:
+            s.text(caption, CX, y, 37)
+    return s.img
+
+
 MOCKS = [("main screen", main_screen), ("story", story_popup), ("evolution", evolution_popup),
-         ("question", question), ("share", share_popup), ("diary", diary)]
+         ("question", question), ("share", share_popup), ("diary", diary), ("menu", menu)]
 
 
 def all_mocks(images: Path):

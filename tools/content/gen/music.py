@@ -1,8 +1,10 @@
 """The music loops and the sound effects.
 
-Each loop is sixteen bars: a hand-written melody over a chord progression, with accompaniment
-patterns chosen per mood. Loops are rendered with their reverb tail folded onto the start and
-levelled to one loudness, effects to another, so nothing jumps out when the game switches.
+Each song is a hand-written sixteen-bar melody over a chord progression, with accompaniment
+patterns chosen per mood; a stage's loop builds a form of varied sections on it (see FORM).
+Loops are rendered with their reverb tail folded onto the start and levelled to one loudness,
+effects to another well above it, so nothing jumps out when the game switches and every effect
+stands clear of the music.
 """
 
 import re
@@ -41,6 +43,11 @@ def melody(text):
             beat += dur
     return out
 
+
+# Loudness targets (K-weighted RMS over the loud part, dBFS): the effects sit a good 10 dB
+# above the music, so a bite is never lost under a busy bar.
+MUSIC_LEVEL_DB = -23.0
+EFFECT_LEVEL_DB = -12.0
 
 SONGS = {
     "bgm_beach.mp3": dict(
@@ -89,6 +96,30 @@ SONGS = {
         A4:1 C5:1 E5:1 A5:1 | G5:1 F5:1 E5:1 C5:1 | D5:1 E5:1 G5:1 B4:1 | G#4:2 B4:2 |
         A4:1 C5:1 F5:2 | G5:1 F5:1 D5:2 | E5:1 G5:1 C5:2 | A4:1 B4:1 C5:1 E5:1 |
         F5:2 A5:2 | G5:1 F5:1 D5:1 B4:1 | C5:1 B4:1 A4:2 | r:4"""),
+    "bgm_shore.mp3": dict(
+        bpm=104, seed=11, lead="bell", lead_gain=0.95, arp="strum", bass="bounce", drums="light", pad=0.6,
+        waves=True,
+        chords="A F#m D E A F#m D E D E C#m F#m D E A A",
+        tune="""C#5:1 E5:1 A5:1 E5:1 | F#5:1.5 E5:.5 C#5:2 | D5:1 F#5:1 A5:1 F#5:1 | E5:3 r:1 |
+        A4:1 C#5:1 E5:.5 F#5:.5 E5:1 | C#5:1 A4:1 F#4:2 | F#4:1 A4:1 D5:1 C#5:1 | B4:3 r:1 |
+        A4:1 D5:1 F#5:1 D5:1 | E5:1 G#5:1 B5:2 | A5:1 G#5:1 E5:1 C#5:1 | F#5:2 C#5:2 |
+        D5:1 F#5:1 A5:1 F#5:1 | E5:1 D5:.5 C#5:.5 B4:2 | A4:1 C#5:1 E5:1 C#5:1 | A4:2 r:2"""),
+    "bgm_harbour.mp3": dict(
+        bpm=78, seed=12, lead="flute", lead_gain=0.9, double="bell", arp="arp4", bass="whole", drums="none",
+        pad=1.0, waves=True,
+        chords="Em C G D Em C Am B7 C D G Em C D Em Em",
+        tune="""B4:2 E5:1 G5:1 | E5:1 D5:1 C5:2 | B4:1 D5:1 G5:2 | F#5:3 r:1 |
+        G5:2 B5:1 G5:1 | E5:1 G5:1 C5:2 | C5:1 E5:1 A5:1 G5:1 | F#5:2 D#5:2 |
+        E5:1 G5:1 C6:2 | B5:1 A5:1 F#5:2 | G5:1 D5:1 B4:2 | E5:1 G5:1 B5:2 |
+        A5:1 G5:1 E5:1 C5:1 | D5:1 F#5:1 A5:2 | G5:1 F#5:1 E5:2 | r:4"""),
+    "bgm_wind.mp3": dict(
+        bpm=108, seed=13, lead="flute", lead_gain=0.85, double="bell", arp="arp8", bass="half", drums="soft",
+        pad=0.7, wind=True,
+        chords="D A Bm G D A G A Bm G D A G A D D",
+        tune="""F#5:.5 A5:.5 D6:1 A5:1 F#5:1 | E5:1 C#5:1 A4:2 | B4:.5 D5:.5 F#5:1 B5:1 A5:1 | G5:3 r:1 |
+        A5:1 F#5:1 D5:.5 E5:.5 F#5:1 | E5:.5 F#5:.5 E5:1 C#5:2 | B4:1 D5:1 G5:1 B5:1 | A5:2 E5:2 |
+        F#5:1 D5:1 B4:1 D5:1 | G5:1 B5:1 G5:1 D5:1 | A5:1 F#5:1 D5:1 F#5:1 | E5:1 C#5:1 A5:2 |
+        B5:1 G5:1 D5:1 G5:1 | A5:1 E5:.5 F#5:.5 G5:1 A5:1 | F#5:1 E5:1 D5:2 | r:4"""),
     "bgm_bonus.mp3": dict(
         bpm=140, seed=7, lead="marimba", lead_gain=1.0, arp="strum", bass="oct8", drums="dance", pad=0.4,
         chords="C F G C C F G G Am F G C Am F G C",
@@ -97,6 +128,7 @@ SONGS = {
         C6:1 A5:1 E5:1 A5:1 | A5:.5 G5:.5 F5:.5 G5:.5 A5:2 | B5:.5 A5:.5 G5:.5 A5:.5 B5:1 D6:1 | C6:2 G5:2 |
         E5:.5 A5:.5 C6:.5 A5:.5 E5:1 C5:1 | F5:.5 A5:.5 C6:.5 A5:.5 F5:1 C5:1 | D5:.5 G5:.5 B5:.5 D6:.5 B5:1 G5:1 | C6:2 r:2"""),
     "bgm_opening.mp3": dict(
+        narration=True,
         bpm=72, seed=8, lead="bell", lead_gain=1.0, arp="arp4", bass="whole", drums="none", pad=0.8,
         chords="F Bb C F Dm Bb C C F Am Bb F Gm C F F",
         tune="""C5:1 F5:1 A5:1 G5:1 | F5:1 D5:1 Bb4:2 | C5:1 E5:1 G5:1 E5:1 | F5:3 r:1 |
@@ -104,6 +136,7 @@ SONGS = {
         A5:1 C6:1 A5:1 F5:1 | E5:1 A5:1 C5:2 | D5:1 F5:1 Bb5:1 A5:1 | A5:2 F5:2 |
         G5:1 Bb5:1 D5:1 G5:1 | E5:1 G5:1 Bb4:1 E5:1 | F5:2 C5:2 | F4:2 r:2"""),
     "bgm_intermission.mp3": dict(
+        narration=True,
         bpm=80, seed=9, lead="bell", lead_gain=0.9, arp="arp16", bass="whole", drums="none", pad=1.0,
         chords="Bb Gm Eb F Bb Gm Eb F Eb F Dm Gm Eb F Bb Bb",
         tune="""D5:2 F5:2 | G5:2 D5:2 | Eb5:1 G5:1 Bb5:2 | A5:2 F5:2 |
@@ -111,6 +144,7 @@ SONGS = {
         G5:2 Eb5:2 | F5:2 C5:2 | D5:1 F5:1 A5:2 | Bb5:2 G5:2 |
         G5:1 Eb5:1 Bb4:2 | C5:1 F5:1 A5:2 | Bb5:3 r:1 | r:4"""),
     "bgm_ending.mp3": dict(
+        narration=True,
         bpm=70, seed=10, lead="flute", lead_gain=0.9, double="bell", arp="arp8", bass="half", drums="none",
         pad=1.0,
         chords="C G Am Em F C Dm G C G Am F F G C C",
@@ -131,27 +165,98 @@ def _lead(kind, freq, dur, rng):
     return s.flute(freq, dur, rng)
 
 
-def render_song(name) -> np.ndarray:
+# ---------------------------------------------------------------- long forms
+#
+# A stage plays for many minutes, so a stage's loop is a form of sixteen-bar sections rather
+# than one tune: the tune (A), a variation on it (B), a bridge on the second half of the
+# progression (C), the tune an octave up with its double (A2) and a breakdown without the lead
+# (D). The form is as long as it takes to pass MIN_SECONDS; a narration is heard for its 30 s
+# scroll only and stays one section.
+
+FORM = ("A", "B", "C", "A2", "D", "B", "C", "A2")
+MIN_SECONDS = 150.0
+MAX_SECONDS = 230.0
+# The lead a variation sings with, by the song's lead: another of the shipped instruments.
+ANSWER = {"pluck": "marimba", "bell": "flute", "marimba": "pluck", "flute": "bell"}
+LIGHTER_ARP = {"arp8": "arp4", "arp16": "arp8", "arp4": "arp8", "strum": "arp4", "off": "arp4"}
+LIGHTER_DRUMS = {"dance": "light", "pop": "light", "soft": "light", "light": "light", "none": "none"}
+
+
+def section_seconds(song):
+    return len(song["chords"].split()) * 4 * 60.0 / song["bpm"]
+
+
+def form_of(name):
     song = SONGS[name]
-    bars = song["chords"].split()
-    tr = s.Track(song["bpm"], len(bars) * 4, song["seed"])
-    rng = tr.rng
+    if song.get("narration"):
+        return ["A"]
+    n = 3
+    while n * section_seconds(song) < MIN_SECONDS:
+        n += 1
+    return list(FORM[:n])
+
+
+def _pitch_classes(sym):
+    return {n % 12 for n in chord_notes(sym, 3)}
+
+
+def _chord_tone_near(pcs, target, lo, hi, avoid=None):
+    best = None
+    for m in range(lo, hi + 1):
+        if m % 12 in pcs and m != avoid and (best is None or abs(m - target) < abs(best - target)):
+            best = m
+    return target if best is None else best
+
+
+def varied_tune(notes, bars, rng):
+    """The tune with its chord tones moved to neighbouring chord tones, each four-bar phrase
+    keeping its last note so the cadences still land."""
+    lo = min(m for _, _, m in notes)
+    hi = max(m for _, _, m in notes)
+    last_in_phrase = {}
+    for i, (b, _, _) in enumerate(notes):
+        last_in_phrase[int(b // 16)] = i
+    out = []
+    step = 1
+    for i, (b, d, m) in enumerate(notes):
+        pcs = _pitch_classes(bars[min(int(b // 4), len(bars) - 1)])
+        if i != last_in_phrase[int(b // 16)] and m % 12 in pcs and rng.random() < 0.65:
+            step = -step if rng.random() < 0.4 else step
+            m = _chord_tone_near(pcs, m + 3 * step, lo, hi, avoid=m)
+        out.append((b, d, m))
+    return out
+
+
+BRIDGE_RHYTHMS = ([(0, 2), (2, 1), (3, 1)], [(0, 1), (1, 1), (2, 2)], [(0, 3), (3, 1)],
+                  [(0, 1.5), (1.5, 0.5), (2, 2)])
+
+
+def bridge_tune(bars, rng):
+    """A slower line over the bridge's chords, stepping to the nearest chord tone."""
+    out = []
+    m = 76
     for bar, sym in enumerate(bars):
-        b0 = bar * 4
+        pcs = _pitch_classes(sym)
+        rhythm = [(0, 4)] if bar == len(bars) - 1 else BRIDGE_RHYTHMS[int(rng.integers(len(BRIDGE_RHYTHMS)))]
+        for b, d in rhythm:
+            m = _chord_tone_near(pcs, m + int(rng.integers(-4, 5)), 67, 84, avoid=m)
+            out.append((bar * 4 + b, d, m))
+    return out
+
+
+def _accompany(tr, song, bar0, bars, arp, bass_kind, drums, rng):
+    for bar, sym in enumerate(bars):
+        b0 = (bar0 + bar) * 4
         notes = chord_notes(sym, 3)
-        # pad
         if song["pad"]:
             tr.add(s.pad([s.midi_hz(n + 12) for n in notes], tr.dur(4), rng, cutoff=1600), b0, 0.9 * song["pad"], 0)
-        # bass
         root = notes[0] - 12
         pattern = {"half": [(0, 2, root), (2, 2, root)], "whole": [(0, 4, root)],
                    "bounce": [(0, 1, root), (1.5, 0.5, root + 7), (2, 1, root), (3, 1, root + 12)],
                    "walk": [(0, 1, root), (1, 1, root + 4 if notes[1] - notes[0] == 4 else root + 3), (2, 1, root + 7), (3, 1, root + 9)],
-                   "oct8": [(k * 0.5, 0.45, root + (12 if k % 2 else 0)) for k in range(8)]}[song["bass"]]
+                   "oct8": [(k * 0.5, 0.45, root + (12 if k % 2 else 0)) for k in range(8)]}[bass_kind]
         for (b, d, m) in pattern:
             tr.add(s.bass(s.midi_hz(m), tr.dur(d) * 0.95), b0 + b, 0.8, 0)
-        # accompaniment
-        arp = song["arp"]
         tones = [notes[0] + 12, notes[1] + 12, notes[2] + 12, notes[0] + 24, notes[2] + 12, notes[1] + 12]
         if arp in ("arp8", "arp4", "arp16"):
             step = {"arp8": 0.5, "arp4": 1.0, "arp16": 0.25}[arp]
@@ -171,8 +276,6 @@ def render_song(name) -> np.ndarray:
             for b in (0.5, 1.5, 2.5, 3.5):
                 for j, m in enumerate(notes):
                     tr.add(s.pluck(s.midi_hz(m + 12), tr.dur(0.4), bright=0.6), b0 + b + j * 0.02, 0.18, -0.3 + j * 0.3)
-        # drums
-        drums = song["drums"]
         if drums in ("light", "pop", "soft", "dance"):
             for k in range(8):
                 tr.add(s.shaker(rng), b0 + k * 0.5, 0.5 if k % 2 else 0.3, 0.4)
@@ -186,12 +289,56 @@ def render_song(name) -> np.ndarray:
                 tr.add(s.kick(), b0 + b, 0.6)
             for b in (1, 3):
                 tr.add(s.snare(rng), b0 + b, 0.4, -0.1)
-    # melody
-    for (b, d, m) in melody(song["tune"]):
-        f = s.midi_hz(m)
-        tr.add(_lead(song["lead"], f, tr.dur(d) * 0.95, rng), b, song["lead_gain"], 0.1)
-        if song.get("double"):
-            tr.add(_lead(song["double"], f * (2 if song["double"] == "bell" else 1), tr.dur(d) * 0.95, rng), b, 0.35, -0.2)
+
+
+def _sing(tr, song, bar0, notes, lead, gain, double, rng, shift=0):
+    for (b, d, m) in notes:
+        f = s.midi_hz(m + shift)
+        at = bar0 * 4 + b
+        tr.add(_lead(lead, f, tr.dur(d) * 0.95, rng), at, gain, 0.1)
+        if double:
+            tr.add(_lead(double, f * (2 if double == "bell" else 1), tr.dur(d) * 0.95, rng), at, 0.35, -0.2)
+
+
+def _section(tr, song, kind, bar0, rng):
+    bars = song["chords"].split()
+    tune = melody(song["tune"])
+    lead, gain = song["lead"], song["lead_gain"]
+    if kind == "A":
+        _accompany(tr, song, bar0, bars, song["arp"], song["bass"], song["drums"], rng)
+        _sing(tr, song, bar0, tune, lead, gain, song.get("double"), rng)
+    elif kind == "A2":
+        _accompany(tr, song, bar0, bars, song["arp"], song["bass"], song["drums"], rng)
+        # An octave up only while the tune stays below the shrill end.
+        shift = 12 if max(m for _, _, m in tune) <= 81 else 0
+        _sing(tr, song, bar0, tune, lead, gain * (0.8 if shift else 1.0), song.get("double") or "bell", rng, shift)
+    elif kind == "B":
+        _accompany(tr, song, bar0, bars, LIGHTER_ARP[song["arp"]], song["bass"], song["drums"], rng)
+        _sing(tr, song, bar0, varied_tune(tune, bars, rng), ANSWER[lead], gain * 0.9, None, rng)
+    elif kind == "C":
+        half = len(bars) // 2
+        bridge = bars[half:] + bars[:half]
+        _accompany(tr, song, bar0, bridge, LIGHTER_ARP[song["arp"]], "whole", LIGHTER_DRUMS[song["drums"]], rng)
+        _sing(tr, song, bar0, bridge_tune(bridge, rng), ANSWER[lead], gain * 0.85, None, rng)
+    elif kind == "D":
+        _accompany(tr, song, bar0, bars, song["arp"], song["bass"], LIGHTER_DRUMS[song["drums"]], rng)
+        # The tune's first note of every bar, held on a bell: the melody's outline only.
+        firsts = {}
+        for (b, d, m) in tune:
+            firsts.setdefault(int(b // 4), (b, d, m))
+        outline = [(bar * 4, 3.5, m) for bar, (_, _, m) in sorted(firsts.items())]
+        _sing(tr, song, bar0, outline, "bell", 0.45, None, rng, -12 if min(m for *_, m in outline) >= 72 else 0)
+
+
+def render_song(name) -> np.ndarray:
+    song = SONGS[name]
+    bars = song["chords"].split()
+    form = form_of(name)
+    tr = s.Track(song["bpm"], len(form) * len(bars) * 4, song["seed"])
+    rng = tr.rng
+    for k, kind in enumerate(form):
+        _section(tr, song, kind, k * len(bars), rng)
+    total_bars = len(form) * len(bars)
     if song.get("waves"):
         n = tr.length
         t = np.arange(n) / s.SR
@@ -207,11 +354,11 @@ def render_song(name) -> np.ndarray:
         swell = 0.5 - 0.5 * np.cos(2 * np.pi * t / tr.dur(16))
         tr.add(noise * swell * 0.06, 0, 1.0, 0.3)
     if song.get("bubbles"):
-        for k in range(24):
-            b = rng.uniform(0, len(bars) * 4)
+        for k in range(24 * len(form)):
+            b = rng.uniform(0, total_bars * 4)
             tr.add(_bubble(rng.uniform(500, 1100)), b, 0.12, rng.uniform(-0.7, 0.7))
     out = tr.render(reverb=0.35, room=1.8)
-    out = s.normalize(out, -17.0, -1.0)
+    out = s.normalize(out, MUSIC_LEVEL_DB, -1.0)
     return s.fade_edges(out, 3)
 
 
@@ -368,5 +515,5 @@ def render_effect(name) -> np.ndarray:
     x = np.concatenate([x, np.zeros(tail)])
     wet = s.reverb_ir(np.stack([x, x], axis=1), 0.6, rng)[:, 0]
     x = x + wet * 0.15
-    x = s.normalize(x, -14.0, -1.0)
+    x = s.normalize(x, EFFECT_LEVEL_DB, -1.0)
     return s.fade_edges(x, 2)

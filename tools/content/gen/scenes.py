@@ -820,7 +820,6 @@ def ending_9_1() -> Canvas:
     for (x, y, s) in ((120, 420, 0.9), (720, 440, 0.7), (560, 400, 0.5)):
         boat(cv, x, y, s, CORAL_D)
     _character(cv, 9, 426, 760, 2.0)
-    draw_text(cv, "岬のあかり", 426, 150, 56, color=MOON, stroke_width=6, stroke_color=NAVY, bold=2)
     return cv
 
 
@@ -836,7 +835,6 @@ def ending_9_2() -> Canvas:
         heart_path(ctx, x, y, 16)
         fill(ctx, CORAL, preserve=True)
         stroke(ctx, INK, 2.5)
-    draw_text(cv, "「ただいま」", 426, 190, 52, color=WHITE, stroke_width=6, stroke_color=NAVY, bold=2)
     return cv
 
 
@@ -857,7 +855,6 @@ def ending_10_1() -> Canvas:
     _character(cv, 10, 426, 800, 1.9)
     band(cv, 1010, 8, 5, "#141a44", points=5, bottom=1050)
     glow(ctx, 426, 1010, 80, GOLD, 0.5)
-    draw_text(cv, "星の海へ", 426, 90, 56, color=MOON, stroke_width=6, stroke_color=NAVY, bold=2)
     return cv
 
 
@@ -871,7 +868,6 @@ def ending_12_1_1() -> Canvas:
         ctx.arc(426, 760, 200 + k * 70, math.pi * 1.1, math.pi * 1.9)
         stroke(ctx, rgba(WHITE, 0.35 - k * 0.05), 6)
     _character(cv, 12, 426, 860, 2.3, "exp2")
-    draw_text(cv, "月の潮", 426, 120, 60, color=MOON, stroke_width=6, stroke_color=NAVY, bold=2)
     return cv
 
 
@@ -884,7 +880,6 @@ def ending_12_1_2() -> Canvas:
         s = r.uniform(0.35, 0.6)
         glow(ctx, x, y - 50 * s, 90 * s, AQUA, 0.6)
         _character(cv, 1, x, y, s)
-    draw_text(cv, "あたらしい命", 426, 160, 56, color=MOON, stroke_width=6, stroke_color=NAVY, bold=2)
     return cv
 
 
@@ -907,12 +902,13 @@ def ending_12_2_1() -> Canvas:
     _character(cv, 12, 426, 860, 1.7, "eat2")
     for (x, y) in ((610, 720), (640, 690)):
         draw_text(cv, "z", x, y, 34, color=NAVY2, bold=1)
-    draw_text(cv, "ふつうの、しあわせな毎日", 426, 170, 46, color=WHITE, stroke_width=6, stroke_color=CORAL_D, bold=2)
     return cv
 
 
-# The rebirth button appears over the ending picture at 390 below the centre (picture y 913 to
-# 1003), so the pictures keep their subjects above it.
+# The narration scrolls over the whole picture, so the pictures carry no words (the names of
+# the endings are lines of their narrations). The rebirth button appears over the ending
+# picture at 390 below the centre (picture y 913 to 1003), so the pictures keep their subjects
+# above it.
 ENDINGS = {
     "ending_9_1.png": ending_9_1,
     "ending_9_2.png": ending_9_2,

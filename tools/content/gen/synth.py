@@ -194,10 +194,24 @@ def reverb_ir(x, room, rng):
     return out
 
 
+def k_weight(x):
+    """The two K-weighting stages of loudness metering as magnitude responses: a +4 dB shelf
+    above ~1.5 kHz and a high-pass near 38 Hz. Levels measured through it follow what the ear
+    hears, so a bright click and a warm pad set to one level sound alike."""
+    n = len(x)
+    f = np.fft.rfftfreq(n, 1 / SR)
+    f[0] = 1e-6
+    h = (1 + (10 ** (4 / 20) - 1) / (1 + (1500 / f) ** 2)) / np.sqrt(1 + (38 / f) ** 4)
+    if x.ndim == 1:
+        return np.fft.irfft(np.fft.rfft(x) * h, n)
+    return np.fft.irfft(np.fft.rfft(x, axis=0) * h[:, None], n, axis=0)
+
+
 def normalize(x, rms_db, peak_db=-1.0):
-    """Scales to the target RMS (over the sound's loud part) and keeps peaks below peak_db with
-    a soft knee."""
-    mono = x if x.ndim == 1 else x.mean(axis=1)
+    """Scales to the target K-weighted RMS (over the sound's loud part) and keeps peaks below
+    peak_db with a soft knee."""
+    weighted = k_weight(x)
+    mono = weighted if x.ndim == 1 else weighted.mean(axis=1)
     win = int(0.05 * SR)
     frames = len(mono) // win
     if frames >= 1:

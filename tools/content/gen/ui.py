@@ -567,26 +567,27 @@ def sheet_frames() -> dict:
 
 
 def share_service(kind):
-    cols = {"line": ("#3fd97a", "#07a84a", "LINE"), "twitter": ("#5ab8f5", "#1a86d0", "Twitter"),
-            "facebook": ("#5a8cf0", "#2a5ec0", "Facebook")}
-    top, bottom, label = cols[kind]
-    cv = Canvas(96, 96)
+    """share/pb_*.png: the service's colours and a share mark; the game writes the service's
+    name under the circle itself, so the picture holds no text."""
+    cols = {"line": ("#3fd97a", "#07a84a"), "twitter": ("#5ab8f5", "#1a86d0"),
+            "facebook": ("#5a8cf0", "#2a5ec0")}
+    top, bottom = cols[kind]
+    cv = Canvas(84, 84)
     ctx = cv.ctx
-    circle(ctx, 48, 51, 43)
+    circle(ctx, 42, 45, 38)
     fill(ctx, darker(bottom, 0.35))
-    circle(ctx, 48, 47, 43)
-    fill_source(ctx, linear(0, 4, 0, 90, [(0, top), (1, bottom)]), preserve=True)
+    circle(ctx, 42, 41, 38)
+    fill_source(ctx, linear(0, 3, 0, 79, [(0, top), (1, bottom)]), preserve=True)
     stroke(ctx, MOON, 3.5)
     # a share mark: three joined dots
-    pts = ((34, 40), (60, 26), (60, 54))
+    pts = ((29, 42), (55, 28), (55, 56))
     ctx.move_to(*pts[1])
     ctx.line_to(*pts[0])
     ctx.line_to(*pts[2])
-    stroke(ctx, WHITE, 4)
+    stroke(ctx, WHITE, 4.5)
     for p in pts:
-        circle(ctx, p[0], p[1], 7)
+        circle(ctx, p[0], p[1], 8)
         fill(ctx, WHITE)
-    draw_text(cv, label, 48, 74, 15 if len(label) > 5 else 18, color=WHITE, bold=1)
     return cv
 
 

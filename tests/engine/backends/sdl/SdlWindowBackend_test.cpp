@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -358,6 +361,34 @@ TEST(RendererChoice, OpenGlDriversThatDrawOnTheCpuAreKnownByTheirRendererString)
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isSoftwareGlRenderer(c.renderer), c.cpu) << c.renderer;
+}
+
+TEST(RendererChoice, AGpuIsKnownByItsDeviceNode) {
+  const auto root =
+      std::filesystem::temp_directory_path() / ("lumetide-dev-" + std::to_string(::getpid()));
+  const struct {
+    std::vector<const char*> nodes;
+    bool gpu;
+  } cases[] = {
+      {{}, false},           {{"null", "tty0", "dri/by-path"}, false},
+      {{"dri/card0"}, true}, {{"dri/renderD128"}, true},
+      {{"nvidia0"}, true},   {{"nvidiactl"}, true},
+      {{"dxg"}, true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    std::string named;
+    for (const char* node : c.nodes) {
+      std::filesystem::create_directories((root / node).parent_path());
+      std::ofstream(root / node).put('\0');
+      named += std::string(node) + " ";
+    }
+    EXPECT_EQ(hasGpuDevice(root), c.gpu) << named;
+  }
+  std::filesystem::remove_all(root);
+  // Nowhere to look: the OpenGL driver is asked.
+  EXPECT_TRUE(hasGpuDevice(root));
 }
 
 TEST_F(SdlWindowBackendTest, TheSoftwareRendererCanBeChosenByHand) {
