@@ -199,6 +199,8 @@ TEST_F(LabelContrast, TheShareCaptionsReadUnderTheirCircles) {
     }
   }
   EXPECT_EQ(checked, 2);
+}
+
 TEST_F(LabelContrast, TheShopAndVideoPopupTextsReadOnTheirFrames) {
   startAt(1, true, false);
   h().engine().notificationCenter().post(Notifications::kOpenShop);
