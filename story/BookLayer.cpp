@@ -89,6 +89,7 @@ void BookLayer::init() {
   titleLabel_ =
       Popup::boxLabel("", kTitleSize, kTitleBox, c + kTitleOffset, GameManager::menuFontColor(),
                       engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+  Popup::outlined(*titleLabel_);
   addChild(titleLabel_);
 
   pagePicture_ = engine::Sprite::create();
