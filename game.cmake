@@ -32,8 +32,8 @@ lumetide_add_room(lumetide_story FOLDER story
   DEPENDS lumetide_ui lumetide_core lumetide_bridge lumetide_engine PRIVATE lumetide_server)
 lumetide_add_room(lumetide_shop FOLDER shop
   DEPENDS lumetide_ui lumetide_server lumetide_tapjoy lumetide_core lumetide_bridge lumetide_engine)
-# The maker's web address, before the inquiry page's path; a release build sets the real one.
-set(LUMETIDE_WEB_BASE_URL "https://www.quorvane.example" CACHE STRING
+# The maker's web address, before the inquiry page's path; the limited shop's pages live there too.
+set(LUMETIDE_WEB_BASE_URL "https://www.quorvane.com" CACHE STRING
   "The maker's web server (scheme and host, no trailing /), home of the inquiry page")
 if(NOT LUMETIDE_WEB_BASE_URL MATCHES "^https?://[^/\"\\ ]+$")
   message(FATAL_ERROR "LUMETIDE_WEB_BASE_URL must be http(s)://host with no path")

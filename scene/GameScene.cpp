@@ -296,6 +296,7 @@ void GameScene::registerObservers() {
   // Whoever opens these screens, the scene holds still under them until their close.
   for (const char* opening : {Notifications::kOpenReview, Notifications::kOpenHiddenShop}) {
     observe(opening, [this](const auto&) {
+      screenHeld_ = true;
       popupOpen_ = true;
       menuEnabled(false);
     });
@@ -321,12 +322,14 @@ void GameScene::registerObservers() {
 }
 
 void GameScene::holdForPopup() {
+  screenHeld_ = true;
   popupOpen_ = true;
   CtrlBgm(kBgmPause);
   menuEnabled(false);
 }
 
 void GameScene::closePopupAndEnable() {
+  screenHeld_ = false;
   popupOpen_ = false;
   menuEnabled(true);
 }
@@ -587,6 +590,7 @@ void GameScene::menuCallBack(engine::MenuItem& sender) {
       break;
     case kShop:
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kShop);
+      screenHeld_ = true;
       popupOpen_ = true;
       CtrlBgm(kBgmPause);
       menuEnabled(false);
@@ -704,7 +708,7 @@ void GameScene::showAdInter() {
   CtrlBgm(kBgmPause);
   AppBase::NativeBridge::sharedInstance()->ShowInterstitial([self = weakSelf()] {
     // The music comes back through the per-frame step.
-    if (auto scene = self.lock()) scene->popupOpen_ = false;
+    if (auto scene = self.lock()) scene->popupOpen_ = scene->screenHeld_;
   });
 }
 
@@ -719,7 +723,7 @@ bool GameScene::showAdInterWithEvo() {
   CtrlBgm(kBgmPause);
   AppBase::NativeBridge::sharedInstance()->ShowInterstitial([self = weakSelf()] {
     if (auto scene = self.lock()) {
-      scene->popupOpen_ = false;
+      scene->popupOpen_ = scene->screenHeld_;
       scene->CtrlBgm(kBgmApplied);
     }
   });

@@ -15,17 +15,17 @@
 #include "scene/BackgroundLayer.h"
 #include "scene/CharacterLayer.h"
 #include "scene/FoodLayer.h"
-#include "story/BookLayer.h"
 #include "scene/MovieAdButton.h"
 #include "shop/ShopLayer.h"
+#include "story/BookLayer.h"
 #include "story/EndingLayer.h"
 #include "story/EvolutionLayer.h"
 #include "story/SelectLayer.h"
 #include "story/StoryLayer.h"
-#include "ui/HiddenShopLayer.h"
-#include "ui/ReviewLayer.h"
 #include "ui/HelpLayer.h"
+#include "ui/HiddenShopLayer.h"
 #include "ui/MenuLayer.h"
+#include "ui/ReviewLayer.h"
 #include "ui/ShareLayer.h"
 
 // The main raising screen: the character, fifteen food slots, the EXP gauge and the buttons.
@@ -147,6 +147,9 @@ class GameScene : public engine::Layer {
   std::weak_ptr<GameScene> weakSelf();
 
   int stageNo_ = 0;
+  // A side screen (menu, share, review, diary, help, shops) holds the scene until its close; an
+  // interstitial closing meanwhile must not let the per-frame decision run under it.
+  bool screenHeld_ = false;
   int interstitialCount_ = 0;
   float awakeTimer_ = 0;
   std::int64_t shareSwitchTime_ = 0;

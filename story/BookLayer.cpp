@@ -46,7 +46,8 @@ constexpr float kPictureScale = 0.5f;
 constexpr Vec2 kCloseOffset{270, 435};
 constexpr Vec2 kLeftOffset{-270, -390};
 constexpr Vec2 kRightOffset{270, -390};
-constexpr Vec2 kSharesOffset{0, -390};
+// A little above the arrows, so the service names under the circles stay inside the border.
+constexpr Vec2 kSharesOffset{0, -376};
 constexpr float kShareSpacing = 30;
 
 engine::NotificationCenter& notifications() {
@@ -88,6 +89,7 @@ void BookLayer::init() {
   titleLabel_ =
       Popup::boxLabel("", kTitleSize, kTitleBox, c + kTitleOffset, GameManager::menuFontColor(),
                       engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+  Popup::outlined(*titleLabel_);
   addChild(titleLabel_);
 
   pagePicture_ = engine::Sprite::create();

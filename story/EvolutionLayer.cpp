@@ -15,6 +15,7 @@
 #include "engine/base/Engine.h"
 #include "engine/storage/UserSettings.h"
 #include "ui/Popup.h"
+#include "ui/ShareRow.h"
 
 namespace {
 
@@ -29,9 +30,6 @@ constexpr Vec2 kSubtitleOffset{0, 205};
 constexpr Vec2 kMessageOffset{0, -138};
 // Raised from the frame's bottom so the service names fit under the circles inside the border.
 constexpr Vec2 kShareOffset{0, -242};
-// Service names stand under their circles, in the game's font at a size that reads on a phone.
-constexpr float kShareCaptionSize = 22;
-constexpr float kShareCaptionGap = 2;
 constexpr float kTitleSize = 40;
 constexpr float kSubtitleSize = 32;
 constexpr float kMessageSize = 25;
@@ -42,16 +40,6 @@ constexpr double kFlashWaits[] = {0.3, 0.3, 0.2, 0.2};
 
 engine::SettingsStore& store() {
   return engine::userSettings();
-}
-
-// The caption goes on the button itself, so it moves and hides with it.
-void captionBelow(engine::MenuItem& item, const char* service) {
-  auto caption = Popup::label(service, kShareCaptionSize, {}, engine::Color3B::white());
-  Popup::outlined(*caption);
-  const engine::Size box = item.getContentSize();
-  caption->setAnchorPoint({0.5f, 1.0f});
-  caption->setPosition(box.width * 0.5f, -kShareCaptionGap);
-  item.addChild(caption);
 }
 
 std::string shareText(const char* key) {
@@ -125,13 +113,13 @@ void EvolutionLayer::buildPopup() {
     shares.push_back(
         Popup::pictureButton(this, "share/pb_twitter.png", {}, &EvolutionLayer::menuCallBack));
     shares.back()->setTag(kTwitterTag);
-    captionBelow(*shares.back(), "Twitter");
+    ShareRow::addCaption(*shares.back(), ShareRow::Service::Twitter);
   }
   if (bridge->IsFacebookEnabled()) {
     shares.push_back(
         Popup::pictureButton(this, "share/pb_facebook.png", {}, &EvolutionLayer::menuCallBack));
     shares.back()->setTag(kFacebookTag);
-    captionBelow(*shares.back(), "Facebook");
+    ShareRow::addCaption(*shares.back(), ShareRow::Service::Facebook);
   }
   float rowWidth = 0;
   for (const auto& item : shares) rowWidth += item->getContentSize().width;

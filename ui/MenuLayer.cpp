@@ -62,6 +62,7 @@ void MenuLayer::init() {
     auto menu = Popup::soloMenu(item);
     addChild(menu, 0, kFirstEntryMenuTag + i);
     auto label = Popup::label(caption, kCaptionSize, at, GameManager::bigMenuFontColor());
+    Popup::outlined(*label);
     addChild(label);
     entryLabels_[static_cast<std::size_t>(i)] = label;
     if (i == kPromotionEntry) {

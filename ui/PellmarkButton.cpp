@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/text/Label.h"
+#include "ui/Popup.h"
 
 std::shared_ptr<engine::Menu> PellmarkButton::createMenu(const engine::Node& layer) {
   auto menu = engine::Menu::create();
@@ -35,6 +36,8 @@ std::shared_ptr<engine::MenuItem> PellmarkButton::makeItem(
   const engine::Size size = item->getContentSize();
   label->setPosition(size.width * 0.5f, size.height * 0.5f);
   label->setColor(colour);
+  // Pale captions on pale buttons: the outline keeps them readable.
+  Popup::outlined(*label);
   item->addChild(label);
   return item;
 }

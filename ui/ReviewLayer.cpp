@@ -82,6 +82,7 @@ void ReviewLayer::init() {
                       kTextSize, {bubble->getContentSize().width * kTextWidthShare, kTextHeight},
                       bubble->getPosition() + kTextFromBubble, GameManager::menuFontColor(),
                       engine::TextHAlignment::Left, engine::TextVAlignment::Center);
+  Popup::outlined(*requestLabel_);
   addChild(requestLabel_);
 
   buttonMenu_ = engine::Menu::create();

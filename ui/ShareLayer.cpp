@@ -65,6 +65,7 @@ void ShareLayer::init() {
                       {bubble->getContentSize().width * kBubbleTextShare, kBubbleTextHeight},
                       bubble->getPosition() + kBubbleTextOffset, GameManager::fontColor(),
                       engine::TextHAlignment::Left, engine::TextVAlignment::Center);
+  Popup::outlined(*bubbleLabel_);
   addChild(bubbleLabel_);
 
   auto close =

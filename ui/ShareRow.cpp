@@ -34,7 +34,33 @@ const char* wordOf(Service service) {
   return "Facebook";
 }
 
+// Under the circle, in the game's font at a size that reads on a phone.
+constexpr float kCaptionSize = 22;
+constexpr float kCaptionGap = 2;
+
+const char* nameOf(Service service) {
+  switch (service) {
+    case Service::Line:
+      return "LINE";
+    case Service::Twitter:
+      return "Twitter";
+    case Service::Facebook:
+      break;
+  }
+  return "Facebook";
+}
+
 }  // namespace
+
+// The caption goes on the button itself, so it moves and hides with it.
+void addCaption(engine::MenuItem& item, Service service) {
+  auto caption = Popup::label(nameOf(service), kCaptionSize, {}, engine::Color3B::white());
+  Popup::outlined(*caption);
+  const engine::Size box = item.getContentSize();
+  caption->setAnchorPoint({0.5f, 1.0f});
+  caption->setPosition(box.width * 0.5f, -kCaptionGap);
+  item.addChild(caption);
+}
 
 bool isOffered(Service service) {
   auto* bridge = AppBase::NativeBridge::sharedInstance();

@@ -28,6 +28,8 @@ std::string pictureOf(Service service);
 // The word table's text for the service ("Line", "Twitter", "Facebook"), read from the file
 // at every call, with the name put in.
 std::string textOf(Service service);
+// The service's name, written under its button: the pictures carry no words.
+void addCaption(engine::MenuItem& item, Service service);
 // Hands the service's text to the host's share for `stage`.
 void post(Service service, int stage, bool withBonus);
 
@@ -45,6 +47,7 @@ std::shared_ptr<engine::Menu> create(T* target, void (T::*selector)(engine::Menu
     if (!isOffered(b.service)) continue;
     auto item = Popup::pictureButton(target, pictureOf(b.service), {}, selector);
     item->setTag(b.tag);
+    addCaption(*item, b.service);
     items.push_back(std::move(item));
   }
   return rowMenu(items, centre, spacing);

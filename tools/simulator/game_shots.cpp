@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "engine/backends/sdl/SdlOffscreen.h"
+#include "engine/base/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "protocol/Protocol.h"
@@ -17,6 +19,7 @@
 #include "story/EvolutionLayer.h"
 #include "story/StoryLayer.h"
 #include "tools/simulator/SimGame.h"
+#include "ui/ShareLayer.h"
 
 #ifndef LUMETIDE_DATA_ROOT
 #define LUMETIDE_DATA_ROOT "data"
@@ -72,7 +75,7 @@ void serverAnswered(balance::SimGame& game, int balance) {
   // At launch the parameters are in before the main scene: its video button reads them then.
   if (game.scene()) game.scene()->movieAdButton()->setTxtMovie();
   const char* names[] = {"コイン100枚", "コイン550枚", "コイン1200枚"};
-  const char* prices[] = {"¥120", "¥480", "¥960"};
+  const char* prices[] = {"¥120", "¥480", "¥980"};
   for (std::size_t i = 0; i < ShopLayer::kProductIds.size(); ++i) {
     game.host().setProduct(ShopLayer::kProductIds[i],
                            AppBase::Host::StringMap{{"Result", "1"},
@@ -126,6 +129,58 @@ bool shootShopScreens(const std::filesystem::path& out) {
   return true;
 }
 
+// The menu and the screens it and the main screen open, at a 3:4 window and a tall phone's shape.
+bool shootSideScreens(const std::filesystem::path& out) {
+  const struct {
+    const char* name;
+    engine::Size frame;
+  } shapes[] = {{"3x4", {639, 852}}, {"tall", {540, 1170}}};
+  // Four stages of this life reached, so the diary has pages to turn.
+  const Prepare reachedFour = [](engine::SettingsStore& s) {
+    standingIn(4, 180)(s);
+    for (int stage = 1; stage <= 4; ++stage) {
+      s.setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, stage), true);
+    }
+  };
+  const auto post = [](const char* name, std::string object = {}) {
+    return [name, object](balance::SimGame& g) {
+      serverAnswered(g, 150);
+      auto& centre = g.engine().notificationCenter();
+      if (object.empty()) {
+        centre.post(name);
+      } else {
+        centre.post(name, object);
+      }
+    };
+  };
+  const auto never = [](GameScene&) { return false; };
+  for (const auto& shape : shapes) {
+    const std::string tail = std::string("_") + shape.name + ".png";
+    const bool ok = shoot(
+                        out / ("screen_menu" + tail), reachedFour, 2, never,
+                        [](balance::SimGame& g) {
+                          serverAnswered(g, 150);
+                          g.tap(g.scene()->buttonPosition(GameScene::kMenu));
+                        },
+                        shape.frame) &&
+                    shoot(out / ("screen_diary" + tail), reachedFour, 2, never,
+                          post(Notifications::kOpenBook), shape.frame) &&
+                    shoot(
+                        out / ("screen_share" + tail), reachedFour, 2, never,
+                        [](balance::SimGame& g) {
+                          serverAnswered(g, 150);
+                          g.scene()->shareLayer()->open(4);
+                        },
+                        shape.frame) &&
+                    shoot(out / ("screen_review" + tail), reachedFour, 2, never,
+                          post(Notifications::kOpenReview, "1"), shape.frame) &&
+                    shoot(out / ("screen_limited_shop" + tail), reachedFour, 2, never,
+                          post(Notifications::kOpenHiddenShop), shape.frame);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +194,7 @@ int main(int argc, char** argv) {
   });
   std::filesystem::create_directories(out);
   if (argc > 2 && std::string(argv[2]) == "shop") return shootShopScreens(out) ? 0 : 1;
+  if (argc > 2 && std::string(argv[2]) == "side") return shootSideScreens(out) ? 0 : 1;
   const bool ok =
       // Stage 4 with food walking about.
       shoot(out / "screen_main.png", standingIn(4, 180), 14, [](GameScene&) { return false; }) &&

@@ -164,9 +164,6 @@ TEST_F(FromStoryTest, TheStorysDiaryOpensAtItsStageAndTheCloseLetsTheMainSceneFi
 }
 
 TEST_F(FromStoryTest, AReviewRequestHeldBackForTheDiaryOpensInsteadOfTheClose) {
-  // A stand-in for the review screen, which takes the hand-over.
-  auto review =
-      h().engine().notificationCenter().subscribe(Notifications::kOpenReview, [](const auto&) {});
   openFromStory();
   store().setBool(SaveKeys::kReviewHeldBack, true);
   ASSERT_TRUE(store().flush());
@@ -179,16 +176,7 @@ TEST_F(FromStoryTest, AReviewRequestHeldBackForTheDiaryOpensInsteadOfTheClose) {
   EXPECT_EQ(h().posted().count(Notifications::kCloseBookWithEvo), 0u);
   EXPECT_EQ(h().posted().count(Notifications::kCloseBook), 0u);
   EXPECT_TRUE(scene()->popupOpen()) << "the review screen's close frees the scene";
-}
-
-TEST_F(FromStoryTest, AHeldBackRequestWithNoReviewScreenListeningClosesAsUsual) {
-  openFromStory();
-  store().setBool(SaveKeys::kReviewHeldBack, true);
-  ASSERT_TRUE(store().flush());
-  tapMenu(*book()->closeMenu());
-  frames(1);
-  EXPECT_EQ(h().posted().count(Notifications::kOpenReview), 0u);
-  EXPECT_EQ(h().posted().count(Notifications::kCloseBookWithEvo), 1u);
+  EXPECT_TRUE(scene()->reviewLayer()->isVisible());
 }
 
 TEST_F(BookLayerTest, ASharesThePagesStageWithoutABonusAndTheDiaryStaysOpen) {

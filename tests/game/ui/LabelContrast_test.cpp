@@ -8,18 +8,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/Notifications.h"
 #include "engine/backends/sdl/SdlOffscreen.h"
+#include "engine/nodes/ScrollView.h"
 #include "engine/notifications/NotificationCenter.h"
 #include "engine/text/Label.h"
 #include "scene/BackgroundLayer.h"
+#include "server/VcManager.h"
 #include "shop/MovieAdPop.h"
+#include "story/BookLayer.h"
 #include "story/EvolutionLayer.h"
 #include "story/SelectLayer.h"
 #include "tests/game/story/StoryTestSupport.h"
+#include "ui/HiddenShopLayer.h"
+#include "ui/MenuLayer.h"
+#include "ui/ReviewLayer.h"
+#include "ui/ShareLayer.h"
 
 namespace {
 
@@ -147,6 +155,37 @@ class LabelContrast : public ::testing::Test, protected StoryGame {
     std::printf("contrast %-34s bare %5.2f  shipped %5.2f\n", where.c_str(), bare, shipped);
     EXPECT_GE(shipped, kLeastContrast) << where;
   }
+
+  // Every label with text that shows under `node`, measured where it stands. Text that runs
+  // past the edge of a scroll view is clipped there, so what lies around it cannot be measured.
+  int checkAllUnder(engine::Node& node, const std::string& where,
+                    const engine::Rect* clip = nullptr) {
+    int checked = 0;
+    for (const auto& child : node.getChildren()) {
+      if (!child->isVisible()) continue;
+      auto* label = dynamic_cast<engine::Label*>(child.get());
+      if (label && !label->getString().empty()) {
+        const std::string& all = label->getString();
+        const std::string name =
+            where + " 「" + all.substr(0, std::min<std::size_t>(all.find('\n'), 18)) + "」";
+        const engine::Rect box = label->getWorldBoundingBox();
+        if (clip &&
+            !(clip->containsPoint(box.origin) && clip->containsPoint({box.maxX(), box.maxY()}))) {
+          std::printf("contrast %-34s clipped by its scroll view, not measured\n", name.c_str());
+        } else {
+          check(*label, name);
+          ++checked;
+        }
+      }
+      if (auto* view = dynamic_cast<engine::ScrollView*>(child.get())) {
+        const engine::Rect viewBox = view->getWorldBoundingBox();
+        checked += checkAllUnder(*child, where, &viewBox);
+      } else {
+        checked += checkAllUnder(*child, where, clip);
+      }
+    }
+    return checked;
+  }
 };
 
 TEST_F(LabelContrast, TheMainScreenLabelsReadOnEveryStageBackground) {
@@ -219,6 +258,42 @@ TEST_F(LabelContrast, TheShopAndVideoPopupTextsReadOnTheirFrames) {
   ASSERT_NE(offer, nullptr);
   for (int tag : {MovieAdPop::kMessageTag, MovieAdPop::kNoteTag}) {
     check(*offer->frame()->getChildByTag<engine::Label>(tag), "video offer " + std::to_string(tag));
+  }
+}
+
+TEST_F(LabelContrast, EveryTextOfTheSideScreensReadsOnItsFrame) {
+  startAt(4, true, false);
+  for (int stage = 1; stage <= 4; ++stage) {
+    store().setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, stage), true);
+  }
+  // An item of the limited shop open at this stage. (A locked row is greyed on purpose: an
+  // inactive control, which the contrast rule leaves out.)
+  VcManager::sharedInstance()->SetServerParams({{"BtnCaption1", "壁紙プレゼント"},
+                                                {"ItemScore1", "1"},
+                                                {"ItemUrl1", "https://example.org/1"}});
+  auto& centre = h().engine().notificationCenter();
+  const struct {
+    const char* name;
+    std::function<void()> open;
+    std::function<engine::Node*()> screen;
+  } screens[] = {
+      {"limited shop", [&] { centre.post(Notifications::kOpenHiddenShop); },
+       [&] { return scene()->hiddenShopLayer(); }},
+      {"menu", [&] { scene()->menuLayer()->open(); }, [&] { return scene()->menuLayer(); }},
+      {"diary", [&] { centre.post(Notifications::kOpenBook); },
+       [&] { return scene()->bookLayer(); }},
+      {"share", [&] { scene()->shareLayer()->open(4); }, [&] { return scene()->shareLayer(); }},
+      {"review", [&] { centre.post(Notifications::kOpenReview, std::string("1")); },
+       [&] { return scene()->reviewLayer(); }},
+  };
+  for (const auto& s : screens) {
+    SCOPED_TRACE(s.name);
+    s.open();
+    h().advanceSeconds(1.0);
+    engine::Node* screen = s.screen();
+    ASSERT_TRUE(screen->isVisible());
+    EXPECT_GT(checkAllUnder(*screen, s.name), 0);
+    screen->setVisible(false);
   }
 }
 

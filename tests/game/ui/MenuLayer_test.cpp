@@ -72,9 +72,6 @@ struct HandOver {
 };
 
 TEST_F(MenuLayerTest, EachEntryHandsOverToItsScreenWhichClosesBackToTheMainScene) {
-  // A stand-in for the limited shop's screen, which takes its hand-over as the diary does.
-  auto shop = h().engine().notificationCenter().subscribe(Notifications::kOpenHiddenShop,
-                                                          [](const auto&) {});
   const HandOver cases[] = {
       {"diary", 0, "メニュー・日記", Notifications::kOpenBook, Notifications::kCloseBook},
       {"help", 1, "メニュー・ヘルプ", Notifications::kOpenHelp, Notifications::kCloseHelp},
@@ -110,19 +107,14 @@ TEST_F(MenuLayerTest, EachEntryHandsOverToItsScreenWhichClosesBackToTheMainScene
   }
 }
 
-TEST_F(MenuLayerTest, TheLimitedShopIsOfferedOnlyWhileItsScreenListens) {
+TEST_F(MenuLayerTest, TheLimitedShopEntryOpensTheLimitedShop) {
   openMenu();
-  EXPECT_FALSE(menu()->entryMenu(MenuLayer::kHiddenShopEntry)->isVisible());
-  EXPECT_FALSE(menu()->entryLabel(MenuLayer::kHiddenShopEntry)->isVisible());
-  tapMenu(*menu()->closeMenu());
-  ASSERT_GE(untilPosted(Notifications::kCloseMenu, 13), 0);
-  frames(1);
-
-  auto shop = h().engine().notificationCenter().subscribe(Notifications::kOpenHiddenShop,
-                                                          [](const auto&) {});
-  openMenu();
-  EXPECT_TRUE(menu()->entryMenu(MenuLayer::kHiddenShopEntry)->isVisible());
+  ASSERT_TRUE(menu()->entryMenu(MenuLayer::kHiddenShopEntry)->isVisible());
   EXPECT_EQ(menu()->entryLabel(MenuLayer::kHiddenShopEntry)->getString(), "限定ＳＨＯＰ");
+  tapEntry(MenuLayer::kHiddenShopEntry);
+  frames(15);
+  EXPECT_TRUE(scene()->hiddenShopLayer()->isVisible());
+  EXPECT_FALSE(menu()->isVisible());
 }
 
 TEST_F(MenuLayerTest, TheRecommendedAppsCloseTheMenuOnlyWhenTheHostSaysItsViewClosed) {
