@@ -172,10 +172,11 @@ void BookLayer::bookUpdate() {
   const engine::PlistValue* texts = entry ? entry->find("Texts") : nullptr;
   if (texts && texts->isArray()) {
     for (const auto& line : texts->asArray()) {
-      body += "\n" + GameManager::RepraceCharacterName(line.asString());
+      body += '\n';
+      body += GameManager::RepraceCharacterName(line.asString());
     }
   }
-  body += "\n";
+  body += '\n';
 
   const float width = std::min(GameManager::width() * kBodyWidthShare, kBodyMaxWidth);
   bodyLabel_->setDimensions(width, kBodyMeasureHeight);

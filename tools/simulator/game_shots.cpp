@@ -195,15 +195,21 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out);
   if (argc > 2 && std::string(argv[2]) == "shop") return shootShopScreens(out) ? 0 : 1;
   if (argc > 2 && std::string(argv[2]) == "side") return shootSideScreens(out) ? 0 : 1;
+  // The coin server's parameters as a player's game holds them, so the video button names its
+  // reward.
+  const Act answered = [](balance::SimGame& g) { serverAnswered(g, 150); };
   const bool ok =
       // Stage 4 with food walking about.
-      shoot(out / "screen_main.png", standingIn(4, 180), 14, [](GameScene&) { return false; }) &&
+      shoot(
+          out / "screen_main.png", standingIn(4, 180), 14, [](GameScene&) { return false; },
+          answered) &&
       // The first story page a new player reads.
       shoot(
           out / "screen_story.png", [](engine::SettingsStore&) {}, 10,
-          [](GameScene& s) { return s.storyLayer()->isVisible(); }) &&
+          [](GameScene& s) { return s.storyLayer()->isVisible(); }, answered) &&
       // Stage 7 fed full: the walk, the effect, then the popup of the new form.
-      shoot(out / "screen_evolution.png", standingIn(7, 420), 30,
-            [](GameScene& s) { return s.evolutionLayer()->popupLayer()->isVisible(); });
+      shoot(
+          out / "screen_evolution.png", standingIn(7, 420), 30,
+          [](GameScene& s) { return s.evolutionLayer()->popupLayer()->isVisible(); }, answered);
   return ok ? 0 : 1;
 }
