@@ -16,6 +16,7 @@
 #include "engine/storage/UserSettings.h"
 #include "engine/touch/Touch.h"
 #include "engine/touch/TouchDispatcher.h"
+#include "scene/ExpGauge.h"
 #include "shop/MovieAdPop.h"
 #include "ui/Popup.h"
 
@@ -90,11 +91,7 @@ void BonusScene::init() {
   character_->active(true);
 
   const Vec2 barAt{C.x - 240, H - 90};
-  expBar_ = engine::ProgressTimer::create(frameSprite("main_ui_EXP_2.png"));
-  expBar_->setBarChangeRate({0, 1});
-  expBar_->setMidpoint({0, 0});
-  expBar_->setPosition(barAt);
-  addChild(expBar_, 3);
+  expBar_ = ExpGauge::add(*this, barAt, 3);
   expFrame_ = frameSprite("main_ui_EXP.png");
   expFrame_->setPosition(barAt);
   addChild(expFrame_, 3);
@@ -197,7 +194,7 @@ void BonusScene::updateExp() {
   char text[48];
   std::snprintf(text, sizeof text, "%d/%d", static_cast<int>(shown), maxExp_);
   expLabel_->setString(text);
-  expBar_->setPercentage(maxExp_ > 0 ? shown / static_cast<float>(maxExp_) * 100 : 0);
+  expBar_->setPercentage(ExpGauge::percentFor(shown, static_cast<float>(maxExp_)));
 }
 
 bool BonusScene::onTouchBegan(const engine::Touch& touch) {

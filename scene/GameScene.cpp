@@ -18,6 +18,7 @@
 #include "engine/textures/SpriteFrameCache.h"
 #include "engine/touch/Touch.h"
 #include "engine/touch/TouchDispatcher.h"
+#include "scene/ExpGauge.h"
 #include "scene/Reminders.h"
 #include "tapjoy/TapjoyCtrl.h"
 #include "tapjoy/TrackingEvents.h"
@@ -173,11 +174,7 @@ void GameScene::buildChildren() {
   addChild(hiddenShopLayer_, kPopupZ);
 
   const Vec2 barAt{C.x - 240, H - 90};
-  expBar_ = engine::ProgressTimer::create(frameSprite("main_ui_EXP_2.png"));
-  expBar_->setBarChangeRate({0, 1});
-  expBar_->setMidpoint({0, 0});
-  expBar_->setPosition(barAt);
-  addChild(expBar_, 3);
+  expBar_ = ExpGauge::add(*this, barAt, 3);
   expFrame_ = frameSprite("main_ui_EXP.png");
   expFrame_->setPosition(barAt);
   addChild(expFrame_, 4);
@@ -450,7 +447,7 @@ void GameScene::updateExp() {
   char text[48];
   std::snprintf(text, sizeof text, "%d/%d", static_cast<int>(shown), max);
   if (expLabel_->getString() != text) expLabel_->setString(text);
-  expBar_->setPercentage(max > 0 ? shown / static_cast<float>(max) * 100.0f : 0.0f);
+  expBar_->setPercentage(ExpGauge::percentFor(shown, static_cast<float>(max)));
 
   const std::int64_t now = GameManager::now();
   int ready = 0;

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "core/Notifications.h"
+#include "core/SaveKeys.h"
 #include "engine/backends/sdl/SdlOffscreen.h"
+#include "engine/nodes/ProgressTimer.h"
 #include "engine/nodes/ScrollView.h"
 #include "engine/notifications/NotificationCenter.h"
 #include "engine/text/Label.h"
@@ -294,6 +296,65 @@ TEST_F(LabelContrast, EveryTextOfTheSideScreensReadsOnItsFrame) {
     ASSERT_TRUE(screen->isVisible());
     EXPECT_GT(checkAllUnder(*screen, s.name), 0);
     screen->setVisible(false);
+  }
+}
+
+// The EXP tank's level must read on every stage: the liquid against the empty glass above it,
+// and the first point of EXP already as a line of liquid over the frame's lower rim.
+TEST_F(LabelContrast, TheTanksLevelReadsOnEveryStageFromTheFirstPoint) {
+  startAt(12, true, false);
+  BackgroundLayer* background = nullptr;
+  for (const auto& child : scene()->getChildren()) {
+    if (auto* b = dynamic_cast<BackgroundLayer*>(child.get())) background = b;
+  }
+  ASSERT_NE(background, nullptr);
+  const float goal = static_cast<float>(exp(12));
+  // The tank in frame pixels, y down, one pixel per design unit.
+  auto render = [&](float eaten, std::vector<std::uint8_t>& frame, int& fw, int& fh) {
+    store().setFloat(SaveKeys::kExp, eaten);
+    frames(1);
+    const engine::Director& d = h().director();
+    engine::SdlOffscreen offscreen;
+    ASSERT_TRUE(offscreen.isReady());
+    offscreen.renderer().drawFrame(d.lastFrame(), d.getWinSize());
+    ASSERT_TRUE(offscreen.renderer().readFrame(frame, fw, fh));
+  };
+  const engine::Rect box = scene()->expBar()->getWorldBoundingBox();
+  const int left = static_cast<int>(box.origin.x) + 30;
+  const int right = static_cast<int>(box.maxX()) - 30;
+  for (int stage = 1; stage <= 12; ++stage) {
+    SCOPED_TRACE(stage);
+    background->changeBackground("haikei" + std::to_string(stage) + ".jpg");
+    std::vector<std::uint8_t> empty, one, half;
+    int fw = 0, fh = 0;
+    render(0, empty, fw, fh);
+    render(1, one, fw, fh);
+    render(goal / 2, half, fw, fh);
+    const int bottom = fh - static_cast<int>(box.origin.y);  // the tank's lowest row
+    const int height = static_cast<int>(box.size.height);
+    auto at = [&](const std::vector<std::uint8_t>& f, int x, int y) {
+      const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(fw) +
+                             static_cast<std::size_t>(x)) *
+                            4;
+      return luminance(f[i], f[i + 1], f[i + 2]);
+    };
+    auto median = [&](const std::vector<std::uint8_t>& f, int fromRow, int toRow) {
+      std::vector<double> seen;
+      for (int y = fromRow; y < toRow; ++y) {
+        for (int x = left; x < right; ++x) seen.push_back(at(f, x, y));
+      }
+      std::sort(seen.begin(), seen.end());
+      return seen[seen.size() / 2];
+    };
+    // Half full: the lower quarter is liquid, the band under the highlight is glass.
+    const double liquid = median(half, bottom - height / 3, bottom - height / 6);
+    const double glass = median(half, bottom - height * 3 / 4, bottom - height * 5 / 8);
+    EXPECT_GE(contrast(liquid, glass), 3.0) << "liquid " << liquid << ", glass " << glass;
+    int changed = 0;
+    for (int y = bottom - height / 4; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) changed += at(one, x, y) != at(empty, x, y);
+    }
+    EXPECT_GE(changed, right - left) << "one point of " << goal << " shows";
   }
 }
 
