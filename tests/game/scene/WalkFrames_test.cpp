@@ -73,4 +73,25 @@ TEST_F(WalkFrames, EveryFormStepsVisiblyInItsWalk) {
   }
 }
 
+// A body cut by the picture's edge shows as a flat top in the running game: every picture of
+// every form (standing, walking and both EXP-up frames, the ones that jump) stays clear of the
+// top. Glows and beams fade out before it, so only what is nearly opaque counts.
+TEST_F(WalkFrames, NoPictureOfAFormIsCutAtItsTop) {
+  startAt(1, true, false);
+  auto& cache = engine::Engine::current().textureCache();
+  constexpr int kClearRows = 3;
+  for (int character = 1; character <= 12; ++character) {
+    for (int frame = 0; frame < 4; ++frame) {
+      SCOPED_TRACE(GameManager::characterName(character, frame));
+      const auto picture = cache.addImage(GameManager::characterName(character, frame));
+      ASSERT_TRUE(picture && picture->hasPixels());
+      int cut = 0;
+      for (int y = 0; y < kClearRows; ++y) {
+        for (int x = 0; x < picture->width(); ++x) cut += opaqueAt(*picture, x, y);
+      }
+      EXPECT_EQ(cut, 0) << "opaque pixels in the top rows";
+    }
+  }
+}
+
 }  // namespace

@@ -1078,8 +1078,8 @@ def _crown(ctx, cx, base_y):
 DRAWERS = {1: draw_1, 2: draw_2, 3: draw_3, 4: draw_4, 5: draw_5, 6: draw_6, 7: draw_7,
            8: draw_8, 9: draw_9, 10: draw_10, 11: draw_11, 12: draw_12}
 
-# Tall forms hop less in the walk, so their tops stay on the canvas.
-TALL_WALK = {9: dict(dy=-9, sx=0.97, sy=1.03), 12: dict(dy=-10, sx=0.97, sy=1.03)}
+# Tall forms hop less in the walk and the EXP-up jump, so their tops stay on the canvas.
+TALL_HOP = {9: dict(dy=-9, sx=0.97, sy=1.03), 12: dict(dy=-10, sx=0.97, sy=1.03)}
 
 # How far above the ground a form floats (its shadow is smaller and lighter).
 FLOATING = {3: True, 8: True, 10: True}
@@ -1088,8 +1088,8 @@ FLOATING = {3: True, 8: True, 10: True}
 def render(char, frame_pose: str, extra=None) -> tuple[Canvas, tuple]:
     """Draws one picture of a character; returns the canvas and the mouth position."""
     pose = POSES[frame_pose]
-    if frame_pose == "walk" and char in TALL_WALK:
-        pose = replace(pose, **TALL_WALK[char])
+    if frame_pose in ("walk", "exp1") and char in TALL_HOP:
+        pose = replace(pose, **TALL_HOP[char])
     cv = Canvas(SIZE, SIZE)
     ctx = cv.ctx
     if FLOATING.get(char):
