@@ -1,8 +1,14 @@
 #include "engine/nodes/Menu.h"
 
+#include "engine/nodes/ScrollView.h"
 #include "engine/touch/TouchDispatcher.h"
 
 namespace engine {
+
+namespace {
+// How far a finger may wander from where it pressed and still be a tap, in design units.
+constexpr float kTapSlop = 12;
+}  // namespace
 
 std::shared_ptr<Menu> Menu::create() {
   return std::make_shared<Menu>();
@@ -26,7 +32,7 @@ void Menu::setHandlerPriority(int priority) {
 
 void Menu::setEnabled(bool enabled) {
   enabled_ = enabled;
-  if (!enabled_ && selected_) {
+  if (!enabled_ && selected_ && !scrolling_) {
     selected_->unselected();
     selected_.reset();
     trackedTouch_ = -1;
@@ -40,6 +46,7 @@ void Menu::onEnter() {
 
 void Menu::onExit() {
   unregisterTouchHandler();
+  scrolling_ = false;
   if (selected_) selected_->unselected();
   selected_.reset();
   trackedTouch_ = -1;
@@ -65,8 +72,29 @@ bool Menu::onTouchBegan(const Touch& touch) {
   return true;
 }
 
+ScrollView* Menu::enclosingScrollView() const {
+  for (Node* n = getParent(); n; n = n->getParent()) {
+    if (auto* view = dynamic_cast<ScrollView*>(n)) return view;
+  }
+  return nullptr;
+}
+
 void Menu::onTouchMoved(const Touch& touch) {
   if (touch.id != trackedTouch_) return;
+  if (scrolling_) {
+    if (ScrollView* view = enclosingScrollView()) view->onTouchMoved(touch);
+    return;
+  }
+  const Vec2 moved = touch.location - touch.startLocation;
+  if (moved.x * moved.x + moved.y * moved.y > kTapSlop * kTapSlop) {
+    if (ScrollView* view = enclosingScrollView()) {
+      if (selected_) selected_->unselected();
+      selected_.reset();
+      scrolling_ = true;
+      view->adoptTouch(touch);
+      return;
+    }
+  }
   auto under = enabled_ ? itemAt(touch.location) : nullptr;
   if (under == selected_) return;
   if (selected_) selected_->unselected();
@@ -77,6 +105,11 @@ void Menu::onTouchMoved(const Touch& touch) {
 void Menu::onTouchEnded(const Touch& touch) {
   if (touch.id != trackedTouch_) return;
   trackedTouch_ = -1;
+  if (scrolling_) {
+    scrolling_ = false;
+    if (ScrollView* view = enclosingScrollView()) view->onTouchEnded(touch);
+    return;
+  }
   std::shared_ptr<MenuItem> item = std::move(selected_);
   selected_.reset();
   if (!item) return;
@@ -91,6 +124,11 @@ void Menu::onTouchEnded(const Touch& touch) {
 void Menu::onTouchCancelled(const Touch& touch) {
   if (touch.id != trackedTouch_) return;
   trackedTouch_ = -1;
+  if (scrolling_) {
+    scrolling_ = false;
+    if (ScrollView* view = enclosingScrollView()) view->onTouchCancelled(touch);
+    return;
+  }
   if (selected_) selected_->unselected();
   selected_.reset();
 }

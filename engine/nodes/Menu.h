@@ -10,7 +10,10 @@ namespace engine {
 // Holds menu items and turns touches into presses. It registers at the menu priority while it
 // runs, so it is asked before screens that take touches anywhere. A hidden menu, a menu under a
 // hidden parent, a disabled menu or a disabled item takes no touch. A new menu sits at (0, 0)
-// and is window-sized.
+// and is window-sized. Inside a scroll view, a press the finger drags further than a tap's
+// wobble becomes a scroll of that view and presses nothing.
+class ScrollView;
+
 class Menu : public Layer {
  public:
   static std::shared_ptr<Menu> create();
@@ -34,11 +37,14 @@ class Menu : public Layer {
 
  private:
   std::shared_ptr<MenuItem> itemAt(Vec2 worldPoint) const;
+  ScrollView* enclosingScrollView() const;
 
   bool enabled_ = true;
   int priority_;
   std::shared_ptr<MenuItem> selected_;
   int trackedTouch_ = -1;
+  // The tracked touch went to the enclosing scroll view; its moves and end are passed on.
+  bool scrolling_ = false;
 };
 
 }  // namespace engine

@@ -86,6 +86,16 @@ bool ScrollView::onTouchBegan(const Touch& touch) {
   return true;
 }
 
+void ScrollView::adoptTouch(const Touch& touch) {
+  if (trackedTouch_ != -1) return;
+  container_->stopActionByTag(kOffsetActionTag);
+  trackedTouch_ = touch.id;
+  dragging_ = true;
+  Touch fromStart = touch;
+  fromStart.previousLocation = touch.startLocation;
+  onTouchMoved(fromStart);
+}
+
 void ScrollView::onTouchMoved(const Touch& touch) {
   if (touch.id != trackedTouch_) return;
   // The finger's movement in this view's own units (the view may be scaled).

@@ -36,6 +36,9 @@ class ScrollView : public Layer {
   void onTouchMoved(const Touch& touch) override;
   void onTouchEnded(const Touch& touch) override;
   void onTouchCancelled(const Touch& touch) override;
+  // Takes over a touch that began on something inside the view (a button the finger then
+  // dragged away from), as if the view had claimed it from the start.
+  void adoptTouch(const Touch& touch);
 
  protected:
   void beforeChildren(RenderQueue& queue, const AffineTransform& nodeToWorld) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/nodes/LayerColor.h"
+#include "engine/nodes/Menu.h"
 #include "engine/render/RenderQueue.h"
 #include "tests/support/GameHarness.h"
 
@@ -64,4 +65,33 @@ TEST_F(ScrollViewTest, AnimatedOffsetArrivesAndDrawingIsClippedToTheView) {
   EXPECT_EQ(cmds[0].clip, Rect(100, 200, 580, 390));
   EXPECT_EQ(cmds[1].kind, DrawCommand::Kind::SolidQuad);
   EXPECT_EQ(cmds[2].kind, DrawCommand::Kind::PopClip);
+}
+
+// A button on the scrolling content: a tap, even a slightly wobbly one, presses it; a drag that
+// starts on it scrolls the content with the finger and presses nothing.
+TEST_F(ScrollViewTest, ADragThatStartsOnAButtonScrollsAndATapPressesIt) {
+  int presses = 0;
+  auto item = MenuItem::create(LayerColor::create({255, 255, 255, 255}, 300, 120),
+                               LayerColor::create({128, 128, 128, 255}, 300, 120),
+                               [&](MenuItem&) { ++presses; });
+  item->setAnchorPoint({0.5f, 0.5f});
+  // The top of the content shows from view y 0 to 390; the button sits in it at view y 200.
+  item->setPosition({290, 1000 - 390 + 200});
+  view->getContainer()->addChild(Menu::create(item));
+  h.advanceFrames(1);
+  const Vec2 onButton{390, 400};
+
+  h.tap(onButton);
+  h.drag(onButton, onButton + Vec2{5, -6}, 3);
+  EXPECT_EQ(presses, 2);
+  EXPECT_FLOAT_EQ(view->getContentOffset().y, -610);
+
+  h.drag(onButton, onButton + Vec2{0, 150}, 6);
+  EXPECT_EQ(presses, 2) << "a drag is not a press";
+  EXPECT_FLOAT_EQ(view->getContentOffset().y, -460) << "the content followed the whole drag";
+  EXPECT_FALSE(view->isDragging());
+  EXPECT_FALSE(item->isSelected());
+
+  h.tap(onButton + Vec2{0, 150});
+  EXPECT_EQ(presses, 3) << "the button moved up with the content and still presses";
 }
