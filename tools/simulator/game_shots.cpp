@@ -3,7 +3,10 @@
 // cannot get there) and drawn by the offscreen renderer behind the game's --screenshot flag.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "core/Notifications.h"
@@ -14,6 +17,7 @@
 #include "engine/director/Director.h"
 #include "protocol/Protocol.h"
 #include "scene/GameScene.h"
+#include "server/ServerAnswer.h"
 #include "server/VcManager.h"
 #include "shop/ShopLayer.h"
 #include "story/EvolutionLayer.h"
@@ -66,11 +70,25 @@ bool shoot(const std::filesystem::path& file, const Prepare& prepare, int second
   return true;
 }
 
-// The coin server's word as the game holds it after launch: its prices, a balance, the store's
-// three packs.
+// The parameters our coin server is configured to send, read as the game reads its answer.
+std::map<std::string, std::string> configuredParameters() {
+  std::ifstream file(LUMETIDE_COIN_SERVER_CONFIG);
+  std::stringstream text;
+  text << file.rdbuf();
+  rapidjson::Document config;
+  if (!ServerAnswer::parse(text.str(), config) || !config.IsObject() ||
+      !config.HasMember("parameters")) {
+    std::fprintf(stderr, "game_shots: no parameters in %s\n", LUMETIDE_COIN_SERVER_CONFIG);
+    return {};
+  }
+  return ServerAnswer::parameters(config["parameters"]).params;
+}
+
+// The coin server's word as the game holds it after launch: its parameters (prices, the limited
+// shop's items), a balance, the store's three packs.
 void serverAnswered(balance::SimGame& game, int balance) {
   VcManager& vc = *VcManager::sharedInstance();
-  vc.SetServerParams({{"BonusPrice", "100"}, {"MovieIncentive", "10"}});
+  vc.SetServerParams(configuredParameters());
   (void)vc.ProcesServerStatus(protocol::composeBalanceRecord("shots", balance), "shots");
   // At launch the parameters are in before the main scene: its video button reads them then.
   if (game.scene()) game.scene()->movieAdButton()->setTxtMovie();

@@ -736,8 +736,9 @@ def hidden_shop_button(locked):
         rounded_rect(ctx, 6, 6, w - 12, h - 16, 28)
         fill(ctx, rgba("#10142e", 0.55), preserve=True)
         stroke(ctx, rgba(WHITE, 0.5), 3)
-        # a padlock at the left end, clear of the caption in the middle
-        x, y = 58, h / 2
+        # a padlock at the left end, clear of the caption in the middle, its body over the
+        # button's left star so no point of the star shows beside it
+        x, y = 36, h / 2 - 6
         ctx.new_path()
         ctx.arc(x, y - 8, 13, math.pi, 2 * math.pi)
         stroke(ctx, MOON, 5)
