@@ -32,12 +32,6 @@ std::int64_t wholeSeconds(double stored) {
   return static_cast<std::int64_t>(std::min(stored, kLatestWholeSecond));
 }
 
-bool bringWithin(std::int64_t& time, std::int64_t now, std::int64_t maxAhead) {
-  if (time <= now || time - now <= maxAhead) return false;
-  time = now + maxAhead;
-  return true;
-}
-
 std::int64_t timeAtMost(engine::SettingsStore& store, std::string_view key, std::int64_t now,
                         std::int64_t maxAhead) {
   std::int64_t t = wholeSeconds(store.getDouble(key));

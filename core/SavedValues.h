@@ -29,7 +29,12 @@ std::int64_t wholeSeconds(double stored);
 // A time that real play never sets more than `maxAhead` seconds after `now`. A later value (a
 // clock that was ahead and has been put right, or a hostile file) becomes now + maxAhead, so the
 // wait it guards runs out as it could in play. Returns whether `time` changed.
-bool bringWithin(std::int64_t& time, std::int64_t now, std::int64_t maxAhead);
+// Inline: every food checks its times each frame.
+inline bool bringWithin(std::int64_t& time, std::int64_t now, std::int64_t maxAhead) {
+  if (time <= now || time - now <= maxAhead) return false;
+  time = now + maxAhead;
+  return true;
+}
 
 // Reads the time saved under `key` (a double holding whole seconds, or with `timeAtMostInt` an
 // int) through `wholeSeconds` and `bringWithin`; a time brought forward is saved back and

@@ -28,9 +28,13 @@ add_library(lumetide_engine_media STATIC
 # decoding and write the pixels into our buffer.
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+# SDL2_mixer only for its header: the audio engine loads it when it opens a device, so a run
+# without sound never maps it and its codecs.
 target_link_libraries(lumetide_engine_media
   PUBLIC lumetide_engine_core lumetide_engine_content
-  PRIVATE SDL2::SDL2 SDL2_mixer::SDL2_mixer PNG::PNG JPEG::JPEG ${CMAKE_DL_LIBS})
+  PRIVATE SDL2::SDL2 PNG::PNG JPEG::JPEG ${CMAKE_DL_LIBS})
+target_include_directories(lumetide_engine_media
+  PRIVATE $<TARGET_PROPERTY:SDL2_mixer::SDL2_mixer,INTERFACE_INCLUDE_DIRECTORIES>)
 list(APPEND LUMETIDE_ENGINE_SERVICE_LIBS lumetide_engine_media)
 
 # The window backend: SDL2 renderer, input, frame pacing.
@@ -39,5 +43,8 @@ if(LUMETIDE_SDL_BACKEND_SOURCES)
   add_library(lumetide_engine_sdl STATIC ${LUMETIDE_SDL_BACKEND_SOURCES})
   target_link_libraries(lumetide_engine_sdl
     PUBLIC lumetide_engine_core lumetide_engine_media lumetide_engine_text SDL2::SDL2
-    PRIVATE SDL2_image::SDL2_image)
+    PRIVATE ${CMAKE_DL_LIBS})
+  # SDL2_image only for its header: screenshots load it (see SdlRenderer.cpp).
+  target_include_directories(lumetide_engine_sdl
+    PRIVATE $<TARGET_PROPERTY:SDL2_image::SDL2_image,INTERFACE_INCLUDE_DIRECTORIES>)
 endif()

@@ -73,33 +73,33 @@ void FoodLayer::active(int slot, bool isBonus) {
   scheduleUpdate();
 }
 
-void FoodLayer::keepTimesWithin(std::int64_t now) {
+void FoodLayer::keepTimesWithin(GameManager& gm, std::int64_t now) {
   // The clock went back while the scene ran: the times saved before are brought to the new clock
-  // as they would be at the next start.
-  auto& gm = GameManager::sharedInstance();
-  auto& store = engine::userSettings();
+  // as they would be at the next start. The store is reached only then: this runs every frame
+  // for every slot.
   bool changed = false;
   if (SavedValues::bringWithin(gm.foodLastBorn, now, 0)) {
-    store.setDouble(SaveKeys::kFoodLastBorn, static_cast<double>(gm.foodLastBorn));
+    engine::userSettings().setDouble(SaveKeys::kFoodLastBorn, static_cast<double>(gm.foodLastBorn));
     changed = true;
   }
   if (SavedValues::bringWithin(gm.lastRespawnAt, now, kLongestRespawn)) {
-    store.setDouble(SaveKeys::kLatestRespawn, static_cast<double>(gm.lastRespawnAt));
+    engine::userSettings().setDouble(SaveKeys::kLatestRespawn,
+                                     static_cast<double>(gm.lastRespawnAt));
     changed = true;
   }
   if (SavedValues::bringWithin(respawnAt_, now, longestRespawn())) {
-    store.setDouble(respawnKey(), static_cast<double>(respawnAt_));
+    engine::userSettings().setDouble(respawnKey(), static_cast<double>(respawnAt_));
     changed = true;
   }
   // Not saved: the life of the food on screen.
   SavedValues::bringWithin(bornTime_, now, 0);
-  if (changed) (void)store.flush();
+  if (changed) (void)engine::userSettings().flush();
 }
 
 void FoodLayer::update(float) {
   auto& gm = GameManager::sharedInstance();
   const std::int64_t now = GameManager::now();
-  keepTimesWithin(now);
+  keepTimesWithin(gm, now);
   bool visible = foodSprite_->isVisible();
   bool spawn = false;
 

@@ -8,6 +8,8 @@
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Sprite.h"
 
+class GameManager;
+
 // One of the fifteen food slots of a feeding scene. A slot shows at most one food: it walks in
 // from the side, wanders, is eaten when tapped, and comes back after its respawn time, which is
 // saved so that it survives a restart. In the main scene a food that has been about for a minute
@@ -65,7 +67,7 @@ class FoodLayer : public engine::Layer {
   void actionPrey();
   void SetAliveTime(int seconds);
   void RecordBornTime();
-  void keepTimesWithin(std::int64_t now);
+  void keepTimesWithin(GameManager& gm, std::int64_t now);
   std::int64_t longestRespawn() const;
   std::string respawnKey() const;
 

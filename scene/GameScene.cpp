@@ -101,6 +101,7 @@ void GameScene::init() {
 
   stageTable_ = Tables::loadStageTable();
   stageTableLoaded_ = true;
+  stageFacts_ = {};
   buildChildren();
 
   lastPlacementCheck_ = GameManager::now();
@@ -195,6 +196,7 @@ void GameScene::buildChildren() {
     mark->setPosition(expUpAt);
     mark->setVisible(false);
     addChild(mark, 6, kChargeMarkTag + k);
+    chargeMarks_[static_cast<std::size_t>(k)] = mark;
   }
   recoveryLabel_ = engine::Label::create("", GameManager::font(), 23);
   recoveryLabel_->setColor({255, 255, 0});
@@ -229,10 +231,12 @@ void GameScene::buildChildren() {
     tens->setPosition(C.x - 70, shareAt.y + 20);
     tens->setVisible(false);
     shareGroup_->addChild(tens, 0, kShareTensTag + d);
+    shareTens_[static_cast<std::size_t>(d)] = tens;
     auto units = frameSprite(printf1("bonus_count_%d.png", d));
     units->setPosition(C.x - 25, shareAt.y + 20);
     units->setVisible(false);
     shareGroup_->addChild(units, 0, kShareUnitsTag + d);
+    shareUnits_[static_cast<std::size_t>(d)] = units;
   }
   addChild(shareGroup_, 8);
 }
@@ -382,14 +386,15 @@ void GameScene::update(float dt) {
   updateNotificationStart(false);
   if (popupOpen_) return;
 
-  const std::string storyKey = SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, stageNo_);
-  if (store().getBool(storyKey)) {
+  const std::string& storyKey = stageFacts().storyKey;
+  const bool storyStarted = store().getBool(storyKey);
+  if (storyStarted) {
     auto* bridge = AppBase::NativeBridge::sharedInstance();
     bridge->ShowBanner(true);
     bridge->ShowNative(true);
   }
 
-  if (!store().getBool(storyKey)) {
+  if (!storyStarted) {
     store().setBool(storyKey, true);
     (void)store().flush();
     popupOpen_ = true;
@@ -430,8 +435,19 @@ void GameScene::update(float dt) {
 
 // --- EXP and timers ---
 
+const GameScene::StageFacts& GameScene::stageFacts() const {
+  if (stageFacts_.stage != stageNo_) {
+    const engine::PlistValue& record = Tables::stageRecord(stageTable_, stageNo_);
+    stageFacts_.stage = stageNo_;
+    stageFacts_.maxExp = Tables::intOf(record, "Exp");
+    stageFacts_.bgm = Tables::textOf(record, "Bgm");
+    stageFacts_.storyKey = SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, stageNo_);
+  }
+  return stageFacts_;
+}
+
 int GameScene::getMaxExp() const {
-  return Tables::intOf(Tables::stageRecord(stageTable_, stageNo_), "Exp");
+  return stageFacts().maxExp;
 }
 
 bool GameScene::isEvolution() const {
@@ -444,17 +460,27 @@ void GameScene::updateExp() {
   const int max = getMaxExp();
   float shown = SavedValues::exp(store().getFloat(SaveKeys::kExp));
   if (shown > static_cast<float>(max)) shown = static_cast<float>(max);
-  char text[48];
-  std::snprintf(text, sizeof text, "%d/%d", static_cast<int>(shown), max);
-  if (expLabel_->getString() != text) expLabel_->setString(text);
+  if (static_cast<int>(shown) != expTextShown_ || max != expTextMax_) {
+    expTextShown_ = static_cast<int>(shown);
+    expTextMax_ = max;
+    char text[48];
+    std::snprintf(text, sizeof text, "%d/%d", expTextShown_, max);
+    if (expLabel_->getString() != text) expLabel_->setString(text);
+  }
   expBar_->setPercentage(ExpGauge::percentFor(shown, static_cast<float>(max)));
 
   const std::int64_t now = GameManager::now();
   int ready = 0;
   std::int64_t wait = -1;
-  for (int j = 0; j < SaveKeys::kExpUpCharges; ++j) {
-    const std::int64_t at = SavedValues::timeAtMost(
-        store(), SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, j), now, kLongestRecharge);
+  static const std::array<std::string, SaveKeys::kExpUpCharges> readyKeys = [] {
+    std::array<std::string, SaveKeys::kExpUpCharges> keys;
+    for (int j = 0; j < SaveKeys::kExpUpCharges; ++j) {
+      keys[static_cast<std::size_t>(j)] = SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, j);
+    }
+    return keys;
+  }();
+  for (const std::string& key : readyKeys) {
+    const std::int64_t at = SavedValues::timeAtMost(store(), key, now, kLongestRecharge);
     if (at < now) {
       ++ready;
     } else if (wait < 0 || at - now < wait) {
@@ -462,15 +488,18 @@ void GameScene::updateExp() {
     }
   }
   for (int k = 0; k < SaveKeys::kExpUpCharges; ++k) {
-    if (auto* mark = getChildByTag(kChargeMarkTag + k)) mark->setVisible(k == ready - 1);
+    if (auto& mark = chargeMarks_[static_cast<std::size_t>(k)]) mark->setVisible(k == ready - 1);
   }
   isExpUpReady_ = ready > 0;
   expUpMenu_->setOpacity(ready > 0 ? 255 : kExpUpDimmed);
   if (wait >= 1) {
-    char countdown[64];
-    std::snprintf(countdown, sizeof countdown, "%s%02d:%02d", "回復まで",
-                  static_cast<int>(wait / 60), static_cast<int>(wait % 60));
-    if (recoveryLabel_->getString() != countdown) recoveryLabel_->setString(countdown);
+    if (wait != countdownShown_) {
+      countdownShown_ = wait;
+      char countdown[64];
+      std::snprintf(countdown, sizeof countdown, "%s%02d:%02d", "回復まで",
+                    static_cast<int>(wait / 60), static_cast<int>(wait % 60));
+      if (recoveryLabel_->getString() != countdown) recoveryLabel_->setString(countdown);
+    }
     recoveryLabel_->setVisible(true);
   } else {
     recoveryLabel_->setVisible(false);
@@ -498,9 +527,12 @@ void GameScene::updateShare() {
       shareWindowShown_ = false;
     } else {
       const auto remaining = static_cast<int>(shareSwitchTime_ - now);
-      for (int d = 0; d <= 9; ++d) {
-        shareGroup_->getChildByTag(kShareTensTag + d)->setVisible(d == remaining / 10);
-        shareGroup_->getChildByTag(kShareUnitsTag + d)->setVisible(d == remaining % 10);
+      if (remaining != shareSecondsShown_) {
+        shareSecondsShown_ = remaining;
+        for (std::size_t d = 0; d <= 9; ++d) {
+          shareTens_[d]->setVisible(static_cast<int>(d) == remaining / 10);
+          shareUnits_[d]->setVisible(static_cast<int>(d) == remaining % 10);
+        }
       }
     }
   }
@@ -622,9 +654,9 @@ void GameScene::CtrlBgm(int mode) {
     return;
   }
   if (!stageTableLoaded_) return;
-  const std::string name = Tables::textOf(Tables::stageRecord(stageTable_, stageNo_), "Bgm");
+  const std::string& name = stageFacts().bgm;
   const bool changed = name != currentBgm_;
-  currentBgm_ = name;
+  if (changed) currentBgm_ = name;
   if (popupOpen_ || !gm.IsBgmSuspended()) return;
   if (changed) {
     SoundManager::playMusic(name);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/SaveKeys.h"
 #include "engine/content/Plist.h"
 #include "engine/nodes/LayerColor.h"
 #include "engine/nodes/Menu.h"
@@ -164,6 +165,21 @@ class GameScene : public engine::Layer {
   std::string currentBgm_;
   bool stageTableLoaded_ = false;
   engine::PlistValue stageTable_;
+  // What every frame reads of the current stage's record, looked up again only when the stage
+  // changes: the table's texts would otherwise be found and parsed each frame.
+  struct StageFacts {
+    int stage = -1;
+    int maxExp = 0;
+    std::string bgm;
+    std::string storyKey;
+  };
+  mutable StageFacts stageFacts_;
+  const StageFacts& stageFacts() const;
+  // The texts last written to the labels, from the numbers they were made of; -1 before any.
+  int expTextShown_ = -1;
+  int expTextMax_ = -1;
+  std::int64_t countdownShown_ = -1;
+  int shareSecondsShown_ = -1;
 
   std::shared_ptr<BackgroundLayer> background_;
   std::shared_ptr<engine::Layer> foodContainer_;
@@ -192,5 +208,8 @@ class GameScene : public engine::Layer {
   std::shared_ptr<engine::Menu> offerWallButton_;
   std::shared_ptr<engine::Sprite> fadeSprite_;
   std::shared_ptr<engine::Layer> shareGroup_;
+  std::array<std::shared_ptr<engine::Node>, SaveKeys::kExpUpCharges> chargeMarks_;
+  std::array<std::shared_ptr<engine::Node>, 10> shareTens_;
+  std::array<std::shared_ptr<engine::Node>, 10> shareUnits_;
   std::shared_ptr<engine::LayerColor> whiteoutLayer_;
 };

@@ -58,7 +58,10 @@ void logOnce(std::string_view key, LogLevel level, std::string_view tag, std::st
   static std::set<std::string, std::less<>> seen;
   {
     std::lock_guard lock(logMutex());
-    if (!seen.emplace(key).second) return;
+    // Looked up before inserting: emplace would build a node (and its string) on every call,
+    // and callers log once from per-frame paths.
+    if (seen.find(key) != seen.end()) return;
+    seen.emplace(key);
   }
   log(level, tag, message);
 }

@@ -97,11 +97,16 @@ class SettingsStore {
 
  private:
   using Value = std::variant<std::int64_t, double, std::string>;
-  // Hashed: the game reads its values by key every frame.
+  // Hashed: the game reads its values by key every frame. The keys are a few letters, where an
+  // inline FNV-1a costs less than the library's out-of-line hash.
   struct KeyHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view key) const noexcept {
-      return std::hash<std::string_view>{}(key);
+      std::uint64_t h = 14695981039346656037ull;
+      for (const char c : key) {
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      }
+      return static_cast<std::size_t>(h);
     }
   };
   using Values = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,25 @@ SDL_Rect pixelRect(const Rect& r) {
   return {x, y, roundToInt(r.maxX()) - x, roundToInt(r.maxY()) - y};
 }
 
+// SDL2_image (and the picture libraries under it) is loaded with the first screenshot, not with
+// the program: only screenshots need it, and loading it was a share of every start.
+int savePng(SDL_Surface* surface, const std::filesystem::path& file) {
+  using SavePng = decltype(&IMG_SavePNG);
+  static const SavePng save = []() -> SavePng {
+    void* library = dlopen("libSDL2_image-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      log(LogLevel::Error, kTag, std::string("cannot load SDL_image: ") + dlerror());
+      return nullptr;
+    }
+    return reinterpret_cast<SavePng>(dlsym(library, "IMG_SavePNG"));
+  }();
+  if (!save) {
+    SDL_SetError("no IMG_SavePNG");
+    return -1;
+  }
+  return save(surface, file.c_str());
+}
+
 bool writePng(std::vector<std::uint8_t>& rgba, int width, int height,
               const std::filesystem::path& file) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32,
@@ -34,7 +54,7 @@ bool writePng(std::vector<std::uint8_t>& rgba, int width, int height,
     log(LogLevel::Error, kTag, std::string("cannot wrap the frame: ") + SDL_GetError());
     return false;
   }
-  const int rc = IMG_SavePNG(surface, file.c_str());
+  const int rc = savePng(surface, file);
   SDL_FreeSurface(surface);
   if (rc != 0) {
     log(LogLevel::Error, kTag, "cannot write '" + file.string() + "': " + IMG_GetError());
@@ -425,7 +445,7 @@ bool SdlRenderer::saveFrame(const std::filesystem::path& file) {
     log(LogLevel::Error, kTag, std::string("cannot wrap the frame: ") + SDL_GetError());
     return false;
   }
-  const int rc = IMG_SavePNG(surface, file.c_str());
+  const int rc = savePng(surface, file);
   SDL_FreeSurface(surface);
   if (rc != 0) {
     log(LogLevel::Error, kTag, "cannot write '" + file.string() + "': " + IMG_GetError());

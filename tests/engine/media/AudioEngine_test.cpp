@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -143,6 +144,33 @@ TEST_F(SdlMixerAudioEngineTest, MusicFollowsTheChannelRulesWithoutADevice) {
     for (const auto& step : c.steps) step(audio);
     EXPECT_EQ(audio.isBackgroundMusicPlaying(), c.playingAfter);
   }
+}
+
+// SDL_mixer and its codecs are no part of a silent run's start: only a device loads them.
+bool mixerLoaded() {
+  void* handle = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+// Before any test: whether the program was linked with the mixer, which a test that ran
+// earlier in the same process cannot make true.
+const bool kMixerLoadedAtStart = mixerLoaded();
+
+TEST_F(SdlMixerAudioEngineTest, OnlyAnOpenedDeviceLoadsTheMixer) {
+  EXPECT_FALSE(kMixerLoadedAtStart);
+  if (!mixerLoaded()) {
+    {
+      SdlMixerAudioEngine silent(paths_, /*openDevice=*/false);
+      silent.playBackgroundMusic("Sounds/bgm/loop.wav", true);
+      silent.playEffect("Sounds/se/btn.wav");
+    }
+    EXPECT_FALSE(mixerLoaded());
+  }
+  SdlMixerAudioEngine audio(paths_);
+  ASSERT_TRUE(audio.hasDevice()) << "the dummy audio driver should open";
+  EXPECT_TRUE(mixerLoaded());
+  audio.playBackgroundMusic("Sounds/bgm/loop.wav", true);
+  EXPECT_TRUE(audio.isBackgroundMusicPlaying());
 }
 
 TEST_F(SdlMixerAudioEngineTest, EffectsOverlapBeyondTheFirstChannels) {
