@@ -325,7 +325,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> floor = {LUMETIDE_LIBRARY_FLOOR};
   runUntil(floor, "");
   std::vector<double> gameMs, gameToldMs, bareMs, headlessMs, headlessInMemoryMs, floorMs;
-  for (int round = 0; round < std::max(rounds, 3); ++round) {
+  // A start takes well under a tenth of a second and one preemption moves it by a fifth, so
+  // start-ups take many more rounds than the frames above.
+  for (int round = 0; round < 4 * rounds + 3; ++round) {
     gameMs.push_back(runUntil(game, "first frame shown").ms);
     gameToldMs.push_back(runUntil(gameTold, "first frame shown").ms);
     bareMs.push_back(runUntil(bare, "first frame shown").ms);

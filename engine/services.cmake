@@ -25,5 +25,8 @@ list(APPEND LUMETIDE_ENGINE_SERVICE_LIBS lumetide_engine_content)
 # HTTP client: libcurl on a worker thread, responses delivered on the main thread.
 add_library(lumetide_engine_net STATIC
   ${CMAKE_CURRENT_LIST_DIR}/net/HttpClient.cpp)
-target_link_libraries(lumetide_engine_net PUBLIC lumetide_engine_core PRIVATE CURL::libcurl)
+# libcurl only for its header: the client's worker loads it with the first request.
+target_link_libraries(lumetide_engine_net PUBLIC lumetide_engine_core PRIVATE ${CMAKE_DL_LIBS})
+target_include_directories(lumetide_engine_net
+  PRIVATE $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
 list(APPEND LUMETIDE_ENGINE_SERVICE_LIBS lumetide_engine_net)

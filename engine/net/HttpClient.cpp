@@ -1,6 +1,7 @@
 #include "engine/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +16,70 @@ namespace engine {
 using SteadyClock = std::chrono::steady_clock;
 
 namespace {
+
+constexpr std::string_view kTag = "http";
+
+// The libcurl calls the client makes, found in the library when the worker first needs it.
+#define LUMETIDE_CURL_CALLS(X) \
+  X(global_init)               \
+  X(easy_init)                 \
+  X(easy_setopt)               \
+  X(easy_getinfo)              \
+  X(easy_cleanup)              \
+  X(easy_strerror)             \
+  X(slist_append)              \
+  X(slist_free_all)            \
+  X(multi_init)                \
+  X(multi_add_handle)          \
+  X(multi_remove_handle)       \
+  X(multi_perform)             \
+  X(multi_info_read)           \
+  X(multi_poll)                \
+  X(multi_wakeup)              \
+  X(multi_cleanup)
+
+struct CurlCalls {
+#define LUMETIDE_CURL_POINTER(name) decltype(&::curl_##name) name = nullptr;
+  LUMETIDE_CURL_CALLS(LUMETIDE_CURL_POINTER)
+#undef LUMETIDE_CURL_POINTER
+};
+
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// The table once libcurl is loaded and set up, every call found; null when it cannot be (said
+// once in the log). Loaded at most once per process, never unloaded.
+const CurlCalls* loadCurl() {
+  static const CurlCalls* const loaded = []() -> const CurlCalls* {
+    void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      log(LogLevel::Error, kTag,
+          std::string("cannot load libcurl (") + dlerror() + "); every request fails");
+      return nullptr;
+    }
+    static CurlCalls calls;
+    bool complete = true;
+#define LUMETIDE_CURL_FIND(name)                                                      \
+  calls.name = reinterpret_cast<decltype(calls.name)>(dlsym(library, "curl_" #name)); \
+  complete = complete && calls.name != nullptr;
+    LUMETIDE_CURL_CALLS(LUMETIDE_CURL_FIND)
+#undef LUMETIDE_CURL_FIND
+    if (!complete) {
+      log(LogLevel::Error, kTag, "libcurl lacks a call the client makes; every request fails");
+      return nullptr;
+    }
+    if (calls.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      log(LogLevel::Error, kTag, "curl_global_init failed; every request fails");
+      return nullptr;
+    }
+    return &calls;
+  }();
+  return loaded;
+}
+
+// Only where a curl handle exists, which only a loaded table makes.
+const CurlCalls& curl() {
+  return *loadCurl();
+}
 
 // Joins texts by appending. (GCC 12 at -O3 reports false -Wrestrict overlaps inside
 // operator+ on temporary strings.)
@@ -53,8 +118,8 @@ struct HttpClient::Transfer {
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
-    if (easy != nullptr) curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
+    if (easy != nullptr) curl().easy_cleanup(easy);
+    if (headers != nullptr) curl().slist_free_all(headers);
   }
 
   SteadyClock::time_point readDeadline() const { return lastActivity + readTimeout; }
@@ -106,22 +171,19 @@ struct HttpClient::Transfer {
 
 namespace {
 
-constexpr std::string_view kTag = "http";
-
 // The worker's longest single wait; a nearer read deadline shortens it.
 constexpr int kMaxWaitMs = 250;
 
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      log(LogLevel::Error, kTag, "curl_global_init failed; every request will fail");
-    }
-  });
-}
-
 CURLM* multiOf(void* p) {
   return static_cast<CURLM*>(p);
+}
+
+HttpResponse notStarted(const std::string& tag) {
+  HttpResponse response;
+  response.tag = tag;
+  response.failure = HttpFailure::NotSent;
+  response.error = "libcurl could not start the request";
+  return response;
 }
 
 bool hasHeader(const std::vector<std::string>& lines, std::string_view name) {
@@ -136,23 +198,21 @@ bool hasHeader(const std::vector<std::string>& lines, std::string_view name) {
 
 }  // namespace
 
-HttpClient::HttpClient(MainThreadQueue& mainThread) : mainThread_(mainThread) {
-  initCurlOnce();
-  multi_ = curl_multi_init();
-  if (multi_ == nullptr) log(LogLevel::Error, kTag, "curl_multi_init failed");
-}
+HttpClient::HttpClient(MainThreadQueue& mainThread) : mainThread_(mainThread) {}
 
 HttpClient::~HttpClient() {
+  void* multi = nullptr;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    multi = multi_;
   }
   if (worker_.joinable()) {
-    curl_multi_wakeup(multiOf(multi_));
+    // A worker that has no multi handle yet sees `stopping_` before it would wait on one.
+    if (multi != nullptr) curl().multi_wakeup(multiOf(multi));
     worker_.join();
   }
   incoming_.clear();
-  if (multi_ != nullptr) curl_multi_cleanup(multiOf(multi_));
   // Queued deliveries hold only a weak reference to the token: they now drop their responses.
   token_.reset();
 }
@@ -182,85 +242,112 @@ void HttpClient::post(HttpRequest request, Receiver receiver) {
     }
   }
 
-  t->easy = curl_easy_init();
-  if (t->easy == nullptr || multi_ == nullptr) {
-    HttpResponse response;
-    response.tag = t->request.tag;
-    response.failure = HttpFailure::NotSent;
-    response.error = "libcurl could not start the request";
+  void* multi = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (!curlMissing_) {
+      incoming_.push_back(std::move(t));
+      multi = multi_;
+    }
+  }
+  if (t) {
+    HttpResponse response = notStarted(t->request.tag);
     deliver(std::move(t), std::move(response));
     return;
   }
-  for (const std::string& line : t->request.headers) {
-    t->headers = curl_slist_append(t->headers, line.c_str());
-  }
-  // Curl would otherwise wait for "100 Continue" before sending a large body.
-  if (!hasHeader(t->request.headers, "Expect")) {
-    t->headers = curl_slist_append(t->headers, "Expect:");
-  }
-
-  CURL* e = t->easy;
-  curl_easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_POST, 1L);
-  curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->request.body.data());
-  curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request.body.size()));
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t->connectTimeout.count()));
-  // The read timeout alone never ends a server that sends a byte now and then.
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t->deadline.count()));
-  if (t->lowSpeedBytesPerSecond > 0) {
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, t->lowSpeedBytesPerSecond);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
-                     std::max<long>(1, static_cast<long>(t->lowSpeedTime.count())));
-  }
-  // Refuses a declared length beyond the cap up front; onBody enforces it on every response.
-  curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxResponseBytes_));
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-  curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
-  curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
-  curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
-
-  {
-    std::lock_guard lock(mutex_);
-    incoming_.push_back(std::move(t));
-  }
   if (!worker_.joinable()) {
     worker_ = std::thread([this] { run(); });
-  } else {
-    curl_multi_wakeup(multiOf(multi_));
+  } else if (multi != nullptr) {
+    curl().multi_wakeup(multiOf(multi));
   }
 }
 
+bool HttpClient::prepare(Transfer& transfer) {
+  Transfer* t = &transfer;
+  t->easy = curl().easy_init();
+  if (t->easy == nullptr) return false;
+  for (const std::string& line : t->request.headers) {
+    t->headers = curl().slist_append(t->headers, line.c_str());
+  }
+  // Curl would otherwise wait for "100 Continue" before sending a large body.
+  if (!hasHeader(t->request.headers, "Expect")) {
+    t->headers = curl().slist_append(t->headers, "Expect:");
+  }
+
+  CURL* e = t->easy;
+  curl().easy_setopt(e, CURLOPT_URL, t->request.url.c_str());
+  curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(e, CURLOPT_POST, 1L);
+  curl().easy_setopt(e, CURLOPT_POSTFIELDS, t->request.body.data());
+  curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(t->request.body.size()));
+  curl().easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+  curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t->connectTimeout.count()));
+  // The read timeout alone never ends a server that sends a byte now and then.
+  curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t->deadline.count()));
+  if (t->lowSpeedBytesPerSecond > 0) {
+    curl().easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, t->lowSpeedBytesPerSecond);
+    curl().easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                       std::max<long>(1, static_cast<long>(t->lowSpeedTime.count())));
+  }
+  // Refuses a declared length beyond the cap up front; onBody enforces it on every response.
+  curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxResponseBytes));
+  curl().easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+  curl().easy_setopt(e, CURLOPT_PRIVATE, t);
+  curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+  curl().easy_setopt(e, CURLOPT_WRITEDATA, t);
+  curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+  curl().easy_setopt(e, CURLOPT_HEADERDATA, t);
+  curl().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+  curl().easy_setopt(e, CURLOPT_XFERINFODATA, t);
+  curl().easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
+  curl().easy_setopt(e, CURLOPT_PREREQDATA, t);
+  return true;
+}
+
 void HttpClient::run() {
-  CURLM* multi = multiOf(multi_);
+  CURLM* multi = loadCurl() ? curl().multi_init() : nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    multi_ = multi;
+    if (multi == nullptr) {
+      // Every request from now on fails at once in post(); these ones fail here.
+      curlMissing_ = true;
+      for (auto& t : incoming_) {
+        HttpResponse response = notStarted(t->request.tag);
+        deliver(std::move(t), std::move(response));
+      }
+      incoming_.clear();
+      return;
+    }
+  }
   std::vector<std::unique_ptr<Transfer>> active;
   for (;;) {
+    std::vector<std::unique_ptr<Transfer>> taken;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) break;
-      for (auto& t : incoming_) {
-        curl_multi_add_handle(multi, t->easy);
-        active.push_back(std::move(t));
+      taken.swap(incoming_);
+    }
+    for (auto& t : taken) {
+      if (!prepare(*t)) {
+        HttpResponse response = notStarted(t->request.tag);
+        deliver(std::move(t), std::move(response));
+        continue;
       }
-      incoming_.clear();
+      curl().multi_add_handle(multi, t->easy);
+      active.push_back(std::move(t));
     }
 
     int running = 0;
-    curl_multi_perform(multi, &running);
+    curl().multi_perform(multi, &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl().multi_info_read(multi, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       auto it = std::find_if(active.begin(), active.end(),
                              [&](const auto& t) { return t->easy == msg->easy_handle; });
@@ -268,7 +355,7 @@ void HttpClient::run() {
       const CURLcode result = msg->data.result;  // msg is invalid once the handle is removed
       std::unique_ptr<Transfer> done = std::move(*it);
       active.erase(it);
-      curl_multi_remove_handle(multi, done->easy);
+      curl().multi_remove_handle(multi, done->easy);
       finish(std::move(done), result);
     }
 
@@ -283,7 +370,7 @@ void HttpClient::run() {
                            " ms (read timeout)");
         std::unique_ptr<Transfer> done = std::move(*it);
         it = active.erase(it);
-        curl_multi_remove_handle(multi, done->easy);
+        curl().multi_remove_handle(multi, done->easy);
         finish(std::move(done), CURLE_OPERATION_TIMEDOUT);
         continue;
       }
@@ -295,17 +382,23 @@ void HttpClient::run() {
       ++it;
     }
     // Also returns early on socket activity, on curl's own timers and on curl_multi_wakeup.
-    curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    curl().multi_poll(multi, nullptr, 0, waitMs, nullptr);
   }
 
-  for (auto& t : active) curl_multi_remove_handle(multi, t->easy);
+  for (auto& t : active) curl().multi_remove_handle(multi, t->easy);
+  active.clear();
+  {
+    std::lock_guard lock(mutex_);
+    multi_ = nullptr;
+  }
+  curl().multi_cleanup(multi);
 }
 
 void HttpClient::finish(std::unique_ptr<Transfer> t, int curlResult) {
   HttpResponse response;
   response.tag = t->request.tag;
   long status = 0;
-  curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+  curl().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
   response.statusCode = static_cast<int>(status);
   response.body = std::move(t->body);
   const auto result = static_cast<CURLcode>(curlResult);
@@ -318,9 +411,10 @@ void HttpClient::finish(std::unique_ptr<Transfer> t, int curlResult) {
   } else if (result == CURLE_OPERATION_TIMEDOUT) {
     // Curl reports its three clocks alike. Its deadline counts from a moment after `posted`, but
     // it rounds to milliseconds and may fire a tick early, so its own elapsed time counts too.
-    const std::string why = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl_easy_strerror(result);
+    const std::string why =
+        t->errorBuffer[0] != '\0' ? t->errorBuffer : curl().easy_strerror(result);
     curl_off_t curlElapsedUs = 0;
-    curl_easy_getinfo(t->easy, CURLINFO_TOTAL_TIME_T, &curlElapsedUs);
+    curl().easy_getinfo(t->easy, CURLINFO_TOTAL_TIME_T, &curlElapsedUs);
     const auto deadlineUs = std::chrono::duration_cast<std::chrono::microseconds>(t->deadline);
     const bool pastDeadline =
         t->deadline.count() > 0 && (SteadyClock::now() >= t->posted + t->deadline ||
@@ -341,7 +435,7 @@ void HttpClient::finish(std::unique_ptr<Transfer> t, int curlResult) {
     }
   } else if (result != CURLE_OK) {
     response.failure = HttpFailure::Transport;
-    response.error = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl_easy_strerror(result);
+    response.error = t->errorBuffer[0] != '\0' ? t->errorBuffer : curl().easy_strerror(result);
   } else if (status < 200 || status > 299) {
     response.failure = HttpFailure::Status;
     response.error = concat("HTTP status ", std::to_string(status));

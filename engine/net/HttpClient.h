@@ -114,6 +114,8 @@ class HttpClient {
   };
 
   void run();
+  // Makes the transfer's curl handle from its request; false when curl cannot.
+  bool prepare(Transfer& t);
   void deliver(std::unique_ptr<Transfer> transfer, HttpResponse response);
   void finish(std::unique_ptr<Transfer> transfer, int curlResult);
 
@@ -126,8 +128,11 @@ class HttpClient {
   std::chrono::seconds lowSpeedTime_ = kDefaultLowSpeedTime;
   std::size_t maxResponseBytes_ = kDefaultMaxResponseBytes;
 
-  void* multi_ = nullptr;  // CURLM*, kept out of this header
   std::mutex mutex_;
+  // CURLM*, kept out of this header. Made by the worker, which loads libcurl when the first
+  // request comes, so a start never waits for curl and the libraries under it.
+  void* multi_ = nullptr;                            // guarded by mutex_
+  bool curlMissing_ = false;                         // guarded by mutex_: every request fails
   std::vector<std::unique_ptr<Transfer>> incoming_;  // guarded by mutex_
   bool stopping_ = false;                            // guarded by mutex_
   std::thread worker_;

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -125,21 +126,25 @@ Font::~Font() {
 
 int Font::advance(char32_t codepoint) {
   if (auto it = advances_.find(codepoint); it != advances_.end()) return it->second;
-  int advance = 0;
-  if (FT_Load_Char(face_, codepoint, kLoadFlags) == 0) {
-    advance = roundPixels(face_->glyph->advance.x);
-  }
+  // Light hinting moves no advance off its rounded design width, so the rounded unhinted
+  // advance is the hinted one.
+  const int advance = roundPixels(exactAdvance(codepoint));
   advances_.emplace(codepoint, advance);
   return advance;
 }
 
 long Font::exactAdvance(char32_t codepoint) {
   if (auto it = exactAdvances_.find(codepoint); it != exactAdvances_.end()) return it->second;
-  long advance = 0;
-  if (FT_Load_Char(face_, codepoint, kLoadFlags) == 0)
-    advance = face_->glyph->linearHoriAdvance >> 10;
-  exactAdvances_.emplace(codepoint, advance);
-  return advance;
+  // Straight from the font's advance table: loading the glyph would start the autohinter, whose
+  // first run maps the whole character set of a CJK face, only to read a width.
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(face_, FT_Get_Char_Index(face_, codepoint), FT_LOAD_NO_HINTING, &advance) !=
+      0) {
+    advance = 0;
+  }
+  const long exact = static_cast<long>(advance >> 10);
+  exactAdvances_.emplace(codepoint, exact);
+  return exact;
 }
 
 int Font::measure(std::string_view utf8) {

@@ -8,6 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/storage/UserSettings.h"
+#include "server/HttpConnection.h"
 #include "server/TimeEncrypter.h"
 #include "server/VcManager.h"
 #include "shop/ShopLayer.h"
@@ -79,6 +80,9 @@ DesktopGame::~DesktopGame() {
   context_.setEventFilter({});
   sound_.showOn(nullptr);
   TapjoyCtrl::purgeSharedInstance();
+  // The coin server's exchanges end with the game: their worker is joined now, not by the
+  // process's exit, after the sanitizers have looked for leaks.
+  HttpConnection::resetSharedClient();
   tapjoy_.detach();
   host_.detach();
 }

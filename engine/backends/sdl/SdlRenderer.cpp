@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/base/Log.h"
@@ -66,6 +67,8 @@ bool writePng(std::vector<std::uint8_t>& rgba, int width, int height,
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   destroyListener_ = Texture2D::addDestroyListener([this](std::uint64_t id) {
     std::lock_guard lock(deadMutex_);
     dead_.push_back(id);
@@ -135,14 +138,33 @@ SdlRenderer::Uploaded* SdlRenderer::textureFor(const Texture2D& texture) {
   const int h = texture.height();
   if (texture.hasPixels() && w > 0 && h > 0 &&
       texture.pixels().size() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) {
-    // In the target's own format, so the software renderer takes its fast blitters.
+    // In the target's own format, so the software renderer takes its fast blitters. There a
+    // streaming texture is plain memory and the pixels are converted straight into it: a
+    // full-screen picture is 4 MB, and a copy in between costs the first frame an allocation,
+    // its zeroing and one more pass. A GPU renderer would keep a second copy of every streaming
+    // texture, so it gets a static one through a scratch buffer.
+    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
     uploaded.texture =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (uploaded.texture) {
-      std::vector<std::uint8_t> argb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                          software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
+    if (uploaded.texture && software_) {
+      void* into = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(uploaded.texture, nullptr, &into, &pitch) == 0) {
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texture.pixels().data(), w * 4,
+                          SDL_PIXELFORMAT_ARGB8888, into, pitch);
+        SDL_UnlockTexture(uploaded.texture);
+      } else {
+        SDL_DestroyTexture(uploaded.texture);
+        uploaded.texture = nullptr;
+      }
+    } else if (uploaded.texture) {
+      std::unique_ptr<std::uint8_t[]> argb(new std::uint8_t[bytes]);
       SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, texture.pixels().data(), w * 4,
-                        SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4);
-      SDL_UpdateTexture(uploaded.texture, nullptr, argb.data(), w * 4);
+                        SDL_PIXELFORMAT_ARGB8888, argb.get(), w * 4);
+      SDL_UpdateTexture(uploaded.texture, nullptr, argb.get(), w * 4);
+    }
+    if (uploaded.texture) {
       SDL_SetTextureBlendMode(uploaded.texture, SDL_BLENDMODE_BLEND);
       SDL_SetTextureScaleMode(uploaded.texture, SDL_ScaleModeLinear);
       uploaded.opaque = true;

@@ -81,6 +81,7 @@ class SdlRenderer {
   void applyClip();
 
   SDL_Renderer* renderer_;
+  bool software_ = false;
   SDL_Texture* target_ = nullptr;
   int targetWidth_ = 0;
   int targetHeight_ = 0;

@@ -25,6 +25,7 @@
 #include "engine/text/FontLibrary.h"
 #include "engine/touch/TouchDispatcher.h"
 #include "scene/GameScene.h"
+#include "server/HttpConnection.h"
 
 namespace {
 
@@ -76,5 +77,7 @@ int main(int argc, char** argv) {
   offscreen.renderer().drawFrame(director.lastFrame(), director.getWinSize());
   const bool saved = offscreen.renderer().saveFrame(argv[4]);
   director.end();
+  // The coin server's worker joined before the exit's leak check, as the desktop game does.
+  HttpConnection::resetSharedClient();
   return saved ? 0 : 1;
 }
