@@ -1,10 +1,16 @@
 #include "server/HttpConnection.h"
 
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/base/MainThreadQueue.h"
 #include "engine/net/HttpClient.h"
 #include "tests/engine/net/LoopbackHttpServer.h"
 #include "tests/server/ServerTestSupport.h"
@@ -126,6 +132,36 @@ TEST_F(HttpConnectionTest, TheRequestHoldsTheConnectionUntilItsResponse) {
   ASSERT_TRUE(runUntil([&] { return code != -1; }));
   h().advanceFrames(1);
   EXPECT_TRUE(weak.expired());
+}
+
+// libcurl and the libraries under it cost a start milliseconds, so the client's worker loads it
+// with the first request: nothing maps it before, the request then goes out through it. In a
+// process of its own, so no earlier test has loaded it.
+TEST(HttpClientLoading, LibcurlIsLoadedWithTheFirstRequestAndNotBefore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto loaded = [] {
+          void* library = dlopen("libcurl.so.4", RTLD_NOLOAD | RTLD_LAZY);
+          if (library) dlclose(library);
+          return library != nullptr;
+        };
+        if (loaded()) std::_Exit(1);
+        engine::MainThreadQueue queue;
+        engine::HttpClient client(queue);
+        if (loaded()) std::_Exit(2);
+        bool answered = false;
+        client.post({"http://127.0.0.1:1/", {}, "", "probe"},
+                    [&](const engine::HttpResponse& response) {
+                      answered = response.failure == engine::HttpFailure::Transport;
+                    });
+        for (int i = 0; i < 1000 && !answered; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          queue.drain();
+        }
+        std::_Exit(!answered ? 3 : loaded() ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
