@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "LaterStart.h"
 #include "MainScreenShape.h"
 #include "app/GameApplication.h"
 #include "core/GameManager.h"
-#include "core/SavedStatePasses.h"
 #include "core/Tables.h"
 #include "engine/backends/headless/HeadlessBackend.h"
 #include "engine/base/Clock.h"
@@ -109,14 +109,7 @@ int main() {
   engine::fileUtils().setDataRoot(LUMETIDE_DATA_ROOT);
   engine::FontLibrary::shared().setFallbackFontFile(engine::FontLibrary::kSystemFontFile);
 
-  // A later start of an installation whose first story was read: straight to feeding.
-  SavedStatePasses::runFirstRunPass();
-  SavedStatePasses::runUpdatePass();
-  engine::userSettings().setBool("OR12_1", true);
-  engine::userSettings().setInt("NNNA", 1);
-  engine::userSettings().setInt("OPENNINGFLAG", 0);
-  engine::userSettings().setString("CHARANAME", "ルメ");
-  (void)engine::userSettings().flush();
+  bench::saveLaterStart();
 
   // The opening is done, so the title waits for a tap and fades to the main scene.
   GameApplication app;

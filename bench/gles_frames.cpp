@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "LaterStart.h"
 #include "app/GameApplication.h"
 #include "core/GameManager.h"
-#include "core/SavedStatePasses.h"
 #include "engine/backends/gles/EglOffscreenContext.h"
 #include "engine/backends/gles/GlesRenderer.h"
 #include "engine/backends/headless/HeadlessBackend.h"
@@ -113,14 +113,7 @@ int main(int argc, char** argv) {
   engine::fileUtils().setDataRoot(LUMETIDE_DATA_ROOT);
   engine::FontLibrary::shared().setFallbackFontFile(engine::FontLibrary::kSystemFontFile);
 
-  // A later start past the first story: the title waits for a tap, then the main scene feeds.
-  SavedStatePasses::runFirstRunPass();
-  SavedStatePasses::runUpdatePass();
-  engine::userSettings().setBool("OR12_1", true);
-  engine::userSettings().setInt("NNNA", 1);
-  engine::userSettings().setInt("OPENNINGFLAG", 0);
-  engine::userSettings().setString("CHARANAME", "ルメ");
-  (void)engine::userSettings().flush();
+  bench::saveLaterStart();
   GameApplication app;
   app.applicationDidFinishLaunching();
   e.touchDispatcher().touchBegan(0, GameManager::center());

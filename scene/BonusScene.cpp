@@ -162,6 +162,8 @@ void BonusScene::update(float) {
 }
 
 void BonusScene::showCount(int remaining) {
+  if (remaining == shownCount_) return;
+  shownCount_ = remaining;
   for (int d = 0; d <= 9; ++d) {
     getChildByTag(kTensTag + d)->setVisible(d == remaining / 10);
     getChildByTag(kUnitsTag + d)->setVisible(d == remaining % 10);

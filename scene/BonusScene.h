@@ -67,6 +67,7 @@ class BonusScene : public engine::Layer {
 
   int stageNo_ = 0;
   int maxExp_ = 0;
+  int shownCount_ = -1;  // the seconds the digits show
   std::int64_t endTime_ = 0;
   bool isExpFull_ = false;
   bool ended_ = false;

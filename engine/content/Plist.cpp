@@ -229,35 +229,8 @@ void logDuplicateKeys(std::string_view name, std::string_view source, std::size_
   log(LogLevel::Warning, kTag, message);
 }
 
-// The element's kind, by its name: one look at the first letter, then one compare.
+// The element's kind, by its name: one look at its length, then one compare.
 enum class Element { Dict, Array, String, Trimmed, True, False, Data, Key, Unknown };
-
-Element elementOf(const char* name) {
-  const auto is = [name](const char* rest) { return std::strcmp(name + 1, rest) == 0; };
-  switch (name[0]) {
-    case 'd':
-      return is("ict")   ? Element::Dict
-             : is("ata") ? Element::Data
-             : is("ate") ? Element::Trimmed
-                         : Element::Unknown;
-    case 'a':
-      return is("rray") ? Element::Array : Element::Unknown;
-    case 's':
-      return is("tring") ? Element::String : Element::Unknown;
-    case 'i':
-      return is("nteger") ? Element::Trimmed : Element::Unknown;
-    case 'r':
-      return is("eal") ? Element::Trimmed : Element::Unknown;
-    case 't':
-      return is("rue") ? Element::True : Element::Unknown;
-    case 'f':
-      return is("alse") ? Element::False : Element::Unknown;
-    case 'k':
-      return is("ey") ? Element::Key : Element::Unknown;
-    default:
-      return Element::Unknown;
-  }
-}
 
 Element elementNamed(std::string_view name) {
   switch (name.size()) {
@@ -300,7 +273,7 @@ class Converter {
       fail(node, concat("nesting is deeper than ", std::to_string(kMaxDepth)));
       return {};
     }
-    switch (elementOf(node.name())) {
+    switch (elementNamed(node.name())) {
       case Element::Dict:
         return convertDict(node, depth);
       case Element::Array: {
@@ -362,7 +335,7 @@ class Converter {
   PlistValue convertDict(const pugi::xml_node& node, int depth) {
     const std::size_t base = pending_.size();
     for (pugi::xml_node keyNode = elementFrom(node.first_child()); keyNode;) {
-      if (elementOf(keyNode.name()) != Element::Key) {
+      if (elementNamed(keyNode.name()) != Element::Key) {
         fail(keyNode, concat("<", keyNode.name(), "> in a <dict> where a <key> belongs"));
         break;
       }

@@ -272,7 +272,7 @@ void GlesRenderer::drawFrame(const RenderQueue& queue, Size designSize) {
       default:
         break;
     }
-    if (!clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0)) {
+    if (clips_.hidesAll()) {
       ++stats_.skipped;
       continue;
     }
@@ -351,25 +351,16 @@ void GlesRenderer::flush() {
 void GlesRenderer::pushClip(const Rect& world) {
   flush();
   // Framebuffer rows count from the bottom, as world y does.
-  PixelRect r{roundToInt(world.minX()), roundToInt(world.minY()), 0, 0};
+  ClipStack::PixelRect r{roundToInt(world.minX()), roundToInt(world.minY()), 0, 0};
   r.w = roundToInt(world.maxX()) - r.x;
   r.h = roundToInt(world.maxY()) - r.y;
-  // Nested clips narrow each other.
-  if (!clips_.empty()) {
-    const PixelRect& outer = clips_.back();
-    const int x0 = std::max(r.x, outer.x);
-    const int y0 = std::max(r.y, outer.y);
-    const int x1 = std::min(r.x + r.w, outer.x + outer.w);
-    const int y1 = std::min(r.y + r.h, outer.y + outer.h);
-    r = {x0, y0, x1 - x0, y1 - y0};
-  }
-  clips_.push_back(r);
+  clips_.push(r);
   applyClip();
 }
 
 void GlesRenderer::popClip() {
   flush();
-  if (!clips_.empty()) clips_.pop_back();
+  clips_.pop();
   applyClip();
 }
 
@@ -378,8 +369,8 @@ void GlesRenderer::applyClip() {
     glDisable(GL_SCISSOR_TEST);
     return;
   }
-  const PixelRect& r = clips_.back();
-  if (r.w <= 0 || r.h <= 0) return;  // nothing is drawn until it is popped
+  const ClipStack::PixelRect& r = clips_.top();
+  if (r.isEmpty()) return;  // nothing is drawn until it is popped
   glEnable(GL_SCISSOR_TEST);
   glScissor(r.x, r.y, r.w, r.h);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/render/ClipStack.h"
 #include "engine/render/RenderQueue.h"
 
 namespace engine {
@@ -62,9 +63,6 @@ class GlesRenderer {
     float x, y, u, v;
     std::uint8_t r, g, b, a;
   };
-  struct PixelRect {
-    int x, y, w, h;
-  };
 
   bool ensureProgram();
   void ensureTarget(int width, int height);
@@ -97,7 +95,7 @@ class GlesRenderer {
   std::vector<Vertex> batch_;
   unsigned int batchTexture_ = 0;
   bool batchBlend_ = false;
-  std::vector<PixelRect> clips_;
+  ClipStack clips_;
   Stats stats_;
 };
 

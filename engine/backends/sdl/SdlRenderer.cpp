@@ -232,7 +232,7 @@ void SdlRenderer::drawFrame(const RenderQueue& queue, Size designSize) {
       default:
         break;
     }
-    if (!clips_.empty() && (clips_.back().w <= 0 || clips_.back().h <= 0)) {
+    if (clips_.hidesAll()) {
       ++stats_.skipped;
       continue;
     }
@@ -342,24 +342,15 @@ void SdlRenderer::drawSolid(const DrawCommand& cmd) {
 
 void SdlRenderer::pushClip(const Rect& world) {
   const float H = static_cast<float>(targetHeight_);
-  PixelRect r{roundToInt(world.minX()), roundToInt(H - world.maxY()), 0, 0};
+  ClipStack::PixelRect r{roundToInt(world.minX()), roundToInt(H - world.maxY()), 0, 0};
   r.w = roundToInt(world.maxX()) - r.x;
   r.h = roundToInt(H - world.minY()) - r.y;
-  // Nested clips narrow each other.
-  if (!clips_.empty()) {
-    const PixelRect& outer = clips_.back();
-    const int x0 = std::max(r.x, outer.x);
-    const int y0 = std::max(r.y, outer.y);
-    const int x1 = std::min(r.x + r.w, outer.x + outer.w);
-    const int y1 = std::min(r.y + r.h, outer.y + outer.h);
-    r = {x0, y0, x1 - x0, y1 - y0};
-  }
-  clips_.push_back(r);
+  clips_.push(r);
   applyClip();
 }
 
 void SdlRenderer::popClip() {
-  if (!clips_.empty()) clips_.pop_back();
+  clips_.pop();
   applyClip();
 }
 
@@ -368,8 +359,8 @@ void SdlRenderer::applyClip() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
   }
-  const PixelRect& r = clips_.back();
-  if (r.w <= 0 || r.h <= 0) return;  // nothing is drawn until it is popped
+  const ClipStack::PixelRect& r = clips_.top();
+  if (r.isEmpty()) return;  // nothing is drawn until it is popped
   const SDL_Rect rect{r.x, r.y, r.w, r.h};
   SDL_RenderSetClipRect(renderer_, &rect);
 }
@@ -460,20 +451,7 @@ bool SdlRenderer::saveFrame(const std::filesystem::path& file) {
   std::vector<std::uint8_t> rgba;
   int width = 0;
   int height = 0;
-  if (!readFrame(rgba, width, height)) return false;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32,
-                                                            width * 4, SDL_PIXELFORMAT_RGBA32);
-  if (!surface) {
-    log(LogLevel::Error, kTag, std::string("cannot wrap the frame: ") + SDL_GetError());
-    return false;
-  }
-  const int rc = savePng(surface, file);
-  SDL_FreeSurface(surface);
-  if (rc != 0) {
-    log(LogLevel::Error, kTag, "cannot write '" + file.string() + "': " + IMG_GetError());
-    return false;
-  }
-  return true;
+  return readFrame(rgba, width, height) && writePng(rgba, width, height, file);
 }
 
 }  // namespace engine

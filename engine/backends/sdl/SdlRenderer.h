@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/render/ClipStack.h"
 #include "engine/render/RenderQueue.h"
 
 struct SDL_Renderer;
@@ -90,10 +91,7 @@ class SdlRenderer {
   std::mutex deadMutex_;
   std::vector<std::uint64_t> dead_;
 
-  struct PixelRect {
-    int x, y, w, h;
-  };
-  std::vector<PixelRect> clips_;
+  ClipStack clips_;
   Stats stats_;
 };
 
