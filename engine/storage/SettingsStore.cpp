@@ -1012,6 +1012,7 @@ bool SettingsStore::moveAside(std::string_view reason) {
   }
   // Every value still known (salvaged from the old file, or read earlier) goes into the new one.
   for (const auto& entry : values_) pending_.insert(entry.first);
+  movedAside_ = MovedAside{aside, values_.size()};
   log(LogLevel::Error, kTag,
       concat(pathText(filePath_), " is not a valid settings store (", reason, "); moved it to ",
              pathText(aside), " and started a fresh store",

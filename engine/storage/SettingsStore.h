@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -94,6 +95,13 @@ class SettingsStore {
   // The save folder or file refuses writes; what it held was read.
   bool isReadOnly() const { return refusal_ == Refusal::ReadOnly; }
   const std::filesystem::path& filePath() const { return filePath_; }
+  // A file that could not be read as a store, moved aside when this store opened it, and how
+  // many of its values were recovered into the fresh store.
+  struct MovedAside {
+    std::filesystem::path path;
+    std::size_t valuesRecovered = 0;
+  };
+  const std::optional<MovedAside>& movedAside() const { return movedAside_; }
 
  private:
   using Value = std::variant<std::int64_t, double, std::string>;
@@ -141,6 +149,7 @@ class SettingsStore {
   bool fileRead_ = false;
   Refusal refusal_ = Refusal::None;
   bool refusalLogged_ = false;
+  std::optional<MovedAside> movedAside_;
 };
 
 }  // namespace engine

@@ -372,12 +372,16 @@ TEST(SettingsStoreTest, AFileThatIsNotAStoreIsMovedAsideAndAFreshStoreStarts) {
       }
       EXPECT_EQ(salvaged > 0, c.salvages) << salvaged;
       EXPECT_EQ(s.pendingWriteCount(), static_cast<std::size_t>(salvaged));
+      ASSERT_TRUE(s.movedAside());
+      EXPECT_EQ(s.movedAside()->path, folder / "settings.sqlite3.broken-1");
+      EXPECT_EQ(s.movedAside()->valuesRecovered, static_cast<std::size_t>(salvaged));
       s.setInt("O7ES", 2);
       ASSERT_TRUE(s.flush());
     }
     EXPECT_EQ(readFile(folder / "settings.sqlite3.broken-1"), c.bytes) << "the old file changed";
     SettingsStore reopened(folder.path());
     EXPECT_EQ(reopened.getInt("O7ES"), 2);
+    EXPECT_FALSE(reopened.movedAside()) << "a sound file stays where it is";
     if (c.salvages) {
       EXPECT_TRUE(logs.has(LogLevel::Error, {"values that could still be read"})) << logs.text();
       EXPECT_TRUE(reopened.contains("key0"));
