@@ -1,6 +1,7 @@
 #include "app/TitleScene.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "bridge/NativeBridge.h"
 #include "core/GameManager.h"
@@ -49,6 +50,21 @@ bool flushStore() {
 
 void post(const char* name, const engine::NotificationObject& object = {}) {
   engine::Engine::current().notificationCenter().post(name, object);
+}
+
+// Nothing but spaces (ASCII or the ideographic U+3000): no name a player could read.
+bool isBlank(std::string_view text) {
+  constexpr std::string_view kIdeographicSpace = "\u3000";
+  while (!text.empty()) {
+    if (text.front() == ' ' || text.front() == '\t') {
+      text.remove_prefix(1);
+    } else if (text.starts_with(kIdeographicSpace)) {
+      text.remove_prefix(kIdeographicSpace.size());
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -163,10 +179,13 @@ void TitleScene::ShowNameInputView() {
   // The host may answer after this scene is gone.
   std::weak_ptr<TitleScene> weak = std::static_pointer_cast<TitleScene>(shared_from_this());
   AppBase::NativeBridge::sharedInstance()->ShowNameInputView(
-      defaultName.c_str(), prompt.c_str(), [weak](const char* name) {
+      defaultName.c_str(), prompt.c_str(), [weak, defaultName](const char* name) {
         auto self = weak.lock();
         if (!self) return;
-        self->inputName_ = name ? std::optional<std::string>(name) : std::nullopt;
+        // A cancelled or empty answer keeps the name the prompt offered: the texts would
+        // otherwise show their "[name]" placeholder for the whole life, and a kept name is
+        // not asked for again.
+        self->inputName_ = name && !isBlank(name) ? std::string(name) : defaultName;
         self->scheduleOnce([raw = self.get()] { raw->CloseNameLayer(); }, kStepDelay,
                            "CloseNameLayer");
       });

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/Tables.h"
 #include "engine/base/MessageBox.h"
 #include "engine/director/Director.h"
+#include "engine/text/Label.h"
 #include "tests/game/app/OpeningSteps.h"
 
 using opening_test::OpeningGame;
@@ -86,16 +91,95 @@ TEST_F(TitleSceneTest, ARunKilledAfterTheNameResumesAtTheHelpPages) {
   EXPECT_NE(game.gameScene(), nullptr);
 }
 
-TEST_F(TitleSceneTest, AnEmptyNameIsSavedAndAskedForAgainWithTheHelpAtTheNextStart) {
-  playUpToTheName("");
-  EXPECT_EQ(store().getString(SaveKeys::kCharacterName, "unset"), "");
+// A cancelled prompt, an empty name and a name of spaces all keep the name the prompt offered,
+// and a kept name is not asked for again.
+struct NoNameGiven : TitleSceneTest, ::testing::WithParamInterface<std::optional<std::string>> {};
+
+TEST_P(NoNameGiven, ThePromptsNameIsKeptAndNotAskedForAgain) {
+  launchToTitle();
+  stepDelay();
+  skipNarration();
+  ASSERT_EQ(h().host().count("showNameInput"), 1u);
+  h().host().answerText("showNameInput", GetParam());
+  stepDelay();
+  const std::string defaultName = Tables::textOf(Tables::loadWordTable(), "DefName");
+  ASSERT_FALSE(defaultName.empty());
+  EXPECT_EQ(postedText(Notifications::kCloseInputName), defaultName);
+  EXPECT_EQ(store().getString(SaveKeys::kCharacterName), defaultName);
   EXPECT_EQ(savedFlags(), TitleScene::kHelpBit);
 
   h().host().clearCalls();
   restartToTitle();
-  EXPECT_EQ(title()->openingFlags(), TitleScene::kNameBit | TitleScene::kHelpBit);
+  EXPECT_EQ(title()->openingFlags(), TitleScene::kHelpBit);
   stepDelay();
-  EXPECT_EQ(h().host().count("showNameInput"), 1u);
+  EXPECT_EQ(h().host().count("showNameInput"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, NoNameGiven,
+                         ::testing::Values(std::nullopt, std::string(), std::string(" \u3000 ")));
+
+// The labels a player can see that still hold the name's placeholder.
+void collectPlaceholders(const engine::Node& node, std::vector<std::string>& found) {
+  if (!node.isVisible()) return;
+  if (const auto* label = dynamic_cast<const engine::Label*>(&node)) {
+    if (label->getString().find("[name]") != std::string::npos) {
+      found.push_back(label->getString());
+    }
+  }
+  for (const auto& child : node.getChildren()) collectPlaceholders(*child, found);
+}
+
+TEST_F(TitleSceneTest, AfterACancelledNameNoScreenShowsThePlaceholder) {
+  launchToTitle();
+  stepDelay();
+  skipNarration();
+  h().host().answerText("showNameInput", nullptr);
+  stepDelay();
+  readHelpAndClose();
+  stepDelay();
+  GameScene* scene = game.gameScene();
+  ASSERT_NE(scene, nullptr);
+  std::vector<std::string> found;
+  const auto look = [&](const char* where) {
+    h().advanceFrames(2);
+    const std::size_t before = found.size();
+    collectPlaceholders(*h().scene(), found);
+    EXPECT_EQ(found.size(), before) << where << ": " << found.back();
+  };
+  for (int stage = 1; stage <= SaveKeys::kStages; ++stage) {
+    store().setInt(SaveKeys::kStage, stage);
+    store().setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, stage), true);
+    StoryLayer* story = scene->storyLayer();
+    story->open(stage);
+    for (int page = 0; page < story->pageCount(); ++page) {
+      look("a story page");
+      if (page + 1 < story->pageCount()) {
+        tapMenu(*static_cast<engine::Menu*>(story->nextGroup()->getChildren().front().get()));
+      }
+    }
+    story->setVisible(false);
+    scene->evolutionLayer()->open(stage, stage, stage);
+    h().advanceSeconds(9);
+    look("the evolution");
+    scene->evolutionLayer()->setVisible(false);
+  }
+  h().engine().notificationCenter().post(Notifications::kOpenBook);
+  for (int page = 0; page < SaveKeys::kStages; ++page) {
+    look("a diary page");
+    if (scene->bookLayer()->rightMenu()->isVisible()) tapMenu(*scene->bookLayer()->rightMenu());
+    h().advanceSeconds(1);
+  }
+  scene->bookLayer()->setVisible(false);
+  h().engine().notificationCenter().post(Notifications::kOpenReview, std::string("1"));
+  look("the review");
+  scene->reviewLayer()->setVisible(false);
+  for (int stage : {9, 10, 11, 12}) {
+    store().setInt(SaveKeys::kStage, stage);
+    scene->endingLayer()->open(true);
+    h().advanceSeconds(3);
+    look("an ending");
+  }
+  EXPECT_TRUE(found.empty());
 }
 
 TEST_F(TitleSceneTest, ALaterStartWaitsForATapAndStartsOnlyOnce) {
