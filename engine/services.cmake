@@ -9,6 +9,8 @@ find_package(CURL REQUIRED)
 # Settings store: SQLite, one file per installation.
 add_library(lumetide_engine_storage STATIC
   ${CMAKE_CURRENT_LIST_DIR}/storage/SettingsStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/storage/SettingsStoreOpen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/storage/SettingsSalvage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage/UserSettings.cpp)
 target_link_libraries(lumetide_engine_storage PUBLIC lumetide_engine_core PRIVATE SQLite::SQLite3)
 list(APPEND LUMETIDE_ENGINE_SERVICE_LIBS lumetide_engine_storage)

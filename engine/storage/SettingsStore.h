@@ -128,6 +128,7 @@ class SettingsStore {
   enum class OpenOutcome { Ready, NotAStore, Damaged, Failed, KeptOff };
   OpenOutcome openConnection(bool readOnly, Values& fileValues, std::string& reason);
   bool lockFolder();
+  void unlockFolder();
   bool folderRefusesWrites(std::string& reason) const;
   void openReadOnly(const std::string& why);
   bool readRows(Values& out, std::string& reason);
