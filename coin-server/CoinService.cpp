@@ -11,8 +11,16 @@ namespace coin {
 
 namespace {
 
-constexpr const char* kMovieEvent = "動画視聴完了";
-constexpr const char* kSpendEvent = "ボーナス使用";
+// Ledger kinds of the two gates through which the game offers a video.
+constexpr const char* kMovieButtonKind = "movie";
+constexpr const char* kMovieBonusKind = "movie-bonus";
+// The wall's own offers are paid once each, under a kind of their own; other items of a live
+// wall share one.
+constexpr const char* kOfferWallKind = "offerwall";
+
+std::string offerKind(std::string_view item) {
+  return "offer:" + std::string(item);
+}
 
 class Json {
  public:
@@ -223,34 +231,35 @@ ServiceReply CoinService::queryPoint(const Checked& c, std::int64_t now) {
     return answer(balance, "balance");
   }
 
-  // Only the earnings and the spending the game makes, at the server's own amounts.
-  const std::int64_t bonusPrice = config_.parameterInt("BonusPrice");
-  const std::int64_t movieReward = config_.parameterInt("MovieIncentive");
-  std::string kind;
-  if (event == kMovieEvent && movieReward > 0 && *amount == movieReward) {
-    kind = "movie";
-  } else if (bonusPrice > 0 && *amount == bonusPrice &&
-             event == "レビューで " + std::to_string(bonusPrice) + " coin 獲得") {
-    kind = "review";
-  } else if (event == kSpendEvent && bonusPrice > 0 && *amount == -bonusPrice) {
-    kind = "spend";
-  } else if (*amount > 0 && config_.offerWallItems.count(event)) {
-    kind = "offerwall";
-  } else {
-    return refused(protocol::kPointRefused, "not-an-earning");
+  const Earning earning = classify(event, *amount);
+  if (earning.refusal == protocol::kPointPriceChanged) {
+    return refused(earning.refusal, "price-changed");
   }
+  if (earning.kind.empty()) return refused(protocol::kPointRefused, "not-an-earning");
+  std::string kind;
 
   const std::string key = replayKey(c.did, c.tStr, event, *amountText);
   const char* outcome = "applied";
   if (!store_->run([&](StoreTx& tx) {
+        // A run may be repeated: everything it reports is set afresh.
+        kind = earning.kind;
+        outcome = "applied";
         balance = tx.lockBalance(c.did);
         if (!tx.claimRequest(key, now)) {
           outcome = "replay";
           return false;
         }
-        if (kind == "movie") {
-          const auto last = tx.lastEntryTime(c.did, kind);
-          if (last && now - *last < config_.movieCooldownSeconds) {
+        if (kind == kMovieButtonKind) {
+          // Each gate lets a video through once per its spacing, so a credit is paid when
+          // either gate could have let it through; the button's first.
+          const std::int64_t slack = config_.movieLongestSeconds;
+          const auto button = tx.lastEntryTime(c.did, kMovieButtonKind);
+          const auto bonus = tx.lastEntryTime(c.did, kMovieBonusKind);
+          if (!button || now - *button >= protocol::kMovieButtonGateSeconds - slack) {
+            kind = kMovieButtonKind;
+          } else if (!bonus || now - *bonus > protocol::kMovieBonusGateSeconds - slack) {
+            kind = kMovieBonusKind;
+          } else {
             outcome = "cool-down";
             return false;
           }
@@ -259,8 +268,16 @@ ServiceReply CoinService::queryPoint(const Checked& c, std::int64_t now) {
             outcome = "review-paid";
             return false;
           }
-        } else if (kind == "offerwall") {
-          if (tx.sumSince(c.did, kind, now - 86400) + *amount > config_.offerWallDailyCap) {
+        } else if (earning.offerWall) {
+          if (kind != kOfferWallKind && tx.lastEntryTime(c.did, kind)) {
+            outcome = "offer-done";
+            return false;
+          }
+          std::int64_t today = tx.sumSince(c.did, kOfferWallKind, now - 86400);
+          for (const protocol::OfferWallItem& offer : protocol::kOfferWallItems) {
+            today += tx.sumSince(c.did, offerKind(offer.item), now - 86400);
+          }
+          if (today + *amount > config_.offerWallDailyCap) {
             outcome = "daily-cap";
             return false;
           }
@@ -283,6 +300,36 @@ ServiceReply CoinService::queryPoint(const Checked& c, std::int64_t now) {
   if (o == "applied" || o == "replay") return answer(balance, outcome);
   return refused(o == "insufficient" ? protocol::kPointInsufficient : protocol::kPointRefused,
                  outcome);
+}
+
+CoinService::Earning CoinService::classify(const std::string& event, std::int64_t amount) const {
+  const std::int64_t bonusPrice = config_.parameterInt(std::string(protocol::kBonusPriceParameter));
+  const std::int64_t movieReward =
+      config_.parameterInt(std::string(protocol::kMovieRewardParameter));
+  Earning e;
+  // An earning or the spending of the game whose amount follows a parameter the operator may
+  // have changed since the game read it: the game reads the parameters again.
+  auto atPrice = [&](std::int64_t price, const char* kind) {
+    if (amount == price) {
+      e.kind = kind;
+    } else {
+      e.refusal = protocol::kPointPriceChanged;
+    }
+    return e;
+  };
+  if (event == protocol::kMovieEvent && amount > 0) return atPrice(movieReward, kMovieButtonKind);
+  if (event == protocol::kSpendEvent && amount < 0) return atPrice(-bonusPrice, "spend");
+  if (amount > 0 && event == protocol::reviewEvent(amount)) return atPrice(bonusPrice, "review");
+  if (const protocol::OfferWallItem* offer = protocol::findOfferWallItem(event)) {
+    if (amount == offer->quantity) e.kind = offerKind(offer->item);
+    e.offerWall = true;
+    return e;
+  }
+  if (amount > 0 && config_.offerWallItems.count(event)) {
+    e.kind = kOfferWallKind;
+    e.offerWall = true;
+  }
+  return e;
 }
 
 ServiceReply CoinService::beginIap(const Checked& c, std::int64_t now) {

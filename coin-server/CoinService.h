@@ -46,6 +46,14 @@ class CoinService {
     Form form;
   };
 
+  // What an earning or spending request is under the rules; no kind: not one the game makes.
+  struct Earning {
+    std::string kind;
+    int refusal = 0;
+    bool offerWall = false;
+  };
+  Earning classify(const std::string& event, std::int64_t amount) const;
+
   ServiceReply confirm(const Checked& c, std::int64_t now);
   ServiceReply queryPoint(const Checked& c, std::int64_t now);
   ServiceReply beginIap(const Checked& c, std::int64_t now);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "protocol/Protocol.h"
+
 namespace coin {
 
 std::int64_t Config::parameterInt(const std::string& name) const {
@@ -14,6 +16,41 @@ std::int64_t Config::parameterInt(const std::string& name) const {
     return value.isText ? std::strtoll(value.text.c_str(), nullptr, 10) : value.number;
   }
   return 0;
+}
+
+std::map<std::string, std::int64_t> Config::describedPacks() {
+  std::map<std::string, std::int64_t> packs;
+  for (const protocol::CoinPack& pack : protocol::kCoinPacks) {
+    packs.emplace(std::string(pack.productId), pack.coins);
+  }
+  return packs;
+}
+
+std::string unpayableEarning(const Config& config) {
+  for (std::string_view name : {protocol::kMovieRewardParameter, protocol::kBonusPriceParameter}) {
+    const std::int64_t amount = config.parameterInt(std::string(name));
+    if (amount <= 0 || amount > protocol::kMaxBalance) {
+      return "the parameter \"" + std::string(name) + "\" must be a positive number of coins";
+    }
+  }
+  if (config.movieLongestSeconds < 0 ||
+      config.movieLongestSeconds >= protocol::kMovieButtonGateSeconds) {
+    return "\"movie_longest_seconds\" must be 0 or more and less than " +
+           std::to_string(protocol::kMovieButtonGateSeconds);
+  }
+  std::int64_t wall = 0;
+  for (const protocol::OfferWallItem& offer : protocol::kOfferWallItems) wall += offer.quantity;
+  if (config.offerWallDailyCap < wall) {
+    return "\"offer_wall_daily_cap\" must be at least " + std::to_string(wall) +
+           ", what the offer wall offers";
+  }
+  for (const protocol::CoinPack& pack : protocol::kCoinPacks) {
+    const auto it = config.packs.find(std::string(pack.productId));
+    if (it == config.packs.end() || it->second <= 0) {
+      return "\"packs\" must give coins for " + std::string(pack.productId);
+    }
+  }
+  return {};
 }
 
 namespace {
@@ -72,7 +109,7 @@ std::optional<Config> parseConfig(const std::string& text, std::string& error) {
   if (!readText(doc, "listen", c.listen, error) || !readText(doc, "db", c.db, error) ||
       !readInt(doc, "clock_window_seconds", c.clockWindowSeconds, error) ||
       !readText(doc, "clock_zone", c.clockZone, error) ||
-      !readInt(doc, "movie_cooldown_seconds", c.movieCooldownSeconds, error) ||
+      !readInt(doc, "movie_longest_seconds", c.movieLongestSeconds, error) ||
       !readInt(doc, "offer_wall_daily_cap", c.offerWallDailyCap, error) ||
       !readText(doc, "store_public_key_pem", c.storePublicKeyPem, error)) {
     return std::nullopt;
@@ -140,6 +177,10 @@ std::optional<Config> parseConfig(const std::string& text, std::string& error) {
       }
       c.parameters.emplace_back(std::string(m.name.GetString(), m.name.GetStringLength()), p);
     }
+  }
+  if (std::string why = unpayableEarning(c); !why.empty()) {
+    error = why;
+    return std::nullopt;
   }
   if (c.clockWindowSeconds <= 0) {
     error = "\"clock_window_seconds\" must be positive";

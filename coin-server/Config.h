@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Earnings.h"
+
 namespace coin {
 
 struct HttpLimits {
@@ -34,13 +36,17 @@ struct Config {
   std::string clockZone = "local";
   HttpLimits http;
 
-  // Rules for earnings. The movie reward's cool-down is the button's 600 s less the longest
-  // video, because the button's timer starts when the video starts.
-  std::int64_t movieCooldownSeconds = 540;
+  // Limits of the earnings the game offers (protocol/Earnings.h). The rewarded video is paid
+  // through the game's two gates, each video seen by the server when it ends: the gates' spacing
+  // less the longest a video and its report may take.
+  std::int64_t movieLongestSeconds = protocol::kLongestMovieSeconds;
+  // Offer-wall items beyond the game's own (a live wall's), paid at any positive quantity.
   std::set<std::string> offerWallItems;
-  std::int64_t offerWallDailyCap = 300;
+  std::int64_t offerWallDailyCap = protocol::kOfferWallDailyCap;
 
-  std::map<std::string, std::int64_t> packs;  // product id -> coins
+  // Product id -> coins; the game's packs default to their described coins.
+  std::map<std::string, std::int64_t> packs = describedPacks();
+  static std::map<std::string, std::int64_t> describedPacks();
   std::string storePublicKeyPem;
 
   // Sent by confirm.php as they stand (text or integer members), with "pkey" and "phash".
@@ -53,6 +59,9 @@ struct Config {
 
   std::int64_t parameterInt(const std::string& name) const;
 };
+
+// Why the configuration leaves an earning the game offers unpayable; empty when it does not.
+std::string unpayableEarning(const Config& config);
 
 // Reads the configuration file; on failure returns nullopt and says why in `error`.
 std::optional<Config> loadConfig(const std::string& path, std::string& error);

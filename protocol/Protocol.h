@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/Earnings.h"
+
 namespace protocol {
 
 // Where the client sends its forms: a build setting, overridden at run time by `--server URL`.
@@ -46,11 +48,6 @@ inline constexpr int kResultCredited = 101;
 inline constexpr int kResultRefused = 100;      // receipt or signature does not check out
 inline constexpr int kResultStoreFailed = 102;  // the store reported the purchase as failed
 inline constexpr int kResultUnknownProduct = 104;
-
-// Result codes of querypnt when the change is not applied (the answer then has no "value").
-inline constexpr int kPointApplied = 0;
-inline constexpr int kPointRefused = 1;       // not an earning the game makes, or over a limit
-inline constexpr int kPointInsufficient = 2;  // the spending would make the balance negative
 
 // The time substitution: CODE01 is the alphabet, CODE02 the two digits of each position.
 inline constexpr std::string_view kCode01 = "q7w-e8r:t9y u0i+o1pa2sd3fg4hj5kl6zxcvbnm";

@@ -138,7 +138,7 @@ TEST_P(CoinServer, RequestsFailingACheckAreRefusedAndChangeNothing) {
   EXPECT_EQ(balance(device_), 0);
 }
 
-TEST_P(CoinServer, MovieRewardIsCreditedOncePerCoolDownAndAReplayOnce) {
+TEST_P(CoinServer, MovieRewardIsCreditedOncePerGateAndAReplayOnce) {
   const std::string t = Device::tStr();
   const std::string rValid = protocol::requestSignature(device_.did, "10");
   const std::string body = protocol::formBody(std::map<std::string, std::string>{
@@ -147,15 +147,17 @@ TEST_P(CoinServer, MovieRewardIsCreditedOncePerCoolDownAndAReplayOnce) {
   EXPECT_EQ(first.balance(rValid), 10) << first.body;
   const Answer replayed = post(server_->port(), kQuery, device_.headers(t), body);
   EXPECT_EQ(replayed.balance(rValid), 10) << replayed.body;  // answered, not credited again
-  const Answer again = query(device_, 10, "動画視聴完了");   // a new request inside the cool-down
+  // The bonus end's video beside the button's.
+  EXPECT_EQ(query(device_, 10, "動画視聴完了").balance(rValid), 20);
+  const Answer again = query(device_, 10, "動画視聴完了");  // a third, through neither gate
   EXPECT_EQ(again.integers.at("result-code"), protocol::kPointRefused);
   EXPECT_FALSE(again.texts.count("value"));
-  EXPECT_EQ(balance(device_), 10);
+  EXPECT_EQ(balance(device_), 20);
 }
 
 TEST_P(CoinServer, EarningsAreTheGamesOwnAtTheServersAmounts) {
   EXPECT_EQ(query(device_, 500, "動画視聴完了").integers.at("result-code"),
-            protocol::kPointRefused);
+            protocol::kPointPriceChanged);
   EXPECT_EQ(query(device_, 10, "ただ").integers.at("result-code"), protocol::kPointRefused);
   EXPECT_EQ(query(device_, 100, "レビューで 50 coin 獲得").integers.at("result-code"),
             protocol::kPointRefused);
@@ -167,11 +169,12 @@ TEST_P(CoinServer, EarningsAreTheGamesOwnAtTheServersAmounts) {
             protocol::kPointRefused);  // once per device
   const Answer spent = query(device_, -100, "ボーナス使用");
   EXPECT_EQ(spent.balance(protocol::requestSignature(device_.did, "-100")), 0) << spent.body;
-  EXPECT_EQ(query(device_, 200, "coin").balance(protocol::requestSignature(device_.did, "200")),
-            200);
-  EXPECT_EQ(query(device_, 150, "coin").integers.at("result-code"),
-            protocol::kPointRefused);  // cap
-  EXPECT_EQ(balance(device_), 200);
+  EXPECT_EQ(query(device_, 30, "アプリのインストール")
+                .balance(protocol::requestSignature(device_.did, "30")),
+            30);
+  EXPECT_EQ(query(device_, 30, "アプリのインストール").integers.at("result-code"),
+            protocol::kPointRefused);  // once per device
+  EXPECT_EQ(balance(device_), 30);
 }
 
 TEST_P(CoinServer, BodiesWithAndWithoutClosingDelimiterTruncatedAndOversized) {
@@ -272,7 +275,7 @@ TEST_P(CoinServer, AnEarningSentSixtyFourTimesAtOnceCreditsOnce) {
   const std::string t = Device::tStr();
   const std::string rValid = protocol::requestSignature(device_.did, "100");
   const std::string body = protocol::formBody(std::map<std::string, std::string>{
-      {"amount", "100"}, {"event", "coin"}, {"r-valid", rValid}});
+      {"amount", "100"}, {"event", "レビューで 100 coin 獲得"}, {"r-valid", rValid}});
   std::atomic<int> answered{0};
   std::vector<std::thread> threads;
   for (int i = 0; i < 64; ++i) {

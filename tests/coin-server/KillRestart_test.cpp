@@ -17,7 +17,8 @@ namespace {
 // and every credit that was answered is there.
 TEST(CoinServerKill, NothingAnsweredIsLostAndTheLedgerAlwaysAddsUp) {
   // Few workers: a hundred starts of the server stay quick.
-  CoinServerProcess server({"sqlite", "\"http\": {\"threads\": 16}", {}});
+  CoinServerProcess server(
+      {"sqlite", "\"http\": {\"threads\": 16}, \"offer_wall_items\": [\"coin\"]", {}});
   constexpr int kRounds = 100;
   constexpr std::size_t kClients = 4;
   std::mt19937 dice(20240501);

@@ -13,6 +13,9 @@
 namespace coin::testing {
 namespace {
 
+// A live wall's item, paid at any quantity: what the requests below earn.
+const std::string kLiveWall = "\"offer_wall_items\": [\"coin\"]";
+
 const std::string kQuery(protocol::kQueryPointPath);
 const std::string kBasic = "com.quorvane.lumetide.basicpack";
 
@@ -32,7 +35,8 @@ class TwoServersOneDatabase : public ::testing::Test {
     std::string url;
     LUMETIDE_PG_DATABASE(url, false);
     for (auto& s : servers_) {
-      s = std::make_unique<CoinServerProcess>(CoinServerProcess::Options{"postgresql", {}, url});
+      s = std::make_unique<CoinServerProcess>(
+          CoinServerProcess::Options{"postgresql", kLiveWall, url});
       ASSERT_TRUE(s->start()) << s->log();
     }
   }
@@ -81,7 +85,7 @@ TEST_F(TwoServersOneDatabase, SixtyFourCopiesOfOneReportSplitBetweenThemCreditOn
 
 TEST_F(TwoServersOneDatabase, AReplayedEarningAndRacingMovieRewardsOfANewDeviceCreditOnce) {
   // The same request sent to both, and different movie rewards of one new device at once:
-  // the second would be inside the first one's cool-down.
+  // two pass, one through each of the game's gates, the others would be inside both.
   const std::string t = Device::tStr();
   const std::string rValid = protocol::requestSignature(device_.did, "100");
   const std::string replayed = protocol::formBody(std::map<std::string, std::string>{
@@ -104,16 +108,16 @@ TEST_F(TwoServersOneDatabase, AReplayedEarningAndRacingMovieRewardsOfANewDeviceC
     threads.emplace_back([&, i] {
       const Answer a =
           post(port(i), kQuery, newcomer.headers(movieTimes[static_cast<std::size_t>(i)]), movie);
-      if (a.balance(movieValid) == 10) ++moviesCredited;
+      if (a.balance(movieValid).value_or(0) > 0) ++moviesCredited;
     });
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(replayAnswered.load(), 32);
-  EXPECT_EQ(moviesCredited.load(), 1);
+  EXPECT_EQ(moviesCredited.load(), 2) << "one through each of the game's two gates";
   PgStore store(servers_[0]->dbUrl(), 1);
   EXPECT_EQ(store.balance(device_.did), 100);
-  EXPECT_EQ(store.balance(newcomer.did), 10);
-  EXPECT_EQ(store.ledger(newcomer.did).size(), 1u);
+  EXPECT_EQ(store.balance(newcomer.did), 20);
+  EXPECT_EQ(store.ledger(newcomer.did).size(), 2u);
   EXPECT_TRUE(store.inconsistentDevices().empty());
 }
 
