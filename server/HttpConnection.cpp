@@ -4,6 +4,7 @@
 
 #include "bridge/NativeBridge.h"
 #include "engine/base/Engine.h"
+#include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/net/HttpClient.h"
 #include "protocol/Protocol.h"
@@ -91,6 +92,12 @@ void HttpConnection::AddUserHeader(std::vector<std::string>& headers,
 void HttpConnection::AddCommonHeader(std::vector<std::string>& headers) {
   AppBase::NativeBridge& bridge = *AppBase::NativeBridge::sharedInstance();
   auto add = [&](const char* name, const std::string& value) {
+    // Sent even empty: the server tells a header it lacks from one the host could not fill.
+    if (value.empty()) {
+      engine::logOnce(
+          std::string("empty-header-") + name, engine::LogLevel::Warning, "HttpConnection",
+          std::string("the host gave nothing for the header \"") + name + "\"; it is sent empty");
+    }
     headers.push_back(std::string(name) + ":" + value);
   };
   add("version", bridge.appVersion);

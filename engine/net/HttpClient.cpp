@@ -267,7 +267,12 @@ bool HttpClient::prepare(Transfer& transfer) {
   t->easy = curl().easy_init();
   if (t->easy == nullptr) return false;
   for (const std::string& line : t->request.headers) {
-    t->headers = curl().slist_append(t->headers, line.c_str());
+    // Curl drops a header whose value is empty ("Name:"); "Name;" is its form that sends it.
+    const auto colon = line.find(':');
+    const bool empty =
+        colon != std::string::npos && line.find_first_not_of(" \t", colon + 1) == std::string::npos;
+    const std::string sent = empty ? line.substr(0, colon) + ";" : line;
+    t->headers = curl().slist_append(t->headers, sent.c_str());
   }
   // Curl would otherwise wait for "100 Continue" before sending a large body.
   if (!hasHeader(t->request.headers, "Expect")) {

@@ -15,7 +15,8 @@ class MainThreadQueue;
 
 struct HttpRequest {
   std::string url;
-  // Whole header lines ("name:value"), sent exactly as given.
+  // Whole header lines ("name:value"), sent exactly as given; a line with nothing after its
+  // colon sends the header with an empty value.
   std::vector<std::string> headers;
   std::string body;  // bytes
   // Handed back with the response, so one receiver can tell its requests apart.

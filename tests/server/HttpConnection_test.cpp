@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -10,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/NativeBridge.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/net/HttpClient.h"
 #include "tests/engine/net/LoopbackHttpServer.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -88,6 +91,58 @@ TEST_F(HttpConnectionTest, SendsTheContentTypeAndTheNineCommonHeadersInOrder) {
     }
   }
   EXPECT_EQ(ours, expected);
+}
+
+TEST_F(HttpConnectionTest, AHeaderTheHostCannotFillIsSentEmptyAndLoggedOnceByName) {
+  struct Case {
+    const char* getter;              // the host method that gives nothing
+    std::vector<std::string> empty;  // the headers that reach the server empty
+  };
+  const std::vector<Case> cases = {
+      {"getAppVersion", {"version"}},
+      {"getOsVersion", {"os-version"}},
+      {"getDeviceType", {"device"}},
+      {"getDeviceIdentifire", {"did"}},
+      {"getDeviceLocale", {"accept-language"}},
+      {"getEncryptDate", {"t-enc"}},
+      // Without a current date the device time is the base date again: both empty.
+      {"getEncBaseDate", {"t-str", "device-time"}},
+  };
+  // ("platform" is the bridge's own constant, never empty.)
+  const std::vector<std::pair<const char*, const char*>> kDeviceTexts = {
+      {"getAppVersion", "1.0.0"},
+      {"getOsVersion", "14"},
+      {"getDeviceType", "ScriptedDevice"},
+      {"getDeviceIdentifire", "scripted-device-0001"},
+      {"getDeviceLocale", "ja_JP"}};
+  testing_support::LogCapture logs;
+  for (const Case& c : cases) {
+    host().setText(c.getter, std::nullopt);
+    AppBase::NativeBridge::resetSharedInstance();  // the device strings are read once
+    if (std::string_view(c.getter) == "getEncBaseDate") {
+      host().setText("getCurrentDate", std::nullopt);
+    }
+    ASSERT_EQ(post({{"a", "b"}}).first, 0) << c.getter;
+    ASSERT_EQ(post({{"a", "b"}}).first, 0) << c.getter;
+    const auto requests = server.requests();
+    for (const std::string& name : c.empty) {
+      EXPECT_EQ(std::count(requests.back().headerLines.begin(), requests.back().headerLines.end(),
+                           name + ":"),
+                1)
+          << c.getter << ": " << name;
+    }
+    for (const auto& [getter, text] : kDeviceTexts) host().setText(getter, text);
+    nextTimeTexts();
+  }
+  // Once a run, however many requests carry it empty.
+  for (const char* name : {"version", "os-version", "device", "did", "t-str", "t-enc",
+                           "device-time", "accept-language"}) {
+    std::size_t logged = 0;
+    for (const auto& line : logs.lines()) {
+      logged += line.message.find("\"" + std::string(name) + "\"") != std::string::npos;
+    }
+    EXPECT_EQ(logged, 1u) << name;
+  }
 }
 
 TEST_F(HttpConnectionTest, ADeviceTimeTheHostDoesNotKnowIsTheBaseDateAgain) {

@@ -15,6 +15,7 @@
 #include "hosts/desktop/host/AdvertView.h"
 #include "hosts/desktop/host/HostPanel.h"
 #include "hosts/desktop/host/HostWidgets.h"
+#include "protocol/Earnings.h"
 #include "tapjoy/TapjoyCtrl.h"
 
 namespace desktop {
@@ -46,7 +47,9 @@ std::string localTime() {
 }  // namespace
 
 DesktopTapjoy::DesktopTapjoy(engine::Engine& engine, Options options)
-    : engine_(engine), options_(std::move(options)) {}
+    : engine_(engine), options_(std::move(options)) {
+  readDoneOffers();
+}
 
 DesktopTapjoy::~DesktopTapjoy() {
   *alive_ = false;
@@ -67,12 +70,27 @@ void DesktopTapjoy::detach() {
 }
 
 const std::vector<DesktopTapjoy::Offer>& DesktopTapjoy::offers() {
-  static const std::vector<Offer> list = {
-      {"アプリのインストール", "おすすめアプリを入れて起動する", 30, false},
-      {"アンケートへの回答", "かんたんなアンケートに答える", 20, false},
-      {"動画の視聴", "5秒の動画を最後まで見る", 10, true},
-  };
+  // The coin server pays these items, at these quantities, once per device.
+  static const std::vector<Offer> list = [] {
+    std::vector<Offer> out;
+    for (const protocol::OfferWallItem& o : protocol::kOfferWallItems) {
+      out.push_back(
+          {std::string(o.item), std::string(o.description), static_cast<int>(o.quantity), o.video});
+    }
+    return out;
+  }();
   return list;
+}
+
+void DesktopTapjoy::readDoneOffers() {
+  // An offer is paid once per device: those completed on earlier runs stay done.
+  if (options_.logFile.empty()) return;
+  std::ifstream in(options_.logFile);
+  const std::string mark = "\toffer completed\t";
+  for (std::string line; std::getline(in, line);) {
+    const auto at = line.find(mark);
+    if (at != std::string::npos) done_.insert(line.substr(at + mark.size()));
+  }
 }
 
 engine::Node* DesktopTapjoy::view() const {
@@ -189,7 +207,11 @@ void DesktopTapjoy::present(const std::shared_ptr<engine::Node>& view,
 }
 
 void DesktopTapjoy::close(const std::weak_ptr<tapjoy::TJPlacement>& placement) {
-  if (auto video = video_.lock()) video->removeFromParent();
+  // A video that ran to the end is paid even when the wall goes with it.
+  if (auto video = video_.lock()) {
+    video->close();
+    video->removeFromParent();
+  }
   if (auto view = view_.lock()) view->removeFromParent();
   auto p = placement.lock();
   if (!p) return;
@@ -282,7 +304,10 @@ std::shared_ptr<engine::Node> DesktopTapjoy::makeOfferWall(
                                 [this, placement] { close(placement); });
   closeButton->setPosition(window.width / 2, origin.y + kPadding + kCloseButton.height / 2);
   menu->addChild(closeButton);
+  // Under a video the wall takes no taps: the video on top owns them.
+  menu->setEnabled(!video_.lock());
   view->addChild(menu, 2);
+  wallMenu_ = menu;
   return view;
 }
 
@@ -312,12 +337,15 @@ void DesktopTapjoy::playVideo(const Offer& offer, std::weak_ptr<tapjoy::TJPlacem
   auto view = AdvertView::create(AdvertView::Kind::Video, offer.description, options_.videoSeconds,
                                  [this, offer, placement](bool completed) {
                                    if (auto v = video_.lock()) v->removeFromParent();
+                                   video_.reset();
+                                   if (auto menu = wallMenu_.lock()) menu->setEnabled(true);
                                    auto p = placement.lock();
                                    auto video = p ? p->videoListener() : nullptr;
                                    if (video && completed) video->onVideoComplete();
                                    if (video) video->onVideoClose();
                                    if (completed) completeOffer(offer, placement);
                                  });
+  if (auto menu = wallMenu_.lock()) menu->setEnabled(false);
   overlay->addChild(view, kViewZ + 1);
   video_ = view;
 }

@@ -12,10 +12,13 @@
 
 namespace engine {
 class Engine;
+class Menu;
 class Node;
 }  // namespace engine
 
 namespace desktop {
+
+class AdvertView;
 
 // The Tapjoy SDK of the desktop game: the connection comes after a short wait (or fails, when
 // asked to), tracked events go to a log file in the save folder, "AppLaunch2" is a promotion
@@ -82,6 +85,7 @@ class DesktopTapjoy : public tapjoy::Sdk {
   std::shared_ptr<engine::Node> makeOfferWall(std::weak_ptr<tapjoy::TJPlacement> placement);
   void completeOffer(const Offer& offer, std::weak_ptr<tapjoy::TJPlacement> placement);
   void playVideo(const Offer& offer, std::weak_ptr<tapjoy::TJPlacement> placement);
+  void readDoneOffers();
 
   engine::Engine& engine_;
   Options options_;
@@ -90,7 +94,8 @@ class DesktopTapjoy : public tapjoy::Sdk {
   tapjoy::Sdk* previous_ = nullptr;
   std::set<std::string> done_;
   std::weak_ptr<engine::Node> view_;
-  std::weak_ptr<engine::Node> video_;
+  std::weak_ptr<AdvertView> video_;
+  std::weak_ptr<engine::Menu> wallMenu_;
   int timers_ = 0;
   // Lets a timer find out whether this SDK still exists.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
