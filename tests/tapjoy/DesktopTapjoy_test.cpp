@@ -61,10 +61,11 @@ struct DesktopTapjoyTest : ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  void tapButton(const std::string& caption) {
+  void tapButton(const std::string& caption, engine::Node* in = nullptr) {
     std::vector<engine::MenuItem*> items;
-    ASSERT_NE(sdk->view(), nullptr);
-    collect(*sdk->view(), items);
+    if (!in) in = sdk->view();
+    ASSERT_NE(in, nullptr);
+    collect(*in, items);
     for (auto* item : items) {
       if (desktop::buttonCaption(*item) == caption) {
         const engine::Rect box = item->getWorldBoundingBox();
@@ -126,6 +127,53 @@ TEST_F(DesktopTapjoyTest, CompletingAnOfferAsksForItsRewardAndTheWallClosesOnIts
   EXPECT_FALSE(game.director().isPaused());
   EXPECT_EQ(sdk->view(), nullptr);
   EXPECT_NE(log().find("offer completed\t" + first.item), std::string::npos);
+  TapjoyCtrl::SetCoinServer(nullptr);
+}
+
+TEST_F(DesktopTapjoyTest, TheVideosCloseOverTheWallCompletesItsOfferAndLeavesTheWallOpen) {
+  start(false);
+  std::vector<int> credits;
+  TapjoyCtrl::SetCoinServer([&](int amount, const char*, std::function<void(int)> done) {
+    credits.push_back(amount);
+    if (done) done(amount);
+  });
+  std::vector<bool> answers;
+  TapjoyCtrl::sharedInstance()->ShowPlacement(DesktopTapjoy::kOfferWall, scene.get(),
+                                              [&](bool v) { answers.push_back(v); });
+  game.advanceSeconds(2.5);
+  const DesktopTapjoy::Offer& video = DesktopTapjoy::offers().back();
+  ASSERT_TRUE(video.video);
+  tapButton("見る");
+  ASSERT_NE(sdk->videoView(), nullptr);
+  // The wall's own buttons lie under the video: a tap on them does nothing.
+  tapButton("達成する");
+  EXPECT_TRUE(credits.empty());
+  EXPECT_NE(sdk->videoView(), nullptr);
+  game.advanceSeconds(6);
+  tapButton("閉じる", sdk->videoView());
+  EXPECT_EQ(sdk->videoView(), nullptr);
+  EXPECT_EQ(credits, std::vector<int>{video.quantity}) << "the video's offer is paid";
+  EXPECT_TRUE(sdk->offerDone(video.item));
+  EXPECT_NE(sdk->view(), nullptr) << "the wall stays for the other offers";
+  EXPECT_TRUE(answers.empty());
+  TapjoyCtrl::SetCoinServer(nullptr);
+}
+
+TEST_F(DesktopTapjoyTest, AnOfferDoneOnAnEarlierRunStaysDone) {
+  start(false);
+  TapjoyCtrl::SetCoinServer([](int amount, const char*, std::function<void(int)> done) {
+    if (done) done(amount);
+  });
+  TapjoyCtrl::sharedInstance()->ShowPlacement(DesktopTapjoy::kOfferWall, scene.get(), nullptr);
+  game.advanceSeconds(2.5);
+  tapButton("達成する");
+  const DesktopTapjoy::Offer& first = DesktopTapjoy::offers().front();
+  ASSERT_TRUE(sdk->offerDone(first.item));
+  DesktopTapjoy::Options options;
+  options.logFile = game.saveFolder() / DesktopTapjoy::kLogFileName;
+  DesktopTapjoy again(game.engine(), options);
+  EXPECT_TRUE(again.offerDone(first.item));
+  EXPECT_FALSE(again.offerDone(DesktopTapjoy::offers().back().item));
   TapjoyCtrl::SetCoinServer(nullptr);
 }
 

@@ -97,6 +97,10 @@ engine::Node* DesktopTapjoy::view() const {
   return view_.lock().get();
 }
 
+engine::Node* DesktopTapjoy::videoView() const {
+  return video_.lock().get();
+}
+
 void DesktopTapjoy::later(double seconds, std::function<void()> task) {
   std::weak_ptr<bool> alive = alive_;
   engine_.scheduler().scheduleOnceGlobal(

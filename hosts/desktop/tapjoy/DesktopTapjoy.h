@@ -58,6 +58,8 @@ class DesktopTapjoy : public tapjoy::Sdk {
   static const std::vector<Offer>& offers();
   // The view of the content being shown, if any.
   engine::Node* view() const;
+  // The offer's video playing over the wall, if any.
+  engine::Node* videoView() const;
   bool offerDone(const std::string& item) const { return done_.count(item) > 0; }
 
   // Loads and shows a placement through the game's controller, to look at it: "offerwall",
