@@ -22,6 +22,11 @@ constexpr float kTitleTop = 1620;
 constexpr float kFirstItemY = 1110;
 constexpr float kItemSpacing = 142;
 constexpr float kCaptionSize = 24;
+constexpr float kHintSize = 20;
+// A locked row carries its caption a little higher, with the hint of when it opens under it.
+constexpr float kLockedCaptionRise = 13;
+constexpr float kHintDrop = 17;
+constexpr engine::Color3B kHintColour{70, 60, 48};
 constexpr float kCloseScale = 0.7f;
 constexpr Vec2 kCloseFromTopRight{-48, 1612};
 constexpr const char* kButtonPicture = "hiddenshop/hidden_shop_button.png";
@@ -33,6 +38,11 @@ std::string param(const char* name, int k) {
 
 int paramInt(const char* name, int k) {
   return VcManager::sharedInstance()->GetServerParamInt(name + std::to_string(k));
+}
+
+// Where item k's button sits in the content.
+Vec2 itemCentre(int k) {
+  return {GameManager::center().x, kFirstItemY - kItemSpacing * static_cast<float>(k - 1)};
 }
 
 }  // namespace
@@ -47,7 +57,6 @@ HiddenShopLayer::HiddenShopLayer() : engine::LayerColor({0, 0, 0, 255}) {}
 
 void HiddenShopLayer::init() {
   const float W = GameManager::width();
-  const float cx = GameManager::center().x;
 
   observe(Notifications::kOpenHiddenShop,
           [this](const engine::NotificationObject&) { OpenHiddenShop(); });
@@ -68,7 +77,7 @@ void HiddenShopLayer::init() {
   contentNode_->addChild(title);
 
   for (int k = 1; k <= kItems; ++k) {
-    const Vec2 at{cx, kFirstItemY - kItemSpacing * static_cast<float>(k - 1)};
+    const Vec2 at = itemCentre(k);
     auto item = Popup::makePictureItem(kButtonPicture, at);
     item->setTarget(this, &HiddenShopLayer::MenuCallBack);
     item->setTag(k);
@@ -77,6 +86,8 @@ void HiddenShopLayer::init() {
     contentNode_->addChild(menu);
     auto label = Popup::label("", kCaptionSize, at, {0, 0, 0});
     contentNode_->addChild(label, 1, k + kCaptionTagBase);
+    auto when = Popup::label("", kHintSize, {at.x, at.y - kHintDrop}, kHintColour);
+    contentNode_->addChild(when, 1, k + kHintTagBase);
     auto locked = engine::Sprite::create(kLockedPicture);
     locked->setPosition(at);
     contentNode_->addChild(locked, 2, k + kLockTagBase);
@@ -96,6 +107,18 @@ void HiddenShopLayer::init() {
 
 engine::Label* HiddenShopLayer::caption(int k) const {
   return contentNode_->getChildByTag<engine::Label>(k + kCaptionTagBase);
+}
+
+engine::Label* HiddenShopLayer::hint(int k) const {
+  return contentNode_->getChildByTag<engine::Label>(k + kHintTagBase);
+}
+
+std::string HiddenShopLayer::lockedHint(int k) {
+  const int from = paramInt("ItemScore", k);
+  if (from < 1 || from > SaveKeys::kStages || param("ItemUrl", k).empty()) return "じゅんび中です";
+  const int stage = SavedValues::stage(engine::userSettings().getInt(SaveKeys::kStage));
+  return "ステージ" + std::to_string(from) + "でオープン（いまはステージ" + std::to_string(stage) +
+         "）";
 }
 
 engine::Node* HiddenShopLayer::lock(int k) const {
@@ -128,6 +151,12 @@ void HiddenShopLayer::HiddenShopUpdate() {
     caption(k)->setVisible(offered);
     caption(k)->setString(text);
     lock(k)->setVisible(offered && !unlocked);
+    // A locked row says when it opens, so a tap that does nothing is not a puzzle.
+    const Vec2 at = itemCentre(k);
+    caption(k)->setPosition(at.x, unlocked ? at.y : at.y + kLockedCaptionRise);
+    hint(k)->setVisible(offered && !unlocked);
+    hint(k)->setString(unlocked ? std::string() : lockedHint(k));
+    hint(k)->setPosition(at.x, at.y - kHintDrop);
     menu->getChildByTag<engine::MenuItem>(k)->setEnabled(offered && unlocked);
     menu->setEnabled(offered && unlocked);
   }

@@ -20,6 +20,7 @@ class HiddenShopLayer : public engine::LayerColor {
   static constexpr int kCloseId = 0;
   static constexpr int kCaptionTagBase = 9;  // caption k: k + 9
   static constexpr int kLockTagBase = 19;    // lock k: k + 19
+  static constexpr int kHintTagBase = 29;    // when locked item k opens: k + 29
   static constexpr float kContentHeight = 1660;
 
   static std::shared_ptr<HiddenShopLayer> create();
@@ -36,11 +37,14 @@ class HiddenShopLayer : public engine::LayerColor {
 
   // Whether item k (1 to 8) is offered now: its stage reached, its page known.
   static bool isUnlocked(int k);
+  // What a locked item k says of its opening: the stage it opens at, and the current one.
+  static std::string lockedHint(int k);
 
   // For tests and the shell.
   engine::Menu* itemMenu(int k) const { return itemMenus_[static_cast<std::size_t>(k - 1)].get(); }
   engine::Label* caption(int k) const;
   engine::Node* lock(int k) const;
+  engine::Label* hint(int k) const;
   engine::Menu* closeMenu() const { return closeMenu_.get(); }
   engine::Node* contentNode() const { return contentNode_.get(); }
   engine::ScrollView* scrollView() const { return scrollView_.get(); }

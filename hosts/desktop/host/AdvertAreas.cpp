@@ -1,21 +1,19 @@
 #include "hosts/desktop/host/AdvertAreas.h"
 
 #include "engine/base/Engine.h"
+#include "engine/content/FileUtils.h"
 #include "engine/director/Director.h"
+#include "engine/nodes/Sprite.h"
 #include "hosts/desktop/host/HostWidgets.h"
+#include "hosts/desktop/host/PlayTips.h"
 
 namespace desktop {
 namespace {
 
-std::shared_ptr<engine::Node> area(engine::Size size, engine::Color4B color,
-                                   const std::string& caption) {
-  auto layer = engine::LayerColor::create(color, size.width, size.height);
-  auto label = makeLabel(caption, 26, 0, engine::TextHAlignment::Center, {235, 235, 240});
-  label->setPosition(size.width / 2, size.height / 2);
-  layer->addChild(label);
-  layer->setVisible(false);
-  return layer;
-}
+constexpr float kTitleSize = 30;
+constexpr float kTipSize = 26;
+constexpr float kCreatureHeight = 130;
+constexpr const char* kCreaturePicture = "character/character_01_1.png";
 
 }  // namespace
 
@@ -29,29 +27,50 @@ void AdvertAreas::build() {
   const engine::Size window = engine::Engine::current().director().getWinSize();
   setContentSize(window);
 
-  auto banner = area({window.width, kBannerHeight}, {50, 52, 64, 235}, "広告バナー");
-  banner->setPosition(0, 0);
+  // The desktop has no advertising network: the banner and the native advert take no room
+  // and draw nothing, so the game's screen stays exactly as it is laid out.
+  auto banner = engine::Node::create();
+  banner->setVisible(false);
   addChild(banner, 0, kBannerTag);
+  auto native = engine::Node::create();
+  native->setVisible(false);
+  addChild(native, 0, kNativeTag);
 
-  // The menu shows it: in its frame's empty lower part, clear of its four entries.
-  const engine::Size rectangle{540, 450};
-  auto rect = area(rectangle, {64, 58, 80, 235}, "レクタングル広告");
-  rect->setPosition((window.width - rectangle.width) / 2, kBannerHeight + 30);
-  addChild(rect, 1, kRectangleTag);
-
-  // A thin strip along the top edge, above the EXP gauge: the main scene keeps its buttons at
-  // the bottom, just over the banner, and a native advert there would hide them.
-  const engine::Size native{window.width - 40, 52};
-  auto nativeArea = area(native, {58, 70, 66, 235}, "ネイティブ広告");
-  nativeArea->setPosition(20, window.height - native.height - 6);
-  addChild(nativeArea, 0, kNativeTag);
+  // The menu's empty lower part holds a card of the game's own: a hint about playing.
+  auto card = makeNightCard(kRectangleSize);
+  card->setPosition((window.width - kRectangleSize.width) / 2, kBannerHeight + 30);
+  auto title =
+      makeLabel("ヒント", kTitleSize, 0, engine::TextHAlignment::Center, HostColors::kStar);
+  title->setPosition(kRectangleSize.width / 2, kRectangleSize.height - 62);
+  card->addChild(title, 2);
+  auto tip = makeLabel("", kTipSize, kRectangleSize.width - 90, engine::TextHAlignment::Center,
+                       HostColors::kCaption);
+  tip->setAnchorPoint({0.5f, 1});
+  tip->setPosition(kRectangleSize.width / 2, kRectangleSize.height - 110);
+  card->addChild(tip, 2, kTipTag);
+  // The first form of the creature looks on from the foot of the card.
+  if (engine::fileUtils().exists(kCreaturePicture)) {
+    auto creature = engine::Sprite::create(kCreaturePicture);
+    const engine::Size size = creature->getContentSize();
+    if (size.height > 0) {
+      creature->setScale(kCreatureHeight / size.height);
+      creature->setPosition(kRectangleSize.width / 2, 30 + kCreatureHeight / 2);
+      card->addChild(creature, 2);
+    }
+  }
+  card->setVisible(false);
+  addChild(card, 1, kRectangleTag);
 }
 
 void AdvertAreas::showBanner(bool show) {
   getChildByTag(kBannerTag)->setVisible(show);
 }
 void AdvertAreas::showRectangle(bool show) {
-  getChildByTag(kRectangleTag)->setVisible(show);
+  engine::Node* card = getChildByTag(kRectangleTag);
+  // The game asks every frame while its menu is open; a new hint comes with each opening.
+  if (show && !card->isVisible())
+    card->getChildByTag<engine::Label>(kTipTag)->setString(nextPlayTip());
+  card->setVisible(show);
 }
 void AdvertAreas::showNative(bool show) {
   getChildByTag(kNativeTag)->setVisible(show);
@@ -64,6 +83,9 @@ bool AdvertAreas::isRectangleShown() const {
 }
 bool AdvertAreas::isNativeShown() const {
   return getChildByTag(kNativeTag)->isVisible();
+}
+std::string AdvertAreas::rectangleText() const {
+  return getChildByTag(kRectangleTag)->getChildByTag<engine::Label>(kTipTag)->getString();
 }
 
 }  // namespace desktop

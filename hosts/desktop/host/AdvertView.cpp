@@ -1,18 +1,23 @@
 #include "hosts/desktop/host/AdvertView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/actions/Actions.h"
+#include "engine/content/FileUtils.h"
 #include "engine/nodes/LayerColor.h"
+#include "engine/nodes/Sprite.h"
+#include "hosts/desktop/host/PlayTips.h"
 
 namespace desktop {
 namespace {
 
-constexpr float kBarHeight = 16;
+constexpr float kBarHeight = 10;
 constexpr engine::Size kCloseButton{240, 84};
-constexpr float kClipSquare = 60;
-constexpr double kClipLeg = 1.2;
-constexpr double kClipLag = 0.4;
+constexpr float kCardWidth = 700;
+constexpr float kCardHeight = 560;
+constexpr float kVideoCardHeight = 860;
+constexpr const char* kClipPicture = "background/title.jpg";
 
 }  // namespace
 
@@ -27,73 +32,77 @@ std::shared_ptr<AdvertView> AdvertView::create(Kind kind, const std::string& tit
   return view;
 }
 
-AdvertView::AdvertView() : ModalLayer({24, 26, 38, 255}) {}
+AdvertView::AdvertView() : ModalLayer({14, 18, 44, 255}) {}
 
 void AdvertView::build(const std::string& title) {
   const engine::Size window = getContentSize();
+  const bool clip = kind_ == Kind::Video && engine::fileUtils().exists(kClipPicture);
+  const engine::Size cardSize{std::min(kCardWidth, window.width - 40),
+                              clip ? kVideoCardHeight : kCardHeight};
+  auto card = makeNightCard(cardSize);
+  card->setPosition((window.width - cardSize.width) / 2, (window.height - cardSize.height) / 2);
+  addChild(card, 1, kCardTag);
+  const float cx = cardSize.width / 2;
+  float top = cardSize.height - 70;
+
   auto titleLabel =
-      makeLabel(title, 44, window.width - 80, engine::TextHAlignment::Center, {240, 240, 245});
-  titleLabel->setPosition(window.width / 2, window.height * 0.62f);
-  addChild(titleLabel, 1, kTitleTag);
+      makeLabel(title, 40, cardSize.width - 100, engine::TextHAlignment::Center, HostColors::kStar);
+  titleLabel->setPosition(cx, top);
+  card->addChild(titleLabel, 2, kTitleTag);
+  top -= 50;
 
-  const char* noteText = kind_ == Kind::Promotion ? "デスクトップ版ではアプリを紹介できません"
-                         : kind_ == Kind::Video ? "最後まで見ると報酬がもらえます"
-                                                : "デスクトップ版の広告枠です";
-  auto note =
-      makeLabel(noteText, 26, window.width - 80, engine::TextHAlignment::Center, {170, 170, 185});
-  note->setPosition(window.width / 2, window.height * 0.54f);
-  addChild(note, 1);
+  if (clip) top = addClip(*card, top);
 
-  if (kind_ == Kind::Video) addClip(window);
+  const std::string noteText = kind_ == Kind::Promotion ? "ほかのゲームは公式サイトで紹介しています"
+                               : kind_ == Kind::Video ? "最後まで見るとコインがもらえます"
+                                                      : nextPlayTip();
+  auto note = makeLabel(noteText, 28, cardSize.width - 100, engine::TextHAlignment::Center,
+                        HostColors::kCaption);
+  const float noteHeight = note->getContentSize().height;
+  note->setPosition(cx, top - 20 - noteHeight / 2);
+  card->addChild(note, 2, kNoteTag);
 
-  auto countdown = makeLabel("", 30, 0, engine::TextHAlignment::Center, {240, 240, 245});
-  countdown->setPosition(window.width / 2, window.height * 0.40f);
-  addChild(countdown, 1, kCountdownTag);
+  auto countdown = makeLabel("", 28, 0, engine::TextHAlignment::Center, HostColors::kSoftText);
+  countdown->setPosition(cx, 170);
+  card->addChild(countdown, 2, kCountdownTag);
   countdown_ = countdown.get();
 
+  // The time left, as a bar filling along the card's foot.
   auto bar = engine::LayerColor::create(
-      {HostColors::kPrimary.r, HostColors::kPrimary.g, HostColors::kPrimary.b, 255}, window.width,
+      {HostColors::kStar.r, HostColors::kStar.g, HostColors::kStar.b, 255}, cardSize.width - 16,
       kBarHeight);
   bar->setAnchorPoint({0, 0});
-  bar->setPosition(0, 0);
-  addChild(bar, 1, kBarTag);
+  bar->setPosition(8, 8);
+  card->addChild(bar, 2, kBarTag);
   bar_ = bar.get();
   bar_->setVisible(total_ > 0);
 
   std::weak_ptr<AdvertView> weak = std::static_pointer_cast<AdvertView>(shared_from_this());
-  auto closeButton = makeButton("閉じる", kCloseButton, HostColors::kSecondary, [weak] {
+  auto closeButton = makeButton("閉じる", kCloseButton, HostColors::kPrimary, [weak] {
     if (auto view = weak.lock()) view->close();
   });
-  auto menu = makeButtonRow({closeButton}, {window.width / 2, window.height * 0.25f}, 0);
-  addChild(menu, 2, kMenuTag);
+  auto menu =
+      makeButtonRow({closeButton}, {card->getPosition().x + cx, card->getPosition().y + 90}, 0);
+  addChild(menu, 3, kMenuTag);
   menu_ = menu.get();
   updateCountdown();
 }
 
-void AdvertView::addClip(engine::Size window) {
-  // The network's clip: three squares chasing each other across a band, drawn here.
-  const float bandY = window.height * 0.70f;
-  const float left = window.width * 0.15f;
-  const float right = window.width * 0.85f - kClipSquare;
-  const engine::Color4B colours[] = {
-      {HostColors::kPrimary.r, HostColors::kPrimary.g, HostColors::kPrimary.b, 255},
-      {250, 190, 80, 255},
-      {120, 210, 170, 255}};
+float AdvertView::addClip(engine::Node& card, float top) {
+  // The clip: the game's title picture, drifting closer and back as a trailer's opening would.
+  constexpr float kClipHeight = 380;
+  constexpr double kDrift = 2.5;
+  auto picture = engine::Sprite::create(kClipPicture);
+  const engine::Size size = picture->getContentSize();
+  if (size.width <= 0 || size.height <= 0) return top;
+  const float scale = kClipHeight / size.height;
+  picture->setScale(scale);
+  picture->setPosition(card.getContentSize().width / 2, top - 10 - kClipHeight / 2);
   using namespace engine;
-  for (int i = 0; i < 3; ++i) {
-    auto square = LayerColor::create(colours[i], kClipSquare, kClipSquare);
-    square->setPosition(left, bandY);
-    // Each one sets off a little after the one before, so they chase rather than overlap.
-    engine::Node* raw = square.get();
-    square->runAction(sequence(
-        delay(kClipLag * i), call([raw, left, right, bandY] {
-          raw->runAction(repeatForever(
-              sequence(moveTo(kClipLeg, {right, bandY}), moveTo(kClipLeg, {left, bandY}))));
-          raw->runAction(
-              repeatForever(sequence(fadeTo(kClipLeg / 2, 120), fadeTo(kClipLeg / 2, 255))));
-        })));
-    addChild(square, 1, kClipTag + i);
-  }
+  picture->runAction(
+      repeatForever(sequence(scaleTo(kDrift, scale * 1.06f), scaleTo(kDrift, scale))));
+  card.addChild(picture, 2, kClipTag);
+  return top - kClipHeight - 20;
 }
 
 void AdvertView::onEnter() {

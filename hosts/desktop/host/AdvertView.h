@@ -8,10 +8,11 @@
 
 namespace desktop {
 
-// A full-window advert standing in for the advertising network's: a title, a countdown bar and
-// a close button. An interstitial offers the close button once the countdown is over; a video
-// offers it throughout but counts as watched only when it ran to the end; a promotion has no
-// countdown.
+// What the desktop shows where a phone shows a full-window advert: a card of the game's own on
+// the night sky, with a title, a note, a countdown bar and a close button. The pause between
+// screens (an interstitial) holds a hint about playing and offers the close button once its
+// countdown is over; the video plays the game's own clip, offers the close button throughout
+// and counts as watched only when it ran to the end; a promotion has no countdown.
 class AdvertView : public ModalLayer {
  public:
   enum class Kind { Interstitial, Video, Promotion };
@@ -19,7 +20,9 @@ class AdvertView : public ModalLayer {
   static constexpr int kCountdownTag = 2;
   static constexpr int kMenuTag = 3;
   static constexpr int kBarTag = 4;
-  // The video's clip: three squares, tags 10 to 12.
+  static constexpr int kCardTag = 5;
+  static constexpr int kNoteTag = 6;
+  // The video's clip, on the card.
   static constexpr int kClipTag = 10;
   // Called once, when the player closes it: whether it ran to the end.
   using Closed = std::function<void(bool completed)>;
@@ -37,7 +40,8 @@ class AdvertView : public ModalLayer {
 
  private:
   void build(const std::string& title);
-  void addClip(engine::Size window);
+  // Adds the clip under `top` (card coordinates); returns where the next element may start.
+  float addClip(engine::Node& card, float top);
   void tick(float dt);
   void updateCountdown();
 

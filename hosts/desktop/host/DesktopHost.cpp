@@ -32,6 +32,11 @@ constexpr const char* kCancel = "キャンセル";
 constexpr const char* kOk = "OK";
 constexpr const char* kCopy = "コピー";
 constexpr int kAdvertsZ = 10;
+// Notices lie over every dialog.
+constexpr int kToastZ = 100000;
+constexpr int kExternalBrowserMode = 1;
+constexpr int kInquiryMode = 2;
+constexpr const char* kPromotionTitle = "おすすめアプリ";
 constexpr float kNotificationCheckInterval = 1;
 constexpr const char* kCancelledError = "USER_CANCELED";
 constexpr const char* kUnavailableError = "ITEM_UNAVAILABLE";
@@ -243,15 +248,27 @@ void DesktopHost::showNameInput(const char* defaultText, const char* prompt) {
 }
 
 void DesktopHost::showBrowserView(const char* url, int mode) {
-  presentBrowser(url ? url : "", "ブラウザ（表示モード " + std::to_string(mode) + "）",
-                 [this] { answerLater([] { AppBase::HostCallbacks::onWebViewResult(nullptr); }); });
+  const std::string address = url ? url : "";
+  auto closed = [this] { answerLater([] { AppBase::HostCallbacks::onWebViewResult(nullptr); }); };
+  // Mode 1 (the limited shop's pages when the server says so) goes straight to the system
+  // browser; the game hears that the view closed, as it does once a player leaves it.
+  if (mode == kExternalBrowserMode && isOpenableUrl(address) && openInBrowser(address)) {
+    showToast("ブラウザでページを開きました");
+    closed();
+    return;
+  }
+  presentBrowser(address, mode == kInquiryMode ? "お問い合わせ" : "ページを開く", std::nullopt,
+                 std::move(closed));
 }
 
 void DesktopHost::presentBrowser(const std::string& address, const std::string& title,
+                                 const std::optional<std::string>& note,
                                  std::function<void()> closed) {
   std::vector<HostPanel::Button> buttons;
   if (isOpenableUrl(address)) {
-    buttons.push_back({"ブラウザで開く", [this, address] { openInBrowser(address); }});
+    buttons.push_back({"ブラウザで開く", [this, address] {
+                         if (openInBrowser(address)) showToast("ブラウザでページを開きました");
+                       }});
   }
   buttons.push_back({"閉じる",
                      [this, closed = std::move(closed)] {
@@ -259,18 +276,21 @@ void DesktopHost::presentBrowser(const std::string& address, const std::string& 
                        if (closed) closed();
                      },
                      true});
-  const std::string shown = address.empty() ? "（アドレスがありません）" : address;
-  present(Dialog::Browser, HostPanel::create(title, shown, std::move(buttons)));
+  std::string message = address.empty() ? "（アドレスがありません）" : address;
+  if (note) message = *note + "\n\n" + message;
+  present(Dialog::Browser, HostPanel::create(title, message, std::move(buttons)));
 }
 
-void DesktopHost::openInBrowser(const std::string& url) {
+bool DesktopHost::openInBrowser(const std::string& url) {
   if (!isOpenableUrl(url)) {
     engine::log(engine::LogLevel::Warning, kTag, "Not opened: only http and https addresses are");
-    return;
+    return false;
   }
   if (!options_.launcher || !options_.launcher({"xdg-open", url})) {
     engine::log(engine::LogLevel::Warning, kTag, "The system browser could not be started");
+    return false;
   }
+  return true;
 }
 
 void DesktopHost::showMessageBox(std::string_view message, std::string_view title) {
@@ -425,36 +445,38 @@ void DesktopHost::showAdvert(int kind, const std::string& title, std::function<v
 }
 
 void DesktopHost::showInterstitial() {
-  showAdvert(static_cast<int>(AdvertView::Kind::Interstitial), "広告", [this](bool) {
+  showAdvert(static_cast<int>(AdvertView::Kind::Interstitial), "ひとやすみ", [this](bool) {
     answerLater([] { AppBase::HostCallbacks::onInterstistilClosed(1); });
   });
 }
 
 void DesktopHost::showAppPromotion() {
-  showAdvert(static_cast<int>(AdvertView::Kind::Promotion), "おすすめアプリ", [this](bool) {
-    answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); });
-  });
+  showPromotion([this] { answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); }); });
 }
 
 void DesktopHost::showCrossPromotion() {
+  showPromotion([this] { answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); }); });
+}
+
+void DesktopHost::showPromotion(std::function<void()> closed) {
+  // The maker's other games are on the maker's own pages.
   if (!options_.promotionUrl.empty()) {
-    presentBrowser(options_.promotionUrl, "おすすめアプリ", [this] {
-      answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); });
-    });
+    presentBrowser(options_.promotionUrl, kPromotionTitle,
+                   std::string("ほかのゲームは公式サイトで紹介しています"), std::move(closed));
     return;
   }
-  showAdvert(static_cast<int>(AdvertView::Kind::Promotion), "おすすめアプリ", [this](bool) {
-    answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); });
-  });
+  showAdvert(static_cast<int>(AdvertView::Kind::Promotion), kPromotionTitle,
+             [closed = std::move(closed)](bool) { closed(); });
 }
 
 void DesktopHost::showMovie() {
   // The bridge stopped the frame loop for the video, as a phone's host shows its own view.
   // Here the video is drawn in the game's window, so the loop runs on; the scenes stay paused.
   engine_.director().startAnimation();
-  showAdvert(static_cast<int>(AdvertView::Kind::Video), "動画広告", [this](bool completed) {
-    answerLater([completed] { AppBase::HostCallbacks::onMovieAdClosed(completed ? 1 : 0); });
-  });
+  showAdvert(
+      static_cast<int>(AdvertView::Kind::Video), "ルメタイドの紹介動画", [this](bool completed) {
+        answerLater([completed] { AppBase::HostCallbacks::onMovieAdClosed(completed ? 1 : 0); });
+      });
 }
 
 void DesktopHost::checkMovieReady() {
@@ -468,7 +490,7 @@ int DesktopHost::isMovieReady() {
 
 void DesktopHost::openUrl(const char* url) {
   // As the phone opens the store's own page: shown in the browser view, opened on request.
-  presentBrowser(url ? url : "", "ブラウザ", {});
+  presentBrowser(url ? url : "", "ページを開く", std::nullopt, {});
 }
 
 // --- shares
@@ -497,32 +519,41 @@ std::shared_ptr<engine::Node> sharePicture(int stageNo) {
 
 void DesktopHost::share(const char* service, const char* text, int stageNo) {
   const std::string words = text ? text : "";
-  auto panel =
-      HostPanel::create(std::string(service) + "に投稿", optionalText(text),
-                        {{kCancel,
-                          [this] {
-                            dismiss(Dialog::Share);
-                            answerLater([] { AppBase::HostCallbacks::nativeSocialFinished(0); });
-                          }},
-                         {kCopy, [this, words] { copyToClipboard(words); }},
-                         {"投稿する",
-                          [this] {
-                            dismiss(Dialog::Share);
-                            answerLater([] { AppBase::HostCallbacks::nativeSocialFinished(1); });
-                          },
-                          true}},
-                        sharePicture(stageNo));
+  auto panel = HostPanel::create(
+      std::string(service) + "に投稿", optionalText(text),
+      {{kCancel,
+        [this] {
+          dismiss(Dialog::Share);
+          answerLater([] { AppBase::HostCallbacks::nativeSocialFinished(0); });
+        }},
+       {kCopy,
+        [this, words] {
+          if (copyToClipboard(words)) showToast("コピーしました");
+        }},
+       {"投稿する",
+        [this, words, name = std::string(service)] {
+          dismiss(Dialog::Share);
+          // The desktop posts nothing itself: the text goes to the clipboard,
+          // one paste away from a post by hand.
+          showToast(copyToClipboard(words)
+                        ? name + "へのシェアを受けつけました\n（文章をコピーしました）"
+                        : name + "へのシェアを受けつけました");
+          answerLater([] { AppBase::HostCallbacks::nativeSocialFinished(1); });
+        },
+        true}},
+      sharePicture(stageNo));
   present(Dialog::Share, panel);
 }
 
-void DesktopHost::copyToClipboard(const std::string& text) {
+bool DesktopHost::copyToClipboard(const std::string& text) {
   if (options_.copyText) {
     options_.copyText(text);
   } else if (!setSdlClipboardText(text)) {
     engine::log(engine::LogLevel::Warning, kTag, "The share's text could not be copied");
-    return;
+    return false;
   }
   logInfo("The share's text was copied to the clipboard");
+  return true;
 }
 
 void DesktopHost::postToTwitter(const char* text, int stageNo, bool) {
@@ -651,18 +682,11 @@ void DesktopHost::checkLocalNotifications() {
 }
 
 void DesktopHost::showToast(const std::string& text) {
-  const engine::Size win = engine_.director().getWinSize();
-  constexpr float kHeight = 120;
-  constexpr float kTextSize = 26;
-  auto toast = engine::LayerColor::create({20, 24, 48, 220}, win.width, kHeight);
-  toast->setPosition(0, win.height - kHeight);
-  auto label = makeLabel(text, kTextSize, win.width - 60, engine::TextHAlignment::Center,
-                         HostColors::kCaption);
-  label->setPosition(win.width / 2, kHeight / 2);
-  toast->addChild(label);
-  using namespace engine;
-  toast->runAction(sequence(delay(kToastSeconds), removeSelf()));
-  overlay_->addChild(toast, nextDialogZ_++);
+  // One notice at a time: a newer one takes the older one's place.
+  if (auto shown = toast_.lock()) shown->removeFromParent();
+  auto toast = makeToast(text, engine_.director().getWinSize(), kToastSeconds);
+  toast_ = toast;
+  overlay_->addChild(std::move(toast), kToastZ);
 }
 
 // --- text input

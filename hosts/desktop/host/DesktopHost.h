@@ -166,15 +166,20 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
   // The confirmation of a share: its text and the stage's picture, as the phone's host posts
   // them; the text can be copied for posting by hand.
   void share(const char* service, const char* text, int stageNo);
-  void copyToClipboard(const std::string& text);
+  // True when the text is on the clipboard.
+  bool copyToClipboard(const std::string& text);
   void showAdvert(int kind, const std::string& title, std::function<void(bool)> closed);
-  void openInBrowser(const std::string& url);
-  // The browser view: the address, a button that hands it to the system browser, and a close
-  // button that calls `closed`.
+  // Hands a web address to the system browser; false when it is not one or none started.
+  bool openInBrowser(const std::string& url);
+  // The browser view: the title, a note, the address, a button that hands it to the system
+  // browser, and a close button that calls `closed`.
   void presentBrowser(const std::string& address, const std::string& title,
-                      std::function<void()> closed);
+                      const std::optional<std::string>& note, std::function<void()> closed);
+  // The maker's other games: its pages in the browser view, or a card saying where they are.
+  void showPromotion(std::function<void()> closed);
   void checkLocalNotifications();
-  // The in-window notice of a notification the desktop could not show.
+  // A short notice at the foot of the window: a notification the desktop could not show, what
+  // a button did.
   void showToast(const std::string& text);
   std::string localTimeText() const;
   void setTextInput(bool active);
@@ -186,6 +191,7 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
   std::shared_ptr<AdvertAreas> adverts_;
   std::map<Dialog, std::weak_ptr<engine::Node>> dialogs_;
   int nextDialogZ_ = 100;
+  std::weak_ptr<engine::Node> toast_;
   LocalNotificationLog notifications_;
   // Notifications handed to the desktop's client, until it has said whether it showed them.
   std::vector<std::pair<ExitWatch, std::string>> notifying_;

@@ -1,5 +1,8 @@
 #include "hosts/desktop/host/HostWidgets.h"
 
+#include <algorithm>
+
+#include "engine/actions/Actions.h"
 #include "engine/touch/TouchDispatcher.h"
 
 namespace desktop {
@@ -64,6 +67,56 @@ std::shared_ptr<engine::Menu> makeButtonRow(std::vector<std::shared_ptr<engine::
     menu->addChild(std::move(item));
   }
   return menu;
+}
+
+std::shared_ptr<engine::LayerColor> makeNightCard(engine::Size size) {
+  constexpr float kRimWidth = 8;
+  constexpr float kStarSize = 26;
+  constexpr float kStarInset = 24;
+  using HostColors::kNight;
+  using HostColors::kRim;
+  auto card = engine::LayerColor::create({kRim.r, kRim.g, kRim.b, 255}, size.width, size.height);
+  auto inside = engine::LayerColor::create({kNight.r, kNight.g, kNight.b, 255},
+                                           size.width - 2 * kRimWidth, size.height - 2 * kRimWidth);
+  inside->setPosition(kRimWidth, kRimWidth);
+  card->addChild(inside);
+  const engine::Vec2 corners[] = {{kStarInset, kStarInset},
+                                  {size.width - kStarInset, kStarInset},
+                                  {kStarInset, size.height - kStarInset},
+                                  {size.width - kStarInset, size.height - kStarInset}};
+  for (const engine::Vec2& at : corners) {
+    auto star = makeLabel("★", kStarSize, 0, engine::TextHAlignment::Center, HostColors::kStar);
+    star->setPosition(at);
+    card->addChild(star, 1);
+  }
+  return card;
+}
+
+void placeToast(engine::LayerColor& box, engine::Label& label, engine::Size window) {
+  constexpr float kPaddingX = 28;
+  constexpr float kPaddingY = 14;
+  const engine::Size text = label.getContentSize();
+  const float width = std::min(window.width - 24, text.width + 2 * kPaddingX);
+  const float height = text.height + 2 * kPaddingY;
+  box.setContentSize({width, height});
+  box.setPosition((window.width - width) / 2, kToastFromBottom);
+  label.setPosition(width / 2, height / 2);
+}
+
+std::shared_ptr<engine::LayerColor> makeToast(const std::string& text, engine::Size window,
+                                              double seconds) {
+  constexpr float kTextSize = 26;
+  auto box = engine::LayerColor::create({20, 24, 48, 225}, 0, 0);
+  auto label = makeLabel(text, kTextSize, window.width - 80, engine::TextHAlignment::Center,
+                         HostColors::kCaption);
+  // A one-line text is no wider than it needs; the wrap width only holds long ones in.
+  auto oneLine = makeLabel(text, kTextSize);
+  if (oneLine->getContentSize().width <= window.width - 80) label = oneLine;
+  box->addChild(label);
+  placeToast(*box, *label, window);
+  using namespace engine;
+  box->runAction(sequence(delay(seconds), removeSelf()));
+  return box;
 }
 
 std::shared_ptr<ModalLayer> ModalLayer::create(engine::Color4B color) {

@@ -22,6 +22,11 @@ inline constexpr engine::Color3B kPanel{248, 246, 240};
 inline constexpr engine::Color3B kPrimary{46, 125, 200};
 inline constexpr engine::Color3B kSecondary{150, 150, 158};
 inline constexpr engine::Color3B kCaption{255, 255, 255};
+// The game's own night-sky cards: a cream rim around a deep blue, with little stars.
+inline constexpr engine::Color3B kNight{38, 48, 112};
+inline constexpr engine::Color3B kRim{255, 243, 212};
+inline constexpr engine::Color3B kStar{255, 232, 150};
+inline constexpr engine::Color3B kSoftText{214, 220, 245};
 }  // namespace HostColors
 
 // A label in the host's font, wrapped to `width` when it is above zero, centred on its position.
@@ -41,6 +46,18 @@ std::string buttonCaption(const engine::MenuItem& item);
 // coordinates), `gap` apart.
 std::shared_ptr<engine::Menu> makeButtonRow(std::vector<std::shared_ptr<engine::MenuItem>> items,
                                             engine::Vec2 centre, float gap);
+
+// A card in the game's style (the menu's frame): the cream rim, the night-blue inside, a star in
+// each corner. Its content size is `size`; children go on top of it in its own coordinates.
+std::shared_ptr<engine::LayerColor> makeNightCard(engine::Size size);
+
+// A short notice in a small dark box at the bottom of the window, where neither the game's
+// buttons nor its gauge are: sized to its text and centred. `box` holds `label` as its child.
+inline constexpr float kToastFromBottom = 22;
+void placeToast(engine::LayerColor& box, engine::Label& label, engine::Size window);
+// A notice of that kind that removes itself after `seconds`.
+std::shared_ptr<engine::LayerColor> makeToast(const std::string& text, engine::Size window,
+                                              double seconds);
 
 // A full-window layer that takes every touch while it is shown, so nothing under it can be
 // tapped: the base of every dialog of the host.

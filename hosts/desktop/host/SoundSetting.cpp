@@ -15,8 +15,6 @@
 namespace desktop {
 namespace {
 
-constexpr float kBannerHeight = 56;
-constexpr float kBannerFromTop = 24;
 constexpr float kTextSize = 26;
 constexpr int kBannerZ = 1000;
 constexpr int kHideTag = 7;
@@ -136,15 +134,13 @@ void SoundSetting::showBanner() {
   // The window as it is now: its design width follows the window's shape.
   const engine::Size window = engine::Engine::current().director().getWinSize();
   if (!banner_) {
-    banner_ = engine::LayerColor::create({30, 30, 36, 210}, window.width, kBannerHeight);
+    banner_ = engine::LayerColor::create({20, 24, 48, 225}, 0, 0);
     label_ = makeLabel("", kTextSize, 0, engine::TextHAlignment::Center, HostColors::kCaption);
     banner_->addChild(label_);
     overlay_->addChild(banner_, kBannerZ);
   }
-  banner_->setContentSize({window.width, kBannerHeight});
-  banner_->setPosition(0, window.height - kBannerFromTop - kBannerHeight);
-  label_->setPosition(window.width / 2, kBannerHeight / 2);
   label_->setString(text());
+  placeToast(*banner_, *label_, window);
   banner_->setVisible(true);
   banner_->stopActionByTag(kHideTag);
   banner_->runAction(

@@ -16,7 +16,7 @@ class SettingsStore;
 namespace desktop {
 
 // The desktop's sound setting: music and effects volumes in steps of a tenth, and a mute, set
-// with keys and shown for a moment at the top of the window. Kept in the settings store under
+// with keys and shown for a moment at the bottom of the window. Kept in the settings store under
 // keys of the desktop's own, beside (never among) the game's saved state.
 //
 //   M        mute / sound on

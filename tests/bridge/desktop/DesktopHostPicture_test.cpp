@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Demos, DesktopHostPicture,
                          ::testing::Values("alert", "confirm", "name", "busy", "browser", "store",
                                            "share", "video"));
 
-TEST(DesktopHostPictureBanner, TheBannerStripSitsAtTheBottom) {
+TEST(DesktopHostPictureBanner, TheBannerAndTheNativeAdvertLeaveTheGameAsItIs) {
   testing_support::GameHarness game;
   std::optional<DesktopHost> host;
   host.emplace(game.engine());
@@ -116,8 +116,11 @@ TEST(DesktopHostPictureBanner, TheBannerStripSitsAtTheBottom) {
   offscreen.renderer().drawFrame(game.director().lastFrame(), game.director().getWinSize());
   Picture picture;
   ASSERT_TRUE(offscreen.renderer().readFrame(picture.rgba, picture.width, picture.height));
-  EXPECT_FALSE(near(picture.at(4, picture.height - 4), {90, 160, 90}));  // bottom: banner
-  EXPECT_TRUE(near(picture.at(4, 4), {90, 160, 90}));                    // top: the game
+  for (int y = 0; y < picture.height; y += 8) {
+    for (int x = 0; x < picture.width; x += 8) {
+      ASSERT_TRUE(near(picture.at(x, y), {90, 160, 90})) << x << ", " << y;
+    }
+  }
   AppBase::NativeBridge::resetSharedInstance();
   host.reset();
 }

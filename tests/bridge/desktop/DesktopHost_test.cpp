@@ -267,6 +267,7 @@ TEST_F(DesktopHostTest, TheBrowserViewOpensOnlyWebAddressesAsOneArgument) {
   EXPECT_EQ(answers, std::vector<std::string>{"null"});
 
   bridge().ShowBrowserView("https://example.com/inquiry/index.php", 2, {});
+  EXPECT_TRUE(showsText("お問い合わせ"));
   EXPECT_TRUE(showsText("https://example.com/inquiry/index.php"));
   press("ブラウザで開く");
   ASSERT_EQ(launched.size(), 1u);
@@ -284,6 +285,36 @@ TEST_F(DesktopHostTest, TheBrowserViewOpensOnlyWebAddressesAsOneArgument) {
   EXPECT_EQ(launched.back(), (std::vector<std::string>{"xdg-open", "http://example.com/review"}));
   press("閉じる");
   EXPECT_EQ(host->dialogCount(), 0u);
+}
+
+TEST_F(DesktopHostTest, EachBrowserModeHasItsTitleAndModeOneGoesStraightToTheBrowser) {
+  struct Case {
+    int mode;
+    const char* title;  // null: no dialog, the system browser opened at once
+  };
+  for (const Case& c : {Case{0, "ページを開く"}, Case{1, nullptr}, Case{2, "お問い合わせ"}}) {
+    SCOPED_TRACE(c.mode);
+    launched.clear();
+    std::vector<std::string> answers;
+    bridge().ShowBrowserView("https://www.example.org/shop/", c.mode,
+                             [&](const char* text) { answers.push_back(text ? text : "null"); });
+    if (c.title) {
+      EXPECT_TRUE(showsText(c.title));
+      EXPECT_TRUE(launched.empty());
+      press("閉じる");
+    } else {
+      EXPECT_EQ(host->dialogCount(), 0u);
+      EXPECT_EQ(
+          launched,
+          (std::vector<std::vector<std::string>>{{"xdg-open", "https://www.example.org/shop/"}}));
+      EXPECT_TRUE(showsText("ブラウザでページを開きました"));
+      game.advanceFrames(1);
+    }
+    EXPECT_EQ(answers, std::vector<std::string>{"null"}) << "the game hears the view closed";
+    for (const std::string& shown : texts()) {
+      EXPECT_EQ(shown.find("モード"), std::string::npos) << shown;
+    }
+  }
 }
 
 TEST_F(DesktopHostTest, TheStoreSellsThePacksInYen) {
@@ -411,10 +442,16 @@ TEST_F(DesktopHostTest, AShareShowsTheStagesPictureAndItsTextCanBeCopiedWithoutP
 
   press("コピー");
   EXPECT_EQ(copied, std::vector<std::string>{"ルミが大きくなったよ"});
+  EXPECT_TRUE(showsText("コピーしました"));
   EXPECT_EQ(host->topDialog(), dialog) << "copying leaves the confirmation up";
   EXPECT_FALSE(game.settings().getBool("OEDS", false));
   press("投稿する");
   EXPECT_TRUE(game.settings().getBool("OEDS", false)) << "posted, as the phone's host reports";
+  EXPECT_TRUE(showsText("Twitterへのシェアを受けつけました\n（文章をコピーしました）"));
+  EXPECT_EQ(copied.size(), 2u) << "ready to paste into a post by hand";
+  EXPECT_FALSE(showsText("コピーしました")) << "one notice at a time";
+  game.advanceSeconds(DesktopHost::kToastSeconds + 0.5);
+  EXPECT_EQ(texts(), std::vector<std::string>{});
 }
 
 TEST_F(DesktopHostTest, AShareOfAStageWithoutAPictureShowsItsTextAlone) {
@@ -448,13 +485,18 @@ TEST_F(DesktopHostTest, AVideoRunToTheEndIsWatched) {
 }
 
 TEST_F(DesktopHostTest, TheVideoPlaysAClipAndCanBeSwitchedOff) {
-  bridge().ShowMovie();
-  engine::Node* clip = host->topDialog()->getChildByTag(desktop::AdvertView::kClipTag);
-  ASSERT_NE(clip, nullptr);
-  const float startX = clip->getPosition().x;
-  game.advanceSeconds(0.5);
-  EXPECT_GT(clip->getPosition().x, startX) << "the clip moves while the game is paused";
-  press("閉じる");
+  {
+    ShippedContent content{game.engine()};
+    bridge().ShowMovie();
+    engine::Node* card = host->topDialog()->getChildByTag(desktop::AdvertView::kCardTag);
+    ASSERT_NE(card, nullptr);
+    engine::Node* clip = card->getChildByTag(desktop::AdvertView::kClipTag);
+    ASSERT_NE(clip, nullptr);
+    const float start = clip->getScale();
+    game.advanceSeconds(0.5);
+    EXPECT_GT(clip->getScale(), start) << "the clip moves while the game is paused";
+    press("閉じる");
+  }
 
   DesktopHost::Options options;
   options.videoAvailable = false;
@@ -482,7 +524,7 @@ TEST_F(DesktopHostTest, ThePromotionOpensTheMakersPageInTheBrowserView) {
   std::vector<int> closed;
   bridge().ShowCrossPromotion([&](int r) { closed.push_back(r); });
   EXPECT_TRUE(showsText("おすすめアプリ"));
-  EXPECT_TRUE(showsText("https://www.example.org"));
+  EXPECT_TRUE(showsText("ほかのゲームは公式サイトで紹介しています\n\nhttps://www.example.org"));
   press("ブラウザで開く");
   EXPECT_EQ(launched.back(), (std::vector<std::string>{"xdg-open", "https://www.example.org"}));
   press("閉じる");

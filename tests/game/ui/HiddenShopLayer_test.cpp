@@ -77,9 +77,25 @@ TEST(HiddenShopStages, ItemsUnlockExactlyFromTheirStage) {
           << "item " << k;
       if (menu->isVisible()) {
         EXPECT_EQ(layer.lock(k)->isVisible(), !expected) << "item " << k;
+        EXPECT_EQ(layer.hint(k)->isVisible(), !expected) << "item " << k;
       }
     }
   }
+}
+
+TEST(HiddenShopStages, ALockedItemSaysWhichStageOpensIt) {
+  StoryGame game;
+  game.startAt(2, true, false);
+  VcManager::sharedInstance()->SetServerParams(kParams);
+  game.h().engine().notificationCenter().post(Notifications::kOpenHiddenShop);
+  game.frames(1);
+  HiddenShopLayer& layer = *game.scene()->hiddenShopLayer();
+  EXPECT_EQ(layer.hint(3)->getString(), "ステージ5でオープン（いまはステージ2）");
+  EXPECT_EQ(layer.hint(4)->getString(), "じゅんび中です") << "no page: no stage opens it";
+  // The hint sits under the caption, both on the row's button.
+  const engine::Rect row = StoryGame::itemOf(*layer.itemMenu(3)).getBoundingBox();
+  EXPECT_LT(layer.hint(3)->getPosition().y, layer.caption(3)->getPosition().y);
+  EXPECT_GT(layer.hint(3)->getPosition().y, row.minY());
 }
 
 TEST_F(HiddenShopTest, CaptionsAndPagesComeFromTheServerAndAMissingCaptionLeavesTheRowOut) {
