@@ -158,13 +158,10 @@ ServiceReply CoinService::handle(const ServiceRequest& request, std::int64_t now
     }
   }();
   if (!c.did.empty()) r.deviceHash = deviceHash(c.did);
-  pruneNow(now);
   return r;
 }
 
-void CoinService::pruneNow(std::int64_t now) {
-  std::int64_t last = lastPrune_.load();
-  if (now - last < 600 || !lastPrune_.compare_exchange_strong(last, now)) return;
+void CoinService::maintain(std::int64_t now) {
   const std::int64_t before = now - clock_.replayKeepSeconds();
   store_->run([&](StoreTx& tx) {
     tx.forgetRequestsBefore(before);

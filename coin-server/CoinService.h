@@ -35,6 +35,11 @@ class CoinService {
 
   ServiceReply handle(const ServiceRequest& request, std::int64_t now);
 
+  // True when the database answers within `timeout`.
+  bool ready(std::chrono::milliseconds timeout) { return store_->ready(timeout); }
+  // Forgets what no request can need any more; the front runs it on a timer.
+  void maintain(std::int64_t now);
+
   // A short, stable hash of a device id for logs.
   static std::string deviceHash(const std::string& deviceId);
 
@@ -61,14 +66,12 @@ class CoinService {
 
   std::string record(const std::string& echo, std::int64_t balance);
   std::string newSequenceId();
-  void pruneNow(std::int64_t now);
 
   Config config_;
   ClockCheck clock_;
   std::shared_ptr<Store> store_;
   std::string pkey_;
   std::string phash_;
-  std::atomic<std::int64_t> lastPrune_{0};
 };
 
 }  // namespace coin

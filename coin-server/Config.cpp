@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -114,7 +115,11 @@ std::optional<Config> parseConfig(const std::string& text, std::string& error) {
       !readText(doc, "store_public_key_pem", c.storePublicKeyPem, error)) {
     return std::nullopt;
   }
-  if (!readSize(doc, "db_connections", c.dbConnections, error)) return std::nullopt;
+  if (!readSize(doc, "db_connections", c.dbConnections, error) ||
+      !readSize(doc, "db_timeout_ms", c.dbTimeoutMs, error) ||
+      !readText(doc, "store_public_key_file", c.storePublicKeyFile, error)) {
+    return std::nullopt;
+  }
   if (const auto it = doc.FindMember("http"); it != doc.MemberEnd()) {
     if (!it->value.IsObject()) {
       error = "\"http\" must be an object";
@@ -129,6 +134,9 @@ std::optional<Config> parseConfig(const std::string& text, std::string& error) {
         !readSize(h, "write_timeout_ms", l.writeTimeoutMs, error) ||
         !readSize(h, "keep_alive_timeout_s", l.keepAliveTimeoutS, error) ||
         !readSize(h, "keep_alive_max_requests", l.keepAliveMaxRequests, error) ||
+        !readSize(h, "max_connections", l.maxConnections, error) ||
+        !readSize(h, "max_connections_per_address", l.maxConnectionsPerAddress, error) ||
+        !readSize(h, "io_threads", l.ioThreads, error) ||
         !readSize(h, "threads", l.threads, error)) {
       return std::nullopt;
     }
@@ -198,7 +206,30 @@ std::optional<Config> loadConfig(const std::string& path, std::string& error) {
   std::ostringstream text;
   text << in.rdbuf();
   auto config = parseConfig(text.str(), error);
-  if (!config) error = path + ": " + error;
+  if (!config) {
+    error = path + ": " + error;
+    return config;
+  }
+  if (!config->storePublicKeyFile.empty()) {
+    if (!config->storePublicKeyPem.empty()) {
+      error = path + ": give \"store_public_key_pem\" or \"store_public_key_file\", not both";
+      return std::nullopt;
+    }
+    // A relative key file sits beside the configuration.
+    std::filesystem::path file(config->storePublicKeyFile);
+    if (file.is_relative()) file = std::filesystem::path(path).parent_path() / file;
+    std::error_code ec;
+    const auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(file), ec);
+    std::ifstream key(resolved, std::ios::binary);
+    if (ec || !key) {
+      error = path + ": cannot read the store key " + file.string();
+      return std::nullopt;
+    }
+    std::ostringstream pem;
+    pem << key.rdbuf();
+    config->storePublicKeyPem = pem.str();
+    config->storePublicKeyFile = resolved.string();
+  }
   return config;
 }
 

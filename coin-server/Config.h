@@ -14,14 +14,21 @@ namespace coin {
 struct HttpLimits {
   std::size_t payloadMaxBytes = 16 * 1024;
   std::size_t maxHeaderCount = 32;
+  // Counted while the headers arrive: a longer head is refused before it is all read.
   std::size_t maxHeaderBytes = 8 * 1024;
+  // The whole request, from its first byte to the end of its body: trickling bytes buys no
+  // more time.
   int readTimeoutMs = 5000;
   int writeTimeoutMs = 5000;
+  // How long a kept-alive connection may wait for its next request; waiting costs a socket
+  // and a few kilobytes, never a thread.
   int keepAliveTimeoutS = 5;
   std::size_t keepAliveMaxRequests = 1000;
-  // cpp-httplib gives each keep-alive connection a worker for its whole life: connections
-  // beyond this many wait, unanswered, until one closes.
-  std::size_t threads = 128;
+  std::size_t maxConnections = 10000;
+  std::size_t maxConnectionsPerAddress = 256;
+  // Threads that run the requests' database work; the sockets are served apart from them.
+  std::size_t threads = 64;
+  std::size_t ioThreads = 2;
 };
 
 struct Config {
@@ -29,6 +36,9 @@ struct Config {
   std::string db;
   // Connections each server process keeps to a PostgreSQL database.
   std::size_t dbConnections = 8;
+  // How long a database may take before the request gets a 503: PostgreSQL's connection and
+  // statement deadlines, SQLite's wait for a lock.
+  int dbTimeoutMs = 800;
   // How far "t-str" may lie from the server's clock.
   std::int64_t clockWindowSeconds = 300;
   // The zone in which the devices write "t-str": "local" (the server's own), "utc", "+09:00",
@@ -48,6 +58,8 @@ struct Config {
   std::map<std::string, std::int64_t> packs = describedPacks();
   static std::map<std::string, std::int64_t> describedPacks();
   std::string storePublicKeyPem;
+  // Where the key came from, when it was read from a file ("" when given inline).
+  std::string storePublicKeyFile;
 
   // Sent by confirm.php as they stand (text or integer members), with "pkey" and "phash".
   struct Parameter {

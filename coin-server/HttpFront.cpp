@@ -1,139 +1,785 @@
 #include "coin-server/HttpFront.h"
 
-#include <httplib.h>
+#include <sys/stat.h>
 
+#include <array>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <mutex>
-
-#include <sys/socket.h>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "coin-server/Clock.h"
 #include "protocol/Protocol.h"
 
 namespace coin {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using SteadyClock = std::chrono::steady_clock;
+
 namespace {
 
-// The form's own content type, kept aside: cpp-httplib insists on a closing delimiter in the
-// forms it parses itself, and the game's form has none, so the server reads the body raw.
-constexpr const char* kFormTypeHeader = "X-Lumetide-Form-Type";
+constexpr std::string_view kReadyPath = "/readyz";
+constexpr std::string_view kMetricsPath = "/metrics";
+// What a refused connection may still send before it is closed: enough for the rest of a
+// refused body to be taken off the socket, so that the refusal is not lost to a reset.
+constexpr std::size_t kLingerBytes = 64 * 1024;
+constexpr auto kLingerTime = std::chrono::milliseconds(500);
+constexpr auto kProbeInterval = std::chrono::milliseconds(100);
+constexpr auto kProbeTimeout = std::chrono::milliseconds(500);
+constexpr auto kMaintenanceInterval = std::chrono::seconds(60);
+constexpr auto kStopGrace = std::chrono::seconds(3);
 
-// cpp-httplib's own listen queue holds 5 connections (a build constant of the library): a burst
-// of new connections would wait a second for the SYN to be sent again. Listening again on the
-// bound socket only widens the queue.
-class Server final : public httplib::Server {
- public:
-  void widenListenQueue(int backlog) { ::listen(svr_sock_, backlog); }
-};
+// The endpoint's name in the log and the metrics.
+std::string_view endpointName(std::string_view path) {
+  if (path == protocol::kConfirmPath) return "confirm";
+  if (path == protocol::kQueryPointPath) return "querypnt";
+  if (path == protocol::kBeginIapPath) return "begin_iap";
+  if (path == protocol::kResultIapPath) return "result_iap";
+  if (path == protocol::kHealthPath) return "healthz";
+  if (path == kReadyPath) return "readyz";
+  if (path == kMetricsPath) return "metrics";
+  return "other";
+}
 
-struct LogNote {
-  std::chrono::steady_clock::time_point start;
-  std::string outcome;
-  std::string deviceHash;
-};
-thread_local LogNote note;
+bool isServicePath(std::string_view path) {
+  return path == protocol::kConfirmPath || path == protocol::kQueryPointPath ||
+         path == protocol::kBeginIapPath || path == protocol::kResultIapPath;
+}
 
 std::mutex logMutex;
 
-void logLine(const httplib::Request& req, const httplib::Response& res) {
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - note.start)
-          .count();
-  const std::string when = utcTimestamp(static_cast<std::int64_t>(std::time(nullptr)));
-  // The path is printed only when it is one of ours: the rest is outside input.
-  const bool known = req.path == protocol::kConfirmPath || req.path == protocol::kQueryPointPath ||
-                     req.path == protocol::kBeginIapPath || req.path == protocol::kResultIapPath ||
-                     req.path == protocol::kHealthPath;
+void appendJsonText(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out.push_back('\\');
+      out.push_back(ch);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out.push_back(ch);
+    }
+  }
+  out.push_back('"');
+}
+
+struct LogEntry {
+  std::string_view method;
+  std::string_view path;
+  int status = 0;
+  std::string_view outcome;
+  std::string_view deviceHash;
+  double ms = 0;
+};
+
+void logLine(const LogEntry& e) {
+  std::string line = "{\"time\":";
+  appendJsonText(line, utcTimestamp(static_cast<std::int64_t>(std::time(nullptr))));
+  line += ",\"method\":";
+  appendJsonText(line, e.method);
+  line += ",\"path\":";
+  appendJsonText(line, e.path);
+  line += ",\"status\":" + std::to_string(e.status) + ",\"outcome\":";
+  appendJsonText(line, e.outcome.empty() ? "-" : e.outcome);
+  if (!e.deviceHash.empty()) {
+    line += ",\"device\":";
+    appendJsonText(line, e.deviceHash);
+  }
+  char ms[32];
+  std::snprintf(ms, sizeof ms, ",\"ms\":%.2f}\n", e.ms);
+  line += ms;
   std::lock_guard lock(logMutex);
-  std::fprintf(stderr, "%s %s %s %d %s device=%s %.1fms\n", when.c_str(),
-               req.method == "POST" || req.method == "GET" ? req.method.c_str() : "other",
-               known ? req.path.c_str() : "(other)", res.status,
-               note.outcome.empty() ? "-" : note.outcome.c_str(),
-               note.deviceHash.empty() ? "-" : note.deviceHash.c_str(), ms);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace
 
-HttpFront::HttpFront(CoinService& service, const HttpLimits& limits)
-    : service_(service), limits_(limits), server_(std::make_unique<Server>()) {
-  httplib::Server& s = *server_;
-  const std::size_t threads = limits_.threads;
-  s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  s.set_payload_max_length(limits_.payloadMaxBytes);
-  s.set_read_timeout(limits_.readTimeoutMs / 1000, (limits_.readTimeoutMs % 1000) * 1000);
-  s.set_write_timeout(limits_.writeTimeoutMs / 1000, (limits_.writeTimeoutMs % 1000) * 1000);
-  s.set_keep_alive_timeout(limits_.keepAliveTimeoutS);
-  s.set_keep_alive_max_count(limits_.keepAliveMaxRequests);
-  s.set_tcp_nodelay(true);
-
-  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    note = LogNote{std::chrono::steady_clock::now(), {}, {}};
-    std::size_t bytes = 0;
-    for (const auto& [name, value] : req.headers) bytes += name.size() + value.size() + 4;
-    if (req.headers.size() > limits_.maxHeaderCount || bytes > limits_.maxHeaderBytes) {
-      note.outcome = "headers-too-large";
-      res.status = 431;
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.has_header("Content-Encoding") || req.has_header("Transfer-Encoding")) {
-      note.outcome = "encoded-body";
-      res.status = 415;
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    // The request object is the server's own, not const; only the routing sees it this way.
-    auto& headers = const_cast<httplib::Request&>(req).headers;
-    const std::string type = req.get_header_value("Content-Type");
-    headers.erase(kFormTypeHeader);
-    headers.erase("Content-Type");
-    headers.emplace(kFormTypeHeader, type);
-    headers.emplace("Content-Type", "application/octet-stream");
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-
-  auto endpoint = [this](const httplib::Request& req, httplib::Response& res) {
-    ServiceRequest request;
-    request.path = req.path;
-    for (const auto& [name, value] : req.headers) {
-      std::string lower = name;
-      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      request.headers.emplace(std::move(lower), value);
-    }
-    request.contentType = req.get_header_value(kFormTypeHeader);
-    request.body = req.body;
-    const ServiceReply r = service_.handle(request, static_cast<std::int64_t>(std::time(nullptr)));
-    note.outcome = r.outcome;
-    note.deviceHash = r.deviceHash;
-    res.status = r.status;
-    res.set_content(r.body, "application/json; charset=utf-8");
+std::string_view staticContentType(std::string_view path) {
+  struct Type {
+    std::string_view suffix, type;
   };
-  for (std::string_view path : {protocol::kConfirmPath, protocol::kQueryPointPath,
-                                protocol::kBeginIapPath, protocol::kResultIapPath}) {
-    s.Post(std::string(path), endpoint);
+  static constexpr Type kTypes[] = {
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".wasm", "application/wasm"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".svg", "image/svg+xml"},
+      {".ico", "image/x-icon"},
+      {".webmanifest", "application/manifest+json"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".mp3", "audio/mpeg"},
+      {".ogg", "audio/ogg"},
+      {".wav", "audio/wav"},
+      {".ttf", "font/ttf"},
+      {".otf", "font/otf"},
+      {".woff2", "font/woff2"},
+  };
+  for (const Type& t : kTypes) {
+    if (path.size() >= t.suffix.size() &&
+        path.compare(path.size() - t.suffix.size(), t.suffix.size(), t.suffix) == 0) {
+      return t.type;
+    }
   }
-  s.Get(std::string(protocol::kHealthPath), [](const httplib::Request&, httplib::Response& res) {
-    note.outcome = "healthy";
-    res.set_content("ok\n", "text/plain");
-  });
-  s.set_logger(logLine);
+  return "application/octet-stream";
 }
 
-HttpFront::~HttpFront() = default;
+std::string staticFilePath(const std::string& root, std::string_view target) {
+  if (root.empty() || target.empty() || target[0] != '/') return {};
+  const std::string_view path = target.substr(0, target.find_first_of("?#"));
+  std::string decoded;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] != '%') {
+      decoded.push_back(path[i]);
+      continue;
+    }
+    if (i + 2 >= path.size()) return {};
+    const int hi = hexDigit(path[i + 1]), lo = hexDigit(path[i + 2]);
+    if (hi < 0 || lo < 0) return {};
+    decoded.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  std::filesystem::path relative;
+  std::size_t at = 1;
+  while (at <= decoded.size()) {
+    const std::size_t end = std::min(decoded.find('/', at), decoded.size());
+    const std::string_view segment = std::string_view(decoded).substr(at, end - at);
+    // No way up, no hidden files, nothing a file system reads otherwise.
+    if (!segment.empty()) {
+      if (segment[0] == '.' || segment.find('\0') != std::string_view::npos ||
+          segment.find('\\') != std::string_view::npos) {
+        return {};
+      }
+      relative /= std::string(segment);
+    }
+    at = end + 1;
+  }
+  if (decoded.back() == '/') relative /= "index.html";
+  std::error_code ec;
+  // Symbolic links are followed and then held to the root like any other path.
+  const std::filesystem::path file =
+      std::filesystem::canonical(std::filesystem::path(root) / relative, ec);
+  if (ec || !std::filesystem::is_regular_file(file, ec) || ec) return {};
+  const std::string text = file.string();
+  if (text.size() <= root.size() || text.compare(0, root.size(), root) != 0 ||
+      text[root.size()] != '/') {
+    return {};
+  }
+  return text;
+}
+
+struct HttpFront::Impl {
+  Impl(CoinService& s, const HttpLimits& l, const std::string& root)
+      : service(s),
+        limits(l),
+        webRoot(root),
+        ioc(static_cast<int>(l.ioThreads)),
+        acceptor(ioc),
+        maintenance(ioc),
+        drain(ioc),
+        workers(l.threads) {}
+
+  // Admits a new connection from `address`; false when a cap is reached.
+  bool admit(const std::string& address) {
+    std::lock_guard lock(countMutex);
+    if (total >= limits.maxConnections) {
+      metrics.refusedConnection("total-cap");
+      return false;
+    }
+    std::size_t& mine = perAddress[address];
+    if (mine >= limits.maxConnectionsPerAddress) {
+      if (mine == 0) perAddress.erase(address);
+      metrics.refusedConnection("address-cap");
+      return false;
+    }
+    ++mine;
+    ++total;
+    metrics.connectionOpened();
+    return true;
+  }
+  void release(const std::string& address) {
+    std::lock_guard lock(countMutex);
+    const auto it = perAddress.find(address);
+    if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+    --total;
+    metrics.connectionClosed();
+  }
+
+  void accept();
+  void scheduleMaintenance();
+  void probeLoop();
+  void beginStop();
+  void awaitDrain();
+
+  CoinService& service;
+  HttpLimits limits;
+  std::string webRoot;
+  Metrics metrics;
+  std::mutex countMutex;
+  std::size_t total = 0;
+  std::unordered_map<std::string, std::size_t> perAddress;
+  std::atomic<int> busy{0};
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> ready{false};
+  std::mutex probeMutex;
+  std::condition_variable probeWake;
+  bool probeStop = false;
+  // Declared after everything the sessions reach from their destructors.
+  asio::io_context ioc;
+  tcp::acceptor acceptor;
+  asio::steady_timer maintenance;
+  asio::steady_timer drain;
+  SteadyClock::time_point stopBy;
+  // Joined first, so that no database work still holds a session when the sockets go.
+  asio::thread_pool workers;
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(HttpFront::Impl& front, tcp::socket socket, std::string address)
+      : front_(front),
+        stream_(std::move(socket)),
+        deadline_(stream_.get_executor()),
+        address_(std::move(address)),
+        buffer_(front.limits.maxHeaderBytes + front.limits.payloadMaxBytes + 4096) {}
+  ~Session() { front_.release(address_); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void start() { awaitRequest(std::chrono::milliseconds(front_.limits.readTimeoutMs)); }
+
+ private:
+  using StringResponse = http::response<http::string_body>;
+  using FileResponse = http::response<http::file_body>;
+
+  // At the deadline a read is cancelled, so that the request can still be answered with a
+  // 408; a wait or a write is cut off by closing the socket.
+  enum class Expiry { kCancel, kClose };
+  void arm(std::chrono::milliseconds after, Expiry expiry) {
+    const std::uint64_t generation = ++generation_;
+    timedOut_ = false;
+    deadline_.expires_after(after);
+    deadline_.async_wait([weak = weak_from_this(), generation, expiry](beast::error_code ec) {
+      const auto self = weak.lock();
+      if (ec || !self || self->generation_ != generation) return;
+      self->timedOut_ = true;
+      beast::error_code ignored;
+      if (expiry == Expiry::kCancel) {
+        self->stream_.socket().cancel(ignored);
+      } else {
+        self->stream_.socket().close(ignored);
+      }
+    });
+  }
+  void disarm() {
+    ++generation_;
+    deadline_.cancel();
+  }
+  bool timedOut(beast::error_code ec) const {
+    return timedOut_ && ec == asio::error::operation_aborted;
+  }
+
+  // Waits for the first byte of the next request: the wait on a kept-alive connection is the
+  // idle time, and the request's own deadline starts with its first byte.
+  void awaitRequest(std::chrono::milliseconds idle) {
+    if (front_.stopping.load()) return;
+    if (buffer_.size() > 0) {
+      readHead();
+      return;
+    }
+    arm(idle, Expiry::kClose);
+    stream_.async_read_some(buffer_.prepare(4096),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return;  // closed, or idle too long: just let it go
+                              self->buffer_.commit(n);
+                              self->readHead();
+                            });
+  }
+
+  void readHead() {
+    started_ = SteadyClock::now();
+    method_ = "other";
+    path_ = "(other)";
+    endpoint_ = "other";
+    outcome_.clear();
+    deviceHash_.clear();
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(front_.limits.maxHeaderBytes));
+    parser_->body_limit(front_.limits.payloadMaxBytes);
+    arm(std::chrono::milliseconds(front_.limits.readTimeoutMs), Expiry::kCancel);
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHead(ec); });
+  }
+
+  void onHead(beast::error_code ec) {
+    if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+      refuse(http::status::request_header_fields_too_large, "headers-too-large");
+      return;
+    }
+    if (ec == http::error::body_limit) {
+      refuse(http::status::payload_too_large, "too-large");
+      return;
+    }
+    if (timedOut(ec)) {
+      refuse(http::status::request_timeout, "timeout");
+      return;
+    }
+    if (ec == http::error::end_of_stream || ec == asio::error::eof ||
+        ec == asio::error::connection_reset) {
+      return;
+    }
+    if (ec) {
+      refuse(http::status::bad_request, "bad-request");
+      return;
+    }
+    const auto& head = parser_->get();
+    const auto method = head.method();
+    method_ = method == http::verb::get    ? "GET"
+              : method == http::verb::post ? "POST"
+              : method == http::verb::head ? "HEAD"
+                                           : "other";
+    const std::string_view target(head.target().data(), head.target().size());
+    const std::string_view path = target.substr(0, target.find('?'));
+    endpoint_ = endpointName(path);
+    if (endpoint_ != "other") path_ = std::string(path);
+    std::size_t count = 0;
+    for (auto it = head.begin(); it != head.end(); ++it) ++count;
+    if (count > front_.limits.maxHeaderCount) {
+      refuse(http::status::request_header_fields_too_large, "headers-too-large");
+      return;
+    }
+    // The game sends plain bodies of a stated length; a chunked or compressed one is refused
+    // and its connection closed, so that nothing of it is read as a further request.
+    if (head.count(http::field::transfer_encoding) || head.count(http::field::content_encoding)) {
+      refuse(http::status::unsupported_media_type, "encoded-body");
+      return;
+    }
+    if (const auto length = parser_->content_length();
+        length && *length > front_.limits.payloadMaxBytes) {
+      refuse(http::status::payload_too_large, "too-large");
+      return;
+    }
+    if (parser_->is_done()) {
+      dispatch();
+      return;
+    }
+    auto readBody = [self = shared_from_this()] {
+      http::async_read(self->stream_, self->buffer_, *self->parser_,
+                       [self](beast::error_code e, std::size_t) { self->onBody(e); });
+    };
+    const auto expect = head[http::field::expect];
+    if (beast::iequals(expect, "100-continue")) {
+      auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
+                                                                   head.version());
+      http::async_write(
+          stream_, *go,
+          [self = shared_from_this(), go, readBody](beast::error_code e, std::size_t) {
+            if (!e) readBody();
+          });
+      return;
+    }
+    readBody();
+  }
+
+  void onBody(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+      refuse(http::status::payload_too_large, "too-large");
+      return;
+    }
+    if (timedOut(ec)) {
+      refuse(http::status::request_timeout, "timeout");
+      return;
+    }
+    if (ec) {
+      refuse(http::status::bad_request, "bad-request");
+      return;
+    }
+    dispatch();
+  }
+
+  void dispatch() {
+    disarm();
+    front_.busy.fetch_add(1);
+    busy_ = true;
+    auto& req = parser_->get();
+    keepAlive_ = req.keep_alive();
+    const std::string_view target(req.target().data(), req.target().size());
+    const std::string_view path = target.substr(0, target.find('?'));
+    const auto method = req.method();
+    const unsigned version = req.version();
+
+    if (isServicePath(path) && method == http::verb::post) {
+      auto request = std::make_shared<ServiceRequest>();
+      request->path = std::string(path);
+      for (const auto& f : req) {
+        std::string lower(f.name_string());
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        request->headers.emplace(std::move(lower), std::string(f.value()));
+      }
+      request->contentType = std::string(req[http::field::content_type]);
+      request->body = std::move(req.body());
+      asio::post(front_.workers, [self = shared_from_this(), request, version] {
+        ServiceReply r =
+            self->front_.service.handle(*request, static_cast<std::int64_t>(std::time(nullptr)));
+        asio::post(self->stream_.get_executor(), [self, version, r = std::move(r)]() mutable {
+          self->outcome_ = std::move(r.outcome);
+          self->deviceHash_ = std::move(r.deviceHash);
+          self->sendText(static_cast<http::status>(r.status), version, std::move(r.body),
+                         "application/json; charset=utf-8");
+        });
+      });
+      return;
+    }
+    const bool reading = method == http::verb::get || method == http::verb::head;
+    if (reading && path == protocol::kHealthPath) {
+      outcome_ = "healthy";
+      sendText(http::status::ok, version, "ok\n", "text/plain; charset=utf-8");
+      return;
+    }
+    if (reading && path == kReadyPath) {
+      const bool ready = front_.ready.load();
+      outcome_ = ready ? "ready" : "not-ready";
+      sendText(ready ? http::status::ok : http::status::service_unavailable, version,
+               ready ? "ready\n" : "database not answering\n", "text/plain; charset=utf-8");
+      return;
+    }
+    if (reading && path == kMetricsPath) {
+      // For the machine's own scraper only; the reverse proxy does not pass it on either.
+      beast::error_code ec;
+      const auto peer = stream_.socket().remote_endpoint(ec);
+      if (ec || !peer.address().is_loopback()) {
+        outcome_ = "not-found";
+        sendText(http::status::not_found, version, "not found\n", "text/plain; charset=utf-8");
+        return;
+      }
+      outcome_ = "metrics";
+      sendText(http::status::ok, version, front_.metrics.text(),
+               "text/plain; version=0.0.4; charset=utf-8");
+      return;
+    }
+    if (reading && !front_.webRoot.empty()) {
+      serveFile(req, version, method == http::verb::head);
+      return;
+    }
+    outcome_ = "no-such-path";
+    sendText(http::status::not_found, version, "{\"result-code\":-1}",
+             "application/json; charset=utf-8");
+  }
+
+  void serveFile(const http::request<http::string_body>& req, unsigned version, bool headOnly) {
+    const std::string_view target(req.target().data(), req.target().size());
+    const std::string file = staticFilePath(front_.webRoot, target);
+    endpoint_ = "static";
+    path_ = "(static)";
+    struct stat st {};
+    if (file.empty() || ::stat(file.c_str(), &st) != 0) {
+      outcome_ = "no-such-file";
+      sendText(http::status::not_found, version, "not found\n", "text/plain; charset=utf-8");
+      return;
+    }
+    const std::string etag = "\"" + std::to_string(st.st_size) + "-" +
+                             std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) + "." +
+                             std::to_string(st.st_mtim.tv_nsec) + "\"";
+    auto headers = [&](auto& res) {
+      res.set(http::field::server, "lumetide-coin-server");
+      res.set(http::field::etag, etag);
+      // The built game keeps its file names from one build to the next: every load asks
+      // whether a file changed, and an unchanged one costs a 304.
+      res.set(http::field::cache_control, "no-cache");
+      res.set("X-Content-Type-Options", "nosniff");
+      res.keep_alive(keepAlive_);
+    };
+    if (req[http::field::if_none_match] == etag) {
+      outcome_ = "not-modified";
+      text_.emplace(http::status::not_modified, version);
+      headers(*text_);
+      write(*text_);
+      return;
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::string_view type = staticContentType(file);
+    if (headOnly) {
+      outcome_ = "static";
+      text_.emplace(http::status::ok, version);
+      headers(*text_);
+      text_->set(http::field::content_type, type);
+      text_->content_length(size);
+      write(*text_);
+      return;
+    }
+    beast::error_code ec;
+    http::file_body::value_type body;
+    body.open(file.c_str(), beast::file_mode::scan, ec);
+    if (ec) {
+      outcome_ = "no-such-file";
+      sendText(http::status::not_found, version, "not found\n", "text/plain; charset=utf-8");
+      return;
+    }
+    outcome_ = "static";
+    file_.emplace();
+    file_->result(http::status::ok);
+    file_->version(version);
+    file_->body() = std::move(body);
+    headers(*file_);
+    file_->set(http::field::content_type, type);
+    file_->prepare_payload();
+    // A large file on a slow line: the deadline allows for 64 KiB a second.
+    write(*file_, std::chrono::milliseconds(front_.limits.writeTimeoutMs) +
+                      std::chrono::milliseconds(size / 64));
+  }
+
+  void sendText(http::status status, unsigned version, std::string body, std::string_view type) {
+    text_.emplace(status, version);
+    text_->set(http::field::server, "lumetide-coin-server");
+    text_->set(http::field::content_type, type);
+    text_->keep_alive(keepAlive_ && !closing_);
+    text_->body() = std::move(body);
+    text_->prepare_payload();
+    write(*text_);
+  }
+
+  template <typename Response>
+  void write(Response& res) {
+    write(res, std::chrono::milliseconds(front_.limits.writeTimeoutMs));
+  }
+  template <typename Response>
+  void write(Response& res, std::chrono::milliseconds deadline) {
+    arm(deadline, Expiry::kClose);
+    http::async_write(stream_, res, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->afterWrite(ec);
+    });
+  }
+
+  void afterWrite(beast::error_code ec) {
+    const int status =
+        text_ ? static_cast<int>(text_->result_int()) : static_cast<int>(file_->result_int());
+    const double seconds = std::chrono::duration<double>(SteadyClock::now() - started_).count();
+    front_.metrics.request(endpoint_, outcome_, status, seconds);
+    logLine({method_, path_, status, outcome_, deviceHash_, seconds * 1000});
+    text_.reset();
+    file_.reset();
+    if (busy_) {
+      busy_ = false;
+      front_.busy.fetch_sub(1);
+    }
+    disarm();
+    if (ec) return;
+    if (closing_) {
+      linger();
+      return;
+    }
+    if (!keepAlive_ || ++served_ >= front_.limits.keepAliveMaxRequests || front_.stopping.load()) {
+      beast::error_code ignored;
+      stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+      return;
+    }
+    awaitRequest(std::chrono::seconds(front_.limits.keepAliveTimeoutS));
+  }
+
+  // Answers a request that will not be served and closes the connection after it.
+  void refuse(http::status status, const char* outcome) {
+    closing_ = true;
+    keepAlive_ = false;
+    outcome_ = outcome;
+    sendText(status, 11, "{\"result-code\":-1}", "application/json; charset=utf-8");
+  }
+
+  // After a refusal: our side is shut, and what the client still sends is read and dropped
+  // for a moment, so that its unread bytes do not reset the connection before the refusal
+  // has reached it.
+  void linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    buffer_.clear();
+    arm(std::chrono::duration_cast<std::chrono::milliseconds>(kLingerTime), Expiry::kClose);
+    drainSome();
+  }
+  void drainSome() {
+    if (lingered_ >= kLingerBytes) return;
+    stream_.async_read_some(asio::buffer(scratch_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return;
+                              self->lingered_ += n;
+                              self->drainSome();
+                            });
+  }
+
+  HttpFront::Impl& front_;
+  beast::tcp_stream stream_;
+  asio::steady_timer deadline_;
+  std::string address_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<StringResponse> text_;
+  std::optional<FileResponse> file_;
+  SteadyClock::time_point started_;
+  std::string_view method_ = "other";
+  std::string path_ = "(other)";
+  std::string_view endpoint_ = "other";
+  std::string outcome_;
+  std::string deviceHash_;
+  bool keepAlive_ = false;
+  bool closing_ = false;
+  bool busy_ = false;
+  std::size_t served_ = 0;
+  std::size_t lingered_ = 0;
+  std::uint64_t generation_ = 0;
+  bool timedOut_ = false;
+  std::array<char, 4096> scratch_{};
+};
+
+}  // namespace
+
+void HttpFront::Impl::accept() {
+  acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    if (stopping.load() || !acceptor.is_open()) return;
+    if (ec) {
+      // Out of file descriptors, most likely: wait a moment rather than spin.
+      auto pause = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(50));
+      pause->async_wait([this, pause](beast::error_code) { accept(); });
+      return;
+    }
+    beast::error_code peerError;
+    const auto peer = socket.remote_endpoint(peerError);
+    if (!peerError) {
+      std::string address = peer.address().to_string();
+      if (admit(address)) {
+        socket.set_option(tcp::no_delay(true), peerError);
+        std::make_shared<Session>(*this, std::move(socket), std::move(address))->start();
+      } else {
+        // Closed at once: a reset, and no memory spent on it.
+        socket.set_option(asio::socket_base::linger(true, 0), peerError);
+        socket.close(peerError);
+      }
+    }
+    accept();
+  });
+}
+
+void HttpFront::Impl::scheduleMaintenance() {
+  maintenance.expires_after(kMaintenanceInterval);
+  maintenance.async_wait([this](beast::error_code ec) {
+    if (ec || stopping.load()) return;
+    asio::post(workers,
+               [this] { service.maintain(static_cast<std::int64_t>(std::time(nullptr))); });
+    scheduleMaintenance();
+  });
+}
+
+void HttpFront::Impl::probeLoop() {
+  std::unique_lock lock(probeMutex);
+  while (!probeStop) {
+    lock.unlock();
+    const bool ok = service.ready(kProbeTimeout);
+    ready.store(ok);
+    metrics.setReady(ok);
+    lock.lock();
+    probeWake.wait_for(lock, kProbeInterval, [&] { return probeStop; });
+  }
+}
+
+void HttpFront::Impl::beginStop() {
+  if (stopping.exchange(true)) return;
+  beast::error_code ignored;
+  acceptor.close(ignored);
+  maintenance.cancel();
+  stopBy = SteadyClock::now() + kStopGrace;
+  awaitDrain();
+}
+
+// Requests under way are answered; then the loop ends, dropping idle connections.
+void HttpFront::Impl::awaitDrain() {
+  if (busy.load() == 0 || SteadyClock::now() >= stopBy) {
+    ioc.stop();
+    return;
+  }
+  drain.expires_after(std::chrono::milliseconds(10));
+  drain.async_wait([this](beast::error_code) { awaitDrain(); });
+}
+
+HttpFront::HttpFront(CoinService& service, const HttpLimits& limits, const std::string& webRoot)
+    : impl_(std::make_unique<Impl>(service, limits, webRoot)) {}
+
+HttpFront::~HttpFront() {
+  impl_->workers.join();
+}
+
+Metrics& HttpFront::metrics() {
+  return impl_->metrics;
+}
 
 int HttpFront::bind(const std::string& host, int port) {
-  const int bound =
-      port == 0 ? server_->bind_to_any_port(host) : (server_->bind_to_port(host, port) ? port : -1);
-  if (bound > 0) static_cast<Server&>(*server_).widenListenQueue(SOMAXCONN);
-  return bound;
+  beast::error_code ec;
+  const auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, ec);
+  if (ec) return -1;
+  const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+  tcp::acceptor& a = impl_->acceptor;
+  a.open(endpoint.protocol(), ec);
+  if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) a.bind(endpoint, ec);
+  if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    a.close(ec);
+    return -1;
+  }
+  return a.local_endpoint().port();
 }
 
 bool HttpFront::serve() {
-  return server_->listen_after_bind();
+  Impl& f = *impl_;
+  if (!f.acceptor.is_open()) return false;
+  const bool ok = f.service.ready(kProbeTimeout);
+  f.ready.store(ok);
+  f.metrics.setReady(ok);
+  std::thread prober([&f] { f.probeLoop(); });
+  f.accept();
+  f.scheduleMaintenance();
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < f.limits.ioThreads; ++i) threads.emplace_back([&f] { f.ioc.run(); });
+  f.ioc.run();
+  for (auto& t : threads) t.join();
+  {
+    std::lock_guard lock(f.probeMutex);
+    f.probeStop = true;
+  }
+  f.probeWake.notify_all();
+  prober.join();
+  f.workers.join();
+  return true;
 }
 
 void HttpFront::stop() {
-  server_->stop();
+  asio::post(impl_->ioc, [this] { impl_->beginStop(); });
 }
 
 }  // namespace coin

@@ -5,30 +5,45 @@
 
 #include "coin-server/CoinService.h"
 #include "coin-server/Config.h"
-
-namespace httplib {
-class Server;
-}
+#include "coin-server/Metrics.h"
 
 namespace coin {
 
-// The HTTP side: cpp-httplib with explicit limits, the four form endpoints, /healthz and one
-// log line per request.
+// The HTTP side, on Boost.Beast: the four form endpoints, /healthz, /readyz, /metrics, a
+// built web game's files when given a folder, and one JSON log line per request.
+//
+// Sockets are served asynchronously by a few I/O threads, so a waiting or trickling client
+// costs memory and a socket, never a thread; the database work runs on a pool of its own.
+// Every request has one deadline for its head and body together, its head is cut off at the
+// byte limit while it arrives, connections are capped in total and per client address, and a
+// refused request closes its connection.
 class HttpFront {
  public:
-  HttpFront(CoinService& service, const HttpLimits& limits);
+  // `webRoot`: a folder whose files are served to GET and HEAD; "" serves none.
+  HttpFront(CoinService& service, const HttpLimits& limits, const std::string& webRoot = {});
   ~HttpFront();
+  HttpFront(const HttpFront&) = delete;
+  HttpFront& operator=(const HttpFront&) = delete;
 
   // Binds to host:port (port 0 picks a free one); returns the port, or -1.
   int bind(const std::string& host, int port);
   // Serves until stop(); requests under way are finished first.
   bool serve();
+  // May be called from any thread.
   void stop();
 
+  Metrics& metrics();
+
+  struct Impl;
+
  private:
-  CoinService& service_;
-  HttpLimits limits_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<Impl> impl_;
 };
+
+// The file under `root` (a canonical folder) that a request target names, or "" when it names
+// none: a path outside the root, a hidden name, a folder, or one that is not there.
+std::string staticFilePath(const std::string& root, std::string_view target);
+// The Content-Type sent with a file of that name.
+std::string_view staticContentType(std::string_view path);
 
 }  // namespace coin

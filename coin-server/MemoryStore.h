@@ -20,6 +20,7 @@ class MemoryStore final : public Store {
   std::vector<LedgerEntry> ledger(const std::string& device) override;
   std::int64_t balance(const std::string& device) override;
   std::vector<std::string> inconsistentDevices() override;
+  bool ready(std::chrono::milliseconds) override { return true; }
 
   struct Data {
     std::map<std::string, std::int64_t> balances;

@@ -2,6 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +58,7 @@ CREATE TABLE IF NOT EXISTS purchases (
 COMMIT;
 )sql";
 
+using Clock = std::chrono::steady_clock;
 constexpr Oid kTextOid = 25;
 constexpr Oid kInt8Oid = 20;
 constexpr int kMaxAttempts = 20;
@@ -95,30 +99,46 @@ struct Result {
 
 class PgStore::Connection {
  public:
-  explicit Connection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-      const std::string why = conn_ ? PQerrorMessage(conn_) : "out of memory";
-      PQfinish(conn_);
-      throw StoreError("cannot connect to PostgreSQL: " + why);
+  // Connects within `timeoutMs`; each statement afterwards has as long to answer, on the
+  // server's clock (statement_timeout) and on ours, so that a frozen server is noticed too.
+  Connection(const std::string& conninfo, int timeoutMs)
+      : conn_(PQconnectStart(conninfo.c_str())), timeoutMs_(timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) fail("cannot connect to PostgreSQL: ");
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK) {
+      if (state == PGRES_POLLING_FAILED) fail("cannot connect to PostgreSQL: ");
+      if (!waitFor(state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+        fail("PostgreSQL did not answer in time: ");
+      }
+      state = PQconnectPoll(conn_);
     }
+    command(("SET statement_timeout = " + std::to_string(timeoutMs)).c_str());
   }
   ~Connection() { PQfinish(conn_); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  bool broken() const { return PQstatus(conn_) != CONNECTION_OK; }
+  bool broken() const { return broken_ || PQstatus(conn_) != CONNECTION_OK; }
   bool inTransaction() const { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
 
   // Fixed statements of our own only; request data always goes through query().
-  void command(const char* sql, const char* expectedStatus = nullptr) {
-    Result r(PQexec(conn_, sql));
+  // `patience`: how many statement deadlines the whole text may take.
+  void command(const char* sql, const char* expectedStatus = nullptr, int patience = 1) {
+    if (!PQsendQuery(conn_, sql)) lose();
+    Result r(collect(patience));
     check(r);
     if (expectedStatus && std::strcmp(PQcmdStatus(r.r), expectedStatus) != 0) {
       throw StoreError(std::string("\"") + sql + "\" ended as " + PQcmdStatus(r.r));
     }
   }
   void rollbackQuietly() {
-    if (!broken() && inTransaction()) PQclear(PQexec(conn_, "ROLLBACK"));
+    if (broken() || !inTransaction()) return;
+    try {
+      command("ROLLBACK");
+    } catch (const StoreError&) {
+      broken_ = true;
+    }
   }
 
   // A prepared statement (prepared on this connection at its first use) with bound values.
@@ -141,9 +161,11 @@ class PgStore::Connection {
       ++i;
     }
     const std::string& name = prepare(sql, types);
-    auto r =
-        std::make_unique<Result>(PQexecPrepared(conn_, name.c_str(), static_cast<int>(n),
-                                                values.data(), lengths.data(), formats.data(), 0));
+    if (!PQsendQueryPrepared(conn_, name.c_str(), static_cast<int>(n), values.data(),
+                             lengths.data(), formats.data(), 0)) {
+      lose();
+    }
+    auto r = std::make_unique<Result>(collect(1));
     check(*r);
     return r;
   }
@@ -154,9 +176,73 @@ class PgStore::Connection {
     if (it != prepared_.end()) return it->second;
     std::string name = std::to_string(prepared_.size());
     name.insert(0, 1, 's');
-    Result r(PQprepare(conn_, name.c_str(), sql, static_cast<int>(types.size()), types.data()));
+    if (!PQsendPrepare(conn_, name.c_str(), sql, static_cast<int>(types.size()), types.data())) {
+      lose();
+    }
+    Result r(collect(1));
     check(r);
     return prepared_.emplace(sql, name).first->second;
+  }
+
+  [[noreturn]] void fail(const char* what) {
+    std::string why = conn_ ? PQerrorMessage(conn_) : "out of memory";
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw StoreError(what + why);
+  }
+  [[noreturn]] void lose() {
+    broken_ = true;
+    std::string why = PQerrorMessage(conn_);
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    throw StoreError(why.empty() ? "the database connection was lost" : why);
+  }
+
+  // Waits until the socket is ready for `events`; false at the deadline.
+  bool waitFor(short events, Clock::time_point deadline) {
+    while (true) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{PQsocket(conn_), events, 0};
+      const int n = ::poll(&p, 1, static_cast<int>(left));
+      if (n > 0) return true;
+      if (n < 0 && errno != EINTR) return false;
+    }
+  }
+
+  // The results of what was sent: the first failed one, else the last. A connection whose
+  // server stays silent past the deadline is given up, so that no request hangs on it.
+  PGresult* collect(int patience) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_ * patience + 200);
+    PGresult* kept = nullptr;
+    while (true) {
+      while (PQisBusy(conn_)) {
+        if (!waitFor(POLLIN, deadline)) {
+          PQclear(kept);
+          broken_ = true;
+          throw StoreError("PostgreSQL did not answer in time");
+        }
+        if (!PQconsumeInput(conn_)) {
+          PQclear(kept);
+          lose();
+        }
+      }
+      PGresult* r = PQgetResult(conn_);
+      if (!r) return kept;
+      const ExecStatusType status = PQresultStatus(r);
+      const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+      const bool keptFailed = kept && PQresultStatus(kept) != PGRES_COMMAND_OK &&
+                              PQresultStatus(kept) != PGRES_TUPLES_OK;
+      if (keptFailed && !failed) {
+        PQclear(r);
+      } else if (!keptFailed) {
+        PQclear(kept);
+        kept = r;
+      } else {
+        PQclear(r);
+      }
+    }
   }
 
   void check(const Result& r) {
@@ -172,6 +258,8 @@ class PgStore::Connection {
   }
 
   PGconn* conn_;
+  int timeoutMs_;
+  bool broken_ = false;
   std::map<std::string, std::string> prepared_;
 };
 
@@ -282,11 +370,12 @@ bool isPostgresAddress(const std::string& url) {
   return i > 0 && i < url.size() && url[i] == '=';
 }
 
-PgStore::PgStore(const std::string& conninfo, std::size_t connections)
-    : conninfo_(conninfo), capacity_(connections == 0 ? 1 : connections) {
+PgStore::PgStore(const std::string& conninfo, std::size_t connections, int timeoutMs)
+    : conninfo_(conninfo), capacity_(connections == 0 ? 1 : connections), timeoutMs_(timeoutMs) {
   auto c = take();
   try {
-    c->command(kSchema);
+    // Another process may be creating it at the same moment: it may take a while.
+    c->command(kSchema, nullptr, 20);
   } catch (const StoreError&) {
     c->rollbackQuietly();
     throw;
@@ -299,7 +388,10 @@ PgStore::~PgStore() = default;
 std::unique_ptr<PgStore::Connection> PgStore::take() {
   {
     std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return !idle_.empty() || open_ < capacity_; });
+    if (!freed_.wait_for(lock, std::chrono::milliseconds(timeoutMs_),
+                         [&] { return !idle_.empty() || open_ < capacity_; })) {
+      throw StoreError("no database connection came free in time");
+    }
     if (!idle_.empty()) {
       auto c = std::move(idle_.back());
       idle_.pop_back();
@@ -308,7 +400,7 @@ std::unique_ptr<PgStore::Connection> PgStore::take() {
     ++open_;
   }
   try {
-    return std::make_unique<Connection>(conninfo_);
+    return std::make_unique<Connection>(conninfo_, timeoutMs_);
   } catch (const StoreError&) {
     {
       std::lock_guard lock(mutex_);
@@ -381,6 +473,23 @@ bool PgStore::run(const std::function<bool(StoreTx&)>& work) {
     // Apart, so that the transactions that collided do not collide again at once.
     const auto spread = std::minstd_rand::result_type{1} << std::min(attempt, 6);
     std::this_thread::sleep_for(std::chrono::microseconds(500 * (1 + dice() % spread)));
+  }
+}
+
+bool PgStore::ready(std::chrono::milliseconds timeout) {
+  // A connection of its own: a pool busy with requests is no failing database.
+  std::unique_lock lock(probeMutex_, std::defer_lock);
+  if (!lock.try_lock_for(timeout)) return false;
+  try {
+    if (!probe_ || probe_->broken()) {
+      probe_.reset();
+      probe_ = std::make_unique<Connection>(conninfo_, static_cast<int>(timeout.count()));
+    }
+    probe_->command("SELECT 1");
+    return true;
+  } catch (const StoreError&) {
+    probe_.reset();
+    return false;
   }
 }
 

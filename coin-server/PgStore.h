@@ -20,13 +20,16 @@ class PgStore final : public Store {
  public:
   // `conninfo`: a postgresql:// address or a libpq key=value text. Connects once and creates
   // the schema; throws StoreError when it cannot.
-  explicit PgStore(const std::string& conninfo, std::size_t connections = 8);
+  // `timeoutMs`: how long connecting, waiting for a free connection, and each statement may
+  // take before the request fails.
+  explicit PgStore(const std::string& conninfo, std::size_t connections = 8, int timeoutMs = 800);
   ~PgStore() override;
 
   bool run(const std::function<bool(StoreTx&)>& work) override;
   std::vector<LedgerEntry> ledger(const std::string& device) override;
   std::int64_t balance(const std::string& device) override;
   std::vector<std::string> inconsistentDevices() override;
+  bool ready(std::chrono::milliseconds timeout) override;
 
   // How many transactions were run again since the start (for tests and the log).
   std::size_t retries() const;
@@ -44,6 +47,9 @@ class PgStore final : public Store {
   std::vector<std::unique_ptr<Connection>> idle_;
   std::size_t open_ = 0;
   std::size_t retries_ = 0;
+  int timeoutMs_;
+  std::timed_mutex probeMutex_;
+  std::unique_ptr<Connection> probe_;
 };
 
 // True for the --db addresses PgStore takes.

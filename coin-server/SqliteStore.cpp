@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <future>
 #include <map>
 
@@ -45,11 +49,17 @@ CREATE TABLE IF NOT EXISTS purchases (
 );
 )sql";
 
+std::int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 class SqliteStore::Connection {
  public:
-  explicit Connection(const std::string& path) {
+  Connection(const std::string& path, int busyTimeoutMs) {
     if (sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -57,7 +67,7 @@ class SqliteStore::Connection {
       sqlite3_close(db_);
       throw StoreError("cannot open " + path + ": " + why);
     }
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA foreign_keys=ON");
@@ -249,10 +259,15 @@ struct SqliteStore::Job {
   bool storageOk = true;
 };
 
-SqliteStore::SqliteStore(const std::string& path, std::size_t maxBatch)
-    : writer_(std::make_unique<Connection>(path)), maxBatch_(maxBatch) {
+SqliteStore::SqliteStore(const std::string& path, std::size_t maxBatch, int busyTimeoutMs)
+    : writer_(std::make_unique<Connection>(path, busyTimeoutMs)), path_(path), maxBatch_(maxBatch) {
   writer_->exec(kSchema);
-  reader_ = std::make_unique<Connection>(path);
+  reader_ = std::make_unique<Connection>(path, busyTimeoutMs);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+  }
   thread_ = std::thread([this] { writerLoop(); });
 }
 
@@ -291,6 +306,7 @@ void SqliteStore::writerLoop() {
       }
     }
     bool committed = false;
+    batchSince_.store(steadyMs());
     try {
       writer_->exec("BEGIN IMMEDIATE");
       for (Job* job : batch) {
@@ -310,9 +326,66 @@ void SqliteStore::writerLoop() {
     } catch (const StoreError&) {
       sqlite3_exec(writer_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    batchSince_.store(0);
     for (Job* job : batch) job->done.set_value(committed && job->storageOk);
     batch.clear();
   }
+}
+
+bool SqliteStore::ready(std::chrono::milliseconds timeout) {
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_ ||
+      ::access(path_.c_str(), R_OK | W_OK) != 0) {
+    return false;
+  }
+  const std::int64_t since = batchSince_.load();
+  if (since != 0 && steadyMs() - since > timeout.count()) return false;
+  std::unique_lock lock(readerMutex_, std::defer_lock);
+  if (!lock.try_lock_for(timeout)) return false;
+  try {
+    Query q(*reader_, "SELECT COUNT(*) FROM (SELECT 1 FROM balances LIMIT 1)");
+    return q.step();
+  } catch (const StoreError&) {
+    return false;
+  }
+}
+
+bool SqliteStore::backup(const std::string& from, const std::string& to, std::string& error) {
+  sqlite3* source = nullptr;
+  sqlite3* target = nullptr;
+  auto finish = [&](bool ok) {
+    if (!ok && error.empty()) error = "out of memory";
+    sqlite3_close(source);
+    sqlite3_close(target);
+    return ok;
+  };
+  if (sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    error = "cannot open " + from + ": " + (source ? sqlite3_errmsg(source) : "");
+    return finish(false);
+  }
+  if (sqlite3_open_v2(to.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    error = "cannot create " + to + ": " + (target ? sqlite3_errmsg(target) : "");
+    return finish(false);
+  }
+  sqlite3_busy_timeout(source, 5000);
+  sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
+  if (!copy) {
+    error = sqlite3_errmsg(target);
+    return finish(false);
+  }
+  // A few pages at a time, so that the servers' commits go on between the steps.
+  int rc = SQLITE_OK;
+  while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+    rc = sqlite3_backup_step(copy, 256);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
+  }
+  sqlite3_backup_finish(copy);
+  if (rc != SQLITE_DONE) {
+    error = sqlite3_errstr(rc);
+    return finish(false);
+  }
+  return finish(true);
 }
 
 std::vector<LedgerEntry> SqliteStore::ledger(const std::string& device) {

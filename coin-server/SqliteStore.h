@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -19,13 +20,23 @@ namespace coin {
 class SqliteStore final : public Store {
  public:
   // Opens (creating when needed) the database; throws StoreError when it cannot.
-  explicit SqliteStore(const std::string& path, std::size_t maxBatch = 256);
+  // `busyTimeoutMs`: how long a transaction waits for a lock another process holds before it
+  // fails (and its requests get a 503).
+  explicit SqliteStore(const std::string& path, std::size_t maxBatch = 256,
+                       int busyTimeoutMs = 800);
   ~SqliteStore() override;
 
   bool run(const std::function<bool(StoreTx&)>& work) override;
   std::vector<LedgerEntry> ledger(const std::string& device) override;
   std::int64_t balance(const std::string& device) override;
   std::vector<std::string> inconsistentDevices() override;
+  // The file at the path is still the one opened and can be read and written, the writer is
+  // not stuck in a transaction, and a read answers.
+  bool ready(std::chrono::milliseconds timeout) override;
+
+  // Copies the database at `from` to `to` with SQLite's online backup, while servers go on
+  // writing to it; false with the reason when it cannot.
+  static bool backup(const std::string& from, const std::string& to, std::string& error);
 
   struct Job;
   class Connection;
@@ -35,7 +46,11 @@ class SqliteStore final : public Store {
 
   std::unique_ptr<Connection> writer_;
   std::unique_ptr<Connection> reader_;
-  std::mutex readerMutex_;
+  std::timed_mutex readerMutex_;
+  std::string path_;
+  std::uint64_t device_ = 0, inode_ = 0;
+  // When the running batch began (steady clock, ms); 0 between batches.
+  std::atomic<std::int64_t> batchSince_{0};
   std::size_t maxBatch_;
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -72,6 +73,8 @@ class Store {
   virtual std::int64_t balance(const std::string& device) = 0;
   // Devices whose balance differs from the sum of their ledger (empty when all agree).
   virtual std::vector<std::string> inconsistentDevices() = 0;
+  // True when the database answers within `timeout`; never waits much longer.
+  virtual bool ready(std::chrono::milliseconds timeout) = 0;
 };
 
 }  // namespace coin

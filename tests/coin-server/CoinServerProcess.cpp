@@ -65,8 +65,14 @@ bool CoinServerProcess::start() {
     const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     dup2(log, 2);
     close(out[0]);
-    execl(LUMETIDE_COIN_SERVER, LUMETIDE_COIN_SERVER, "--config", config.c_str(), "--listen",
-          "127.0.0.1:0", "--db", db.c_str(), static_cast<char*>(nullptr));
+    std::vector<std::string> args = {LUMETIDE_COIN_SERVER, "--config", config, "--listen",
+                                     "127.0.0.1:0",        "--db",     db};
+    if (options_.development) args.emplace_back("--development");
+    for (const std::string& a : options_.extraArguments) args.push_back(a);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(LUMETIDE_COIN_SERVER, argv.data());
     _exit(127);
   }
   close(out[1]);

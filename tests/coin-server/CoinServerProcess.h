@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace coin::testing {
 
@@ -16,6 +17,9 @@ class CoinServerProcess {
     std::string db = "sqlite";  // "sqlite", "memory" or "postgresql"
     std::string configPatch;    // JSON members put in front of the shipped configuration's
     std::string url;            // the --db address where it is not the folder's own
+    // Started with --development, which the shipped development key needs.
+    bool development = true;
+    std::vector<std::string> extraArguments = {};
   };
   explicit CoinServerProcess(Options options);
   CoinServerProcess() : CoinServerProcess(Options{}) {}

@@ -298,7 +298,7 @@ TEST_P(CoinServer, HealthAndACleanStopOnSigterm) {
   const int status = server_->terminate();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::string log = server_->log();
-  EXPECT_NE(log.find("GET /healthz 200"), std::string::npos) << log;
+  EXPECT_NE(log.find(R"("method":"GET","path":"/healthz","status":200)"), std::string::npos) << log;
   EXPECT_EQ(log.find(device_.did), std::string::npos) << "device ids are hashed in the log";
 }
 
