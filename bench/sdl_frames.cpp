@@ -185,7 +185,8 @@ void runEngineFrames(benchmark::State& state, bool changeLabel) {
       screen.changing->setString(text);
     }
     screen.engine.director().mainLoop(kFrameBudget);
-    renderer.drawFrame(screen.engine.director().lastFrame(), screen.engine.director().getWinSize());
+    const Director& director = screen.engine.director();
+    renderer.drawFrame(director.lastFrame(), director.getFrameTransform());
     renderer.present();
     times.seconds.push_back(threadCpuSeconds() - start);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "engine/actions/ActionManager.h"
 #include "engine/base/Engine.h"
@@ -68,9 +69,18 @@ Color3B Director::getBackgroundColor() const {
   return scene ? scene->getBackgroundColor() : Color3B::black();
 }
 
+FrameTransform Director::getFrameTransform() const {
+  FrameTransform t;
+  t.scale = contentScale_;
+  t.offset = viewport_.origin;
+  t.designHeight = winSize_.height;
+  t.outputWidth = std::max(1, static_cast<int>(std::lround(frameSize_.width)));
+  t.outputHeight = std::max(1, static_cast<int>(std::lround(frameSize_.height)));
+  return t;
+}
+
 Vec2 Director::convertFramePointToDesign(Vec2 pixel) const {
-  return {(pixel.x - viewport_.origin.x) / contentScale_,
-          winSize_.height - (pixel.y - viewport_.origin.y) / contentScale_};
+  return getFrameTransform().toDesign(pixel);
 }
 
 bool Director::isInTransition() const {

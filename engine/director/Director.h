@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/render/FrameTransform.h"
 #include "engine/render/RenderQueue.h"
 
 namespace engine {
@@ -52,12 +53,16 @@ class Director {
   Size getWinSize() const { return winSize_; }
   // Pixels per design unit.
   float getContentScale() const { return contentScale_; }
-  // Where the design area lands in the frame, in pixels (origin top-left, y down); the rest of
-  // the frame shows the background colour.
+  // Where the design area lands in the frame, in pixels (origin top-left, y down); around it
+  // the frame shows whatever of the scene reaches past the design area (its background art),
+  // over the background colour.
   Rect getViewport() const { return viewport_; }
   // The running scene's background colour (black when no scene runs).
   Color3B getBackgroundColor() const;
-  // A window pixel (origin top-left, y down) in design units (origin bottom-left, y up).
+  // Design units to the frame's pixels: what every renderer draws through.
+  FrameTransform getFrameTransform() const;
+  // A window pixel (origin top-left, y down) in design units (origin bottom-left, y up), through
+  // the same transform the renderers draw with.
   Vec2 convertFramePointToDesign(Vec2 pixel) const;
 
   void setAnimationInterval(double seconds) { animationInterval_ = seconds; }

@@ -32,25 +32,15 @@ void onInterrupt(int) {
   g_interrupted = 1;
 }
 
-// The window as a player sees it, bands and all, at one pixel per design unit.
-bool saveWindowPicture(engine::SdlRenderer& renderer, const engine::Director& director,
-                       const std::string& file) {
-  const float scale = director.getContentScale();
-  if (scale <= 0) return false;
-  const engine::Size frame = director.getFrameSize();
-  const engine::Rect view = director.getViewport();
-  return renderer.saveWindow(file, {frame.width / scale, frame.height / scale},
-                             {view.origin.x / scale, view.origin.y / scale, view.size.width / scale,
-                              view.size.height / scale},
-                             director.getBackgroundColor());
-}
-
-bool writeHeadlessScreenshot(engine::Engine& engine, const std::string& file) {
+// The window as a player sees it, at its own pixel size: the last frame's draw list drawn
+// again offscreen, since a presented window cannot be read back.
+bool writeScreenshot(engine::Engine& engine, const std::string& file) {
   engine::SdlOffscreen offscreen;
   if (!offscreen.isReady()) return false;
   engine::Director& director = engine.director();
-  offscreen.renderer().drawFrame(director.lastFrame(), director.getWinSize());
-  return saveWindowPicture(offscreen.renderer(), director, file);
+  offscreen.renderer().drawFrame(director.lastFrame(), director.getFrameTransform(),
+                                 director.getBackgroundColor());
+  return offscreen.renderer().saveFrame(file);
 }
 
 int runHeadless(DesktopContext& context, engine::Application& app, bool& quit) {
@@ -75,7 +65,7 @@ int runHeadless(DesktopContext& context, engine::Application& app, bool& quit) {
     next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(step);
     std::this_thread::sleep_until(next);
   }
-  if (!options.screenshot.empty() && !writeHeadlessScreenshot(context.engine, options.screenshot)) {
+  if (!options.screenshot.empty() && !writeScreenshot(context.engine, options.screenshot)) {
     std::fprintf(stderr, "lumetide: could not write the screenshot %s\n",
                  options.screenshot.c_str());
     return 1;
@@ -106,8 +96,7 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
     return 1;
   }
   backend->run(options.frames);
-  if (!options.screenshot.empty() &&
-      !saveWindowPicture(backend->renderer(), context.engine.director(), options.screenshot)) {
+  if (!options.screenshot.empty() && !writeScreenshot(context.engine, options.screenshot)) {
     std::fprintf(stderr, "lumetide: could not write the screenshot %s\n",
                  options.screenshot.c_str());
     return 1;

@@ -64,7 +64,8 @@ bool shoot(const std::filesystem::path& file, const Prepare& prepare, int second
   engine::SdlOffscreen offscreen;
   if (!offscreen.isReady()) return false;
   engine::Director& director = game.engine().director();
-  offscreen.renderer().drawFrame(director.lastFrame(), director.getWinSize());
+  offscreen.renderer().drawFrame(director.lastFrame(), director.getFrameTransform(),
+                                 director.getBackgroundColor());
   if (!offscreen.renderer().saveFrame(file.string())) return false;
   std::printf("%s\n", file.string().c_str());
   return true;

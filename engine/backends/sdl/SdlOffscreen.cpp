@@ -9,7 +9,7 @@
 namespace engine {
 
 SdlOffscreen::SdlOffscreen() {
-  // The surface only hosts the renderer; every frame goes to a target texture of its own size.
+  // The surface only hosts the renderer; every frame goes to a target texture of the frame's size.
   surface_ = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
   if (surface_) sdlRenderer_ = SDL_CreateSoftwareRenderer(surface_);
   if (!sdlRenderer_) {
@@ -17,7 +17,7 @@ SdlOffscreen::SdlOffscreen() {
         std::string("cannot make the offscreen renderer: ") + SDL_GetError());
     return;
   }
-  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
+  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, SdlRenderer::Output::Texture);
 }
 
 SdlOffscreen::~SdlOffscreen() {

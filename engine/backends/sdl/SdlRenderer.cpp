@@ -22,10 +22,18 @@ int roundToInt(float v) {
   return static_cast<int>(std::lround(v));
 }
 
-SDL_Rect pixelRect(const Rect& r) {
-  const int x = roundToInt(r.minX());
-  const int y = roundToInt(r.minY());
-  return {x, y, roundToInt(r.maxX()) - x, roundToInt(r.maxY()) - y};
+// An extent in pixels, edges rounded to whole pixels; anything with an extent keeps one pixel
+// at least, so a thin rule or a stroke never drops out of a shrunken frame.
+void pixelSpan(float a, float b, int& from, int& length) {
+  const float lo = std::min(a, b);
+  const float hi = std::max(a, b);
+  from = roundToInt(lo);
+  length = roundToInt(hi) - from;
+  if (length == 0 && hi - lo > kAxisEpsilon) length = 1;
+}
+
+bool isAxisAligned(const AffineTransform& t) {
+  return std::fabs(t.b) < kAxisEpsilon && std::fabs(t.c) < kAxisEpsilon;
 }
 
 // SDL2_image (and the picture libraries under it) is loaded with the first screenshot, not with
@@ -66,7 +74,8 @@ bool writePng(std::vector<std::uint8_t>& rgba, int width, int height,
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Output output)
+    : renderer_(renderer), output_(output) {
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   destroyListener_ = Texture2D::addDestroyListener([this](std::uint64_t id) {
@@ -90,7 +99,7 @@ void SdlRenderer::forgetTextures() {
   textures_.clear();
   if (target_) SDL_DestroyTexture(target_);
   target_ = nullptr;
-  targetWidth_ = targetHeight_ = 0;
+  outputWidth_ = outputHeight_ = 0;
 }
 
 void SdlRenderer::freeDeadTextures() {
@@ -108,25 +117,19 @@ void SdlRenderer::freeDeadTextures() {
 }
 
 void SdlRenderer::ensureTarget(int width, int height) {
-  if (target_ && width == targetWidth_ && height == targetHeight_) return;
+  if (target_ && width == outputWidth_ && height == outputHeight_) return;
   if (target_) SDL_DestroyTexture(target_);
   target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width,
                               height);
   if (!target_) {
     logOnce("render-target", LogLevel::Error, kTag,
             std::string("cannot make the frame target: ") + SDL_GetError());
-    targetWidth_ = targetHeight_ = 0;
+    outputWidth_ = outputHeight_ = 0;
     return;
   }
-  // Crisp nearest-pixel scaling on the software renderer, where filtering the whole window
-  // would cost more than drawing the frame; GPUs filter for free.
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
-  const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  SDL_SetTextureScaleMode(target_, software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
-  targetWidth_ = width;
-  targetHeight_ = height;
+  outputWidth_ = width;
+  outputHeight_ = height;
 }
 
 SdlRenderer::Uploaded* SdlRenderer::textureFor(const Texture2D& texture) {
@@ -166,7 +169,6 @@ SdlRenderer::Uploaded* SdlRenderer::textureFor(const Texture2D& texture) {
     }
     if (uploaded.texture) {
       SDL_SetTextureBlendMode(uploaded.texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(uploaded.texture, SDL_ScaleModeLinear);
       uploaded.opaque = true;
       const auto& px = texture.pixels();
       for (std::size_t i = 3; i < px.size() && uploaded.opaque; i += 4)
@@ -186,7 +188,7 @@ SdlRenderer::Uploaded* SdlRenderer::textureFor(const Texture2D& texture) {
   return slot.texture ? &slot : nullptr;
 }
 
-bool SdlRenderer::coversTarget(const DrawCommand& cmd) {
+bool SdlRenderer::coversOutput(const DrawCommand& cmd) {
   if (cmd.color.a != 255) return false;
   if (cmd.kind == DrawCommand::Kind::TexturedQuad) {
     if (!cmd.texture) return false;
@@ -195,28 +197,39 @@ bool SdlRenderer::coversTarget(const DrawCommand& cmd) {
   } else if (cmd.kind != DrawCommand::Kind::SolidQuad) {
     return false;
   }
-  const AffineTransform& t = cmd.transform;
-  if (std::fabs(t.b) >= kAxisEpsilon || std::fabs(t.c) >= kAxisEpsilon) return false;
-  const Rect covered = t.apply(Rect(0, 0, cmd.size.width, cmd.size.height));
-  // Whole pixels, as the copy lands: the window's design width is rarely a whole number.
-  return roundToInt(covered.minX()) <= 0 && roundToInt(covered.minY()) <= 0 &&
-         roundToInt(covered.maxX()) >= targetWidth_ && roundToInt(covered.maxY()) >= targetHeight_;
+  const AffineTransform t = toPixels_ * cmd.transform;
+  if (!isAxisAligned(t)) return false;
+  int x = 0, y = 0, w = 0, h = 0;
+  pixelSpan(t.tx, t.tx + t.a * cmd.size.width, x, w);
+  pixelSpan(t.ty, t.ty + t.d * cmd.size.height, y, h);
+  return x <= 0 && y <= 0 && x + w >= outputWidth_ && y + h >= outputHeight_;
 }
 
-void SdlRenderer::drawFrame(const RenderQueue& queue, Size designSize) {
+void SdlRenderer::drawFrame(const RenderQueue& queue, const FrameTransform& frame,
+                            Color3B background) {
   freeDeadTextures();
   stats_ = {};
-  ensureTarget(std::max(1, roundToInt(designSize.width)),
-               std::max(1, roundToInt(designSize.height)));
-  if (!target_) return;
-  SDL_SetRenderTarget(renderer_, target_);
+  toPixels_ = frame.toPixels();
+  if (output_ == Output::Texture) {
+    ensureTarget(std::max(1, frame.outputWidth), std::max(1, frame.outputHeight));
+    if (!target_) return;
+    SDL_SetRenderTarget(renderer_, target_);
+  } else {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    outputWidth_ = 0;
+    outputHeight_ = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_) != 0) {
+      outputWidth_ = frame.outputWidth;
+      outputHeight_ = frame.outputHeight;
+    }
+  }
   SDL_RenderSetClipRect(renderer_, nullptr);
   clips_.clear();
-  // Most frames start with an opaque background over the whole window; clearing under it
+  // Most frames start with an opaque background over the whole output; clearing under it
   // would cost a full-screen fill for nothing on the software renderer.
-  if (queue.commands().empty() || !coversTarget(queue.commands().front())) {
+  if (queue.commands().empty() || !coversOutput(queue.commands().front())) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
     SDL_RenderClear(renderer_);
   }
 
@@ -239,7 +252,7 @@ void SdlRenderer::drawFrame(const RenderQueue& queue, Size designSize) {
     if (cmd.kind == DrawCommand::Kind::SolidQuad) {
       drawSolid(cmd);
     } else if (cmd.texture) {
-      if (const Uploaded* texture = textureFor(*cmd.texture)) {
+      if (Uploaded* texture = textureFor(*cmd.texture)) {
         drawTextured(cmd, *texture);
       } else {
         ++stats_.skipped;
@@ -247,31 +260,36 @@ void SdlRenderer::drawFrame(const RenderQueue& queue, Size designSize) {
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
+  if (output_ == Output::Texture) SDL_SetRenderTarget(renderer_, nullptr);
 }
 
-void SdlRenderer::drawTextured(const DrawCommand& cmd, const Uploaded& uploaded) {
+void SdlRenderer::setScaleMode(Uploaded& uploaded, bool exact) {
+  const SDL_ScaleMode mode = exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+  if (uploaded.scaleMode == static_cast<int>(mode)) return;
+  SDL_SetTextureScaleMode(uploaded.texture, mode);
+  uploaded.scaleMode = static_cast<int>(mode);
+}
+
+void SdlRenderer::drawTextured(const DrawCommand& cmd, Uploaded& uploaded) {
   SDL_Texture* texture = uploaded.texture;
-  const AffineTransform& t = cmd.transform;
+  const AffineTransform t = toPixels_ * cmd.transform;
   const float w = cmd.size.width;
   const float h = cmd.size.height;
-  const float H = static_cast<float>(targetHeight_);
   const Rect& tr = cmd.textureRect;
 
-  if (std::fabs(t.b) < kAxisEpsilon && std::fabs(t.c) < kAxisEpsilon) {
-    const float x0 = t.tx;
-    const float x1 = t.tx + t.a * w;
-    const float y0 = t.ty;
-    const float y1 = t.ty + t.d * h;
-    const SDL_FRect dst{std::min(x0, x1), H - std::max(y0, y1), std::fabs(x1 - x0),
-                        std::fabs(y1 - y0)};
+  if (isAxisAligned(t)) {
+    SDL_Rect dst{};
+    pixelSpan(t.tx, t.tx + t.a * w, dst.x, dst.w);
+    pixelSpan(t.ty, t.ty + t.d * h, dst.y, dst.h);
     const int sx = roundToInt(tr.minX());
     const int sy = roundToInt(tr.minY());
     const SDL_Rect src{sx, sy, roundToInt(tr.maxX()) - sx, roundToInt(tr.maxY()) - sy};
     if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) return;
+    // Design y is up and pixel y is down: a quad drawn the usual way round has t.d < 0.
     int flip = SDL_FLIP_NONE;
     if (cmd.flipX != (t.a < 0)) flip |= SDL_FLIP_HORIZONTAL;
-    if (cmd.flipY != (t.d < 0)) flip |= SDL_FLIP_VERTICAL;
+    if (cmd.flipY != (t.d > 0)) flip |= SDL_FLIP_VERTICAL;
+    setScaleMode(uploaded, src.w == dst.w && src.h == dst.h);
     SDL_SetTextureColorMod(texture, cmd.color.r, cmd.color.g, cmd.color.b);
     SDL_SetTextureAlphaMod(texture, cmd.color.a);
     SDL_SetTextureBlendMode(
@@ -279,10 +297,10 @@ void SdlRenderer::drawTextured(const DrawCommand& cmd, const Uploaded& uploaded)
     // The plain copy where nothing is mirrored: the software renderer's copy-with-flip goes
     // through a far slower path.
     if (flip == SDL_FLIP_NONE) {
-      SDL_RenderCopyF(renderer_, texture, &src, &dst);
+      SDL_RenderCopy(renderer_, texture, &src, &dst);
     } else {
-      SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0.0, nullptr,
-                        static_cast<SDL_RendererFlip>(flip));
+      SDL_RenderCopyEx(renderer_, texture, &src, &dst, 0.0, nullptr,
+                       static_cast<SDL_RendererFlip>(flip));
     }
     return;
   }
@@ -300,11 +318,12 @@ void SdlRenderer::drawTextured(const DrawCommand& cmd, const Uploaded& uploaded)
   const SDL_Color c{cmd.color.r, cmd.color.g, cmd.color.b, cmd.color.a};
   auto vertex = [&](float x, float y, float u, float v) {
     const Vec2 p = t.apply(Vec2{x, y});
-    return SDL_Vertex{SDL_FPoint{p.x, H - p.y}, c, SDL_FPoint{u, v}};
+    return SDL_Vertex{SDL_FPoint{p.x, p.y}, c, SDL_FPoint{u, v}};
   };
   const SDL_Vertex vertices[4] = {vertex(0, 0, u0, vBottom), vertex(w, 0, u1, vBottom),
                                   vertex(w, h, u1, vTop), vertex(0, h, u0, vTop)};
   const int indices[6] = {0, 1, 2, 0, 2, 3};
+  setScaleMode(uploaded, false);
   SDL_SetTextureColorMod(texture, 255, 255, 255);
   SDL_SetTextureAlphaMod(texture, 255);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -312,28 +331,25 @@ void SdlRenderer::drawTextured(const DrawCommand& cmd, const Uploaded& uploaded)
 }
 
 void SdlRenderer::drawSolid(const DrawCommand& cmd) {
-  const AffineTransform& t = cmd.transform;
+  const AffineTransform t = toPixels_ * cmd.transform;
   const float w = cmd.size.width;
   const float h = cmd.size.height;
-  const float H = static_cast<float>(targetHeight_);
   // Opaque fills need no blending, which the software renderer does pixel by pixel.
   SDL_SetRenderDrawBlendMode(renderer_,
                              cmd.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  if (std::fabs(t.b) < kAxisEpsilon && std::fabs(t.c) < kAxisEpsilon) {
-    const float x0 = t.tx;
-    const float x1 = t.tx + t.a * w;
-    const float y0 = t.ty;
-    const float y1 = t.ty + t.d * h;
-    const SDL_FRect rect{std::min(x0, x1), H - std::max(y0, y1), std::fabs(x1 - x0),
-                         std::fabs(y1 - y0)};
+  if (isAxisAligned(t)) {
+    SDL_Rect rect{};
+    pixelSpan(t.tx, t.tx + t.a * w, rect.x, rect.w);
+    pixelSpan(t.ty, t.ty + t.d * h, rect.y, rect.h);
+    if (rect.w <= 0 || rect.h <= 0) return;
     SDL_SetRenderDrawColor(renderer_, cmd.color.r, cmd.color.g, cmd.color.b, cmd.color.a);
-    SDL_RenderFillRectF(renderer_, &rect);
+    SDL_RenderFillRect(renderer_, &rect);
     return;
   }
   const SDL_Color c{cmd.color.r, cmd.color.g, cmd.color.b, cmd.color.a};
   auto vertex = [&](float x, float y) {
     const Vec2 p = t.apply(Vec2{x, y});
-    return SDL_Vertex{SDL_FPoint{p.x, H - p.y}, c, SDL_FPoint{0, 0}};
+    return SDL_Vertex{SDL_FPoint{p.x, p.y}, c, SDL_FPoint{0, 0}};
   };
   const SDL_Vertex vertices[4] = {vertex(0, 0), vertex(w, 0), vertex(w, h), vertex(0, h)};
   const int indices[6] = {0, 1, 2, 0, 2, 3};
@@ -341,10 +357,11 @@ void SdlRenderer::drawSolid(const DrawCommand& cmd) {
 }
 
 void SdlRenderer::pushClip(const Rect& world) {
-  const float H = static_cast<float>(targetHeight_);
-  ClipStack::PixelRect r{roundToInt(world.minX()), roundToInt(H - world.maxY()), 0, 0};
-  r.w = roundToInt(world.maxX()) - r.x;
-  r.h = roundToInt(H - world.minY()) - r.y;
+  const Vec2 a = toPixels_.apply(world.origin);
+  const Vec2 b = toPixels_.apply(Vec2{world.maxX(), world.maxY()});
+  ClipStack::PixelRect r{roundToInt(std::min(a.x, b.x)), roundToInt(std::min(a.y, b.y)), 0, 0};
+  r.w = roundToInt(std::max(a.x, b.x)) - r.x;
+  r.h = roundToInt(std::max(a.y, b.y)) - r.y;
   clips_.push(r);
   applyClip();
 }
@@ -366,77 +383,16 @@ void SdlRenderer::applyClip() {
 }
 
 void SdlRenderer::present() {
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  // The target is stretched over the whole output, so nothing needs clearing under it.
-  if (target_) {
-    SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
-  } else {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-  }
   SDL_RenderPresent(renderer_);
-}
-
-void SdlRenderer::present(const Rect& viewport, Color3B surround) {
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  const SDL_Rect dst = pixelRect(viewport);
-  int outW = 0;
-  int outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  // Only a window whose shape leaves bands needs them filled.
-  if (!target_ || dst.x > 0 || dst.y > 0 || dst.x + dst.w < outW || dst.y + dst.h < outH) {
-    SDL_SetRenderDrawColor(renderer_, surround.r, surround.g, surround.b, 255);
-    SDL_RenderClear(renderer_);
-  }
-  if (target_) SDL_RenderCopy(renderer_, target_, nullptr, &dst);
-  SDL_RenderPresent(renderer_);
-}
-
-bool SdlRenderer::readWindow(std::vector<std::uint8_t>& rgba, Size frame, const Rect& viewport,
-                             Color3B surround) {
-  if (!target_) return false;
-  const int width = std::max(1, roundToInt(frame.width));
-  const int height = std::max(1, roundToInt(frame.height));
-  SDL_Texture* window = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_TARGET, width, height);
-  if (!window) {
-    log(LogLevel::Error, kTag, std::string("cannot make the window picture: ") + SDL_GetError());
-    return false;
-  }
-  SDL_SetRenderTarget(renderer_, window);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, surround.r, surround.g, surround.b, 255);
-  SDL_RenderClear(renderer_);
-  const SDL_Rect dst = pixelRect(viewport);
-  SDL_RenderCopy(renderer_, target_, nullptr, &dst);
-  rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-  const int rc =
-      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_DestroyTexture(window);
-  if (rc != 0) {
-    log(LogLevel::Error, kTag, std::string("cannot read the window back: ") + SDL_GetError());
-    return false;
-  }
-  return true;
-}
-
-bool SdlRenderer::saveWindow(const std::filesystem::path& file, Size frame, const Rect& viewport,
-                             Color3B surround) {
-  std::vector<std::uint8_t> rgba;
-  if (!readWindow(rgba, frame, viewport, surround)) return false;
-  return writePng(rgba, std::max(1, roundToInt(frame.width)), std::max(1, roundToInt(frame.height)),
-                  file);
 }
 
 bool SdlRenderer::readFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
-  if (!target_) return false;
-  width = targetWidth_;
-  height = targetHeight_;
+  if (output_ == Output::Texture && !target_) return false;
+  if (outputWidth_ <= 0 || outputHeight_ <= 0) return false;
+  width = outputWidth_;
+  height = outputHeight_;
   rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-  SDL_SetRenderTarget(renderer_, target_);
+  SDL_SetRenderTarget(renderer_, output_ == Output::Texture ? target_ : nullptr);
   const int rc =
       SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4);
   SDL_SetRenderTarget(renderer_, nullptr);

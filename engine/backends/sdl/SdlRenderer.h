@@ -8,6 +8,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/render/ClipStack.h"
+#include "engine/render/FrameTransform.h"
 #include "engine/render/RenderQueue.h"
 
 struct SDL_Renderer;
@@ -15,10 +16,14 @@ struct SDL_Texture;
 
 namespace engine {
 
-// Draws the engine's draw list with an SDL renderer: every command 1:1 into a target the size
-// of the window in design units, then that target scaled to the output once. Scaling once is
-// what keeps the software renderer inside the frame budget: scaling every sprite on its own
-// costs several times as much.
+// Draws the engine's draw list with an SDL renderer straight into its output, at the output's
+// own pixel size, through the frame's design-to-pixels transform: no design-size frame in
+// between and no scaling of the whole frame. Pictures drawn at their own size are copied pixel
+// for pixel; scaled ones are filtered. Edges land on whole pixels, and anything with an extent
+// keeps at least one pixel, so a one-unit rule survives a shrunken window.
+//
+// The output is the renderer's window, or a texture of the frame's size that is kept for reading
+// back (offscreen drawing, screenshots, tests).
 //
 // GPU copies of textures are made on first draw, keyed by Texture2D::id(), and freed at the
 // next frame after their Texture2D is destroyed. Main (drawing) thread only, except that
@@ -31,37 +36,38 @@ class SdlRenderer {
     std::size_t skipped = 0;  // textures with no pixels, clipped-away commands
   };
 
+  enum class Output { Window, Texture };
+
   // `renderer` stays the caller's and must outlive this.
-  explicit SdlRenderer(SDL_Renderer* renderer);
+  explicit SdlRenderer(SDL_Renderer* renderer, Output output = Output::Window);
   ~SdlRenderer();
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-  // Draws a frame into the design-size target (made or remade to `designSize`, rounded).
-  void drawFrame(const RenderQueue& queue, Size designSize);
-  // Shows the target scaled to the renderer's whole output and presents it.
+  // Draws a frame into the output through `frame`; what the draw list leaves uncovered shows
+  // `background`.
+  void drawFrame(const RenderQueue& queue, const FrameTransform& frame,
+                 Color3B background = Color3B::black());
+  // One pixel per design unit: a picture of the design area itself.
+  void drawFrame(const RenderQueue& queue, Size designSize) {
+    drawFrame(queue, FrameTransform::identity(designSize));
+  }
+  // Shows what was drawn.
   void present();
-  // Shows the target scaled into `viewport` (output pixels, origin top-left) with `surround`
-  // around it, and presents it.
-  void present(const Rect& viewport, Color3B surround);
 
-  // The last frame drawn, as RGBA (top row first), at design size.
+  // The last frame drawn, as RGBA (top row first), at the output's size. A window's frame can
+  // be read only before it is presented.
   [[nodiscard]] bool readFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
   // The last frame drawn as a PNG file.
   [[nodiscard]] bool saveFrame(const std::filesystem::path& file);
-  // The last frame as a window of `frame` pixels shows it: scaled into `viewport` (origin
-  // top-left), `surround` around it. RGBA, top row first.
-  [[nodiscard]] bool readWindow(std::vector<std::uint8_t>& rgba, Size frame, const Rect& viewport,
-                                Color3B surround);
-  [[nodiscard]] bool saveWindow(const std::filesystem::path& file, Size frame, const Rect& viewport,
-                                Color3B surround);
 
   // Drops every GPU copy and the target (after the device lost them); they are made again as
   // they are next drawn.
   void forgetTextures();
 
-  int targetWidth() const { return targetWidth_; }
-  int targetHeight() const { return targetHeight_; }
+  // The size of the last frame drawn, in pixels.
+  int outputWidth() const { return outputWidth_; }
+  int outputHeight() const { return outputHeight_; }
   std::size_t uploadedTextureCount() const { return textures_.size(); }
   const Stats& lastFrameStats() const { return stats_; }
   SDL_Renderer* sdlRenderer() const { return renderer_; }
@@ -70,22 +76,26 @@ class SdlRenderer {
   struct Uploaded {
     SDL_Texture* texture = nullptr;
     bool opaque = false;  // every pixel's alpha is 255: drawn without blending when not faded
+    int scaleMode = -1;   // the SDL scale mode last set
   };
   Uploaded* textureFor(const Texture2D& texture);
   void ensureTarget(int width, int height);
-  bool coversTarget(const DrawCommand& cmd);
+  bool coversOutput(const DrawCommand& cmd);
   void freeDeadTextures();
-  void drawTextured(const DrawCommand& cmd, const Uploaded& texture);
+  void drawTextured(const DrawCommand& cmd, Uploaded& texture);
   void drawSolid(const DrawCommand& cmd);
+  void setScaleMode(Uploaded& uploaded, bool exact);
   void pushClip(const Rect& world);
   void popClip();
   void applyClip();
 
   SDL_Renderer* renderer_;
+  Output output_;
   bool software_ = false;
-  SDL_Texture* target_ = nullptr;
-  int targetWidth_ = 0;
-  int targetHeight_ = 0;
+  SDL_Texture* target_ = nullptr;  // the output, for Output::Texture
+  int outputWidth_ = 0;
+  int outputHeight_ = 0;
+  AffineTransform toPixels_;  // the frame's design units to output pixels
   std::unordered_map<std::uint64_t, Uploaded> textures_;
   std::uint64_t destroyListener_ = 0;
   std::mutex deadMutex_;

@@ -315,8 +315,9 @@ void SdlWindowBackend::runFrame(double dt) {
 void SdlWindowBackend::step(double dt) {
   Director& director = engine_.director();
   director.mainLoop(dt);
-  renderer_->drawFrame(director.lastFrame(), director.getWinSize());
-  renderer_->present(director.getViewport(), director.getBackgroundColor());
+  renderer_->drawFrame(director.lastFrame(), director.getFrameTransform(),
+                       director.getBackgroundColor());
+  renderer_->present();
   if (!firstFrameShown_) {
     firstFrameShown_ = true;
     log(LogLevel::Info, kTag, "first frame shown");

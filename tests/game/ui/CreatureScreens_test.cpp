@@ -37,11 +37,10 @@ class CreatureScreens : public ::testing::TestWithParam<Shape>, protected StoryG
     engine::SdlOffscreen offscreen;
     ASSERT_TRUE(offscreen.isReady());
     const engine::Director& d = h().director();
-    offscreen.renderer().drawFrame(d.lastFrame(), d.getWinSize());
+    offscreen.renderer().drawFrame(d.lastFrame(), d.getFrameTransform(), d.getBackgroundColor());
     const auto file =
         std::filesystem::path(dir) / (what + "-" + std::string(GetParam().name) + ".png");
-    EXPECT_TRUE(offscreen.renderer().saveWindow(file, d.getFrameSize(), d.getViewport(),
-                                                d.getBackgroundColor()));
+    EXPECT_TRUE(offscreen.renderer().saveFrame(file));
   }
 
   engine::Sprite& creature() { return *scene()->character()->characterSprite(); }

@@ -51,16 +51,14 @@ class ScreenShapes : public ::testing::TestWithParam<Shape>, protected StoryGame
     EXPECT_TRUE(offscreen.isReady());
     if (!offscreen.isReady()) return window;
     const engine::Director& d = h().director();
-    offscreen.renderer().drawFrame(d.lastFrame(), d.getWinSize());
-    EXPECT_TRUE(offscreen.renderer().readWindow(window.rgba, d.getFrameSize(), d.getViewport(),
-                                                d.getBackgroundColor()));
+    offscreen.renderer().drawFrame(d.lastFrame(), d.getFrameTransform(), d.getBackgroundColor());
+    EXPECT_TRUE(offscreen.renderer().readFrame(window.rgba, window.width, window.height));
     window.width = static_cast<int>(d.getFrameSize().width);
     window.height = static_cast<int>(d.getFrameSize().height);
     if (const char* dir = std::getenv("LUMETIDE_SCREENSHOT_DIR")) {
       const auto file =
           std::filesystem::path(dir) / (what + "-" + std::string(GetParam().name) + ".png");
-      EXPECT_TRUE(offscreen.renderer().saveWindow(file, d.getFrameSize(), d.getViewport(),
-                                                  d.getBackgroundColor()));
+      EXPECT_TRUE(offscreen.renderer().saveFrame(file));
     }
     return window;
   }

@@ -35,12 +35,11 @@ class SideScreenShapes : public ::testing::TestWithParam<Shape>, protected Story
     engine::SdlOffscreen offscreen;
     ASSERT_TRUE(offscreen.isReady());
     const engine::Director& d = h().director();
-    offscreen.renderer().drawFrame(d.lastFrame(), d.getWinSize());
+    offscreen.renderer().drawFrame(d.lastFrame(), d.getFrameTransform(), d.getBackgroundColor());
     if (const char* dir = std::getenv("LUMETIDE_SCREENSHOT_DIR")) {
       const auto file =
           std::filesystem::path(dir) / (what + "-" + std::string(GetParam().name) + ".png");
-      EXPECT_TRUE(offscreen.renderer().saveWindow(file, d.getFrameSize(), d.getViewport(),
-                                                  d.getBackgroundColor()));
+      EXPECT_TRUE(offscreen.renderer().saveFrame(file));
     }
   }
   // Inside the design area (the window's laid-out width and height).

@@ -155,8 +155,8 @@ TEST_F(SdlWindowBackendTest, OpensAPortraitWindowAndLaunchesOnce) {
   EXPECT_EQ(h_.director().getFrameSize(), Size(639, 852));
   EXPECT_EQ(h_.director().getWinSize(), Size(852, 1136));
   backend_->runFrame(1.0 / 60);
-  EXPECT_EQ(backend_->renderer().targetWidth(), 852);
-  EXPECT_EQ(backend_->renderer().targetHeight(), 1136);
+  EXPECT_EQ(backend_->renderer().outputWidth(), 639) << "drawn at the window's own size";
+  EXPECT_EQ(backend_->renderer().outputHeight(), 852);
 }
 
 TEST_F(SdlWindowBackendTest, WindowPointsMapToDesignUnitsWithTheHeightFilled) {
@@ -284,7 +284,7 @@ TEST_F(SdlWindowBackendTest, ResizingAfterLaunchKeepsTheDesignAreaCentredInTheWi
   EXPECT_EQ(h_.director().getWinSize(), Size(852, 1136)) << "the scenes were laid out for it";
   EXPECT_EQ(h_.director().getViewport(), Rect(106.5f, 0, 639, 852));
   backend_->runFrame(1.0 / 60);
-  EXPECT_EQ(backend_->renderer().targetWidth(), 852);
+  EXPECT_EQ(backend_->renderer().outputWidth(), 852);
   // The mouse maps through the same fit: the area's corners are the design's corners.
   const Vec2 topLeft = backend_->windowPointToDesign(106.5f, 0);
   EXPECT_NEAR(topLeft.x, 0, 0.01);
