@@ -2,8 +2,9 @@
 // in one run: the OpenGL ES renderer on Mesa's llvmpipe (surfaceless EGL) and the SDL software
 // renderer onto a surface of that size. Per frame,
 // the main thread's CPU, the whole process's CPU (llvmpipe rasterises on its own threads) and
-// the wall time, split for GL ES into building the batches (drawFrame), scaling onto the surface
-// (present) and waiting for the rasteriser (glFinish), and the scaling pass timed alone.
+// the wall time, split for GL ES into building the batches (drawFrame) and waiting for the
+// rasteriser (glFinish); beside it, in the same run, the old path that drew the design frame and
+// scaled it over the surface, with the fragments each writes per frame.
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <time.h>
@@ -130,68 +131,68 @@ int main(int argc, char** argv) {
   }
 
   engine::GlesRenderer gles;
-  // SDL's software renderer onto a surface of the same size, so it scales as GL ES does.
+  // The old path in the same run: the scene into a design-size framebuffer, then that scaled
+  // over the whole surface.
+  engine::GlesRenderer oldPath;
+  oldPath.setScalesADesignFrame(true);
+  // SDL's software renderer onto a surface of the same size, drawing straight into it too.
   SDL_Surface* sdlSurface =
       SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* sdlRenderer = sdlSurface ? SDL_CreateSoftwareRenderer(sdlSurface) : nullptr;
   if (!sdlRenderer) return 1;
   auto sdl = std::make_unique<engine::SdlRenderer>(sdlRenderer);
   engine::Director& director = e.director();
-  Totals glesBatches, glesPresent, glesFinish, glesAll, sdlAll;
+  Totals glesBatches, glesFinish, glesAll, oldAll, sdlAll;
   std::size_t drawCalls = 0, commands = 0;
+  double fragments = 0, oldFragments = 0;
   for (int frame = 0; frame < g_frames; ++frame) {
     if (frame % 60 == 0) wall.advance(1);
     backend.runFrame();
     const engine::RenderQueue& queue = director.lastFrame();
-    const engine::Size size = director.getWinSize();
+    const engine::FrameTransform transform = director.getFrameTransform();
+    const engine::Color3B background = director.getBackgroundColor();
 
     const Stopwatch all;
     Stopwatch part;
-    gles.drawFrame(queue, size);
+    gles.drawFrame(queue, transform, background);
     glesBatches.add(part);
-    part = Stopwatch();
-    gles.present(kWidth, kHeight);
-    glesPresent.add(part);
     part = Stopwatch();
     glFinish();
     glesFinish.add(part);
     glesAll.add(all);
     drawCalls += gles.lastFrameStats().drawCalls;
     commands += gles.lastFrameStats().commands;
+    fragments += gles.lastFrameStats().fragments;
+
+    const Stopwatch old;
+    oldPath.drawFrame(queue, transform, background);
+    glFinish();
+    oldAll.add(old);
+    oldFragments += oldPath.lastFrameStats().fragments;
 
     const Stopwatch sdlStart;
-    sdl->drawFrame(queue, size);
+    sdl->drawFrame(queue, transform, background);
     sdl->present();
     sdlAll.add(sdlStart);
   }
-  // The scaling pass alone: the design frame already drawn, only scaled onto the surface.
-  Totals glesScaleOnly;
-  for (int frame = 0; frame < g_frames; ++frame) {
-    const Stopwatch part;
-    gles.present(kWidth, kHeight);
-    glFinish();
-    glesScaleOnly.add(part);
-  }
+  const double pixels = static_cast<double>(kWidth) * kHeight;
   std::printf(
-      "main scene, %d frames at %dx%d (design frame %dx%d), %zu draw commands in %zu GL "
+      "main scene, %d frames at %dx%d straight to the surface, %zu draw commands in %zu GL "
       "draw calls a frame; GL: %s\n",
-      g_frames, kWidth, kHeight, gles.targetWidth(), gles.targetHeight(),
-      commands / static_cast<std::size_t>(g_frames), drawCalls / static_cast<std::size_t>(g_frames),
-      surface.rendererName().c_str());
+      g_frames, kWidth, kHeight, commands / static_cast<std::size_t>(g_frames),
+      drawCalls / static_cast<std::size_t>(g_frames), surface.rendererName().c_str());
   glesAll.print("GL ES on llvmpipe, whole frame");
   glesBatches.print("  drawFrame (batches, uploads)");
-  glesPresent.print("  present (scale to the surface)");
   glesFinish.print("  glFinish (rasterising)");
-  glesScaleOnly.print("GL ES scaling pass alone");
+  oldAll.print("GL ES old path (design frame, scaled)");
   sdlAll.print("SDL software renderer, whole frame");
-  std::printf("GL ES / SDL, process CPU: %.2f\n", glesAll.process / sdlAll.process);
-  // llvmpipe queues the draws and rasterises when the target changes or the frame is finished:
-  // present pays for the design frame, glFinish for the scaled surface.
   std::printf(
-      "GL ES process CPU: scene into the design frame %.2f ms, scaling to the surface "
-      "%.2f ms, batching on the main thread %.2f ms\n",
-      (glesAll.process - glesScaleOnly.process - glesBatches.process) / g_frames * 1e3,
-      glesScaleOnly.process / g_frames * 1e3, glesBatches.process / g_frames * 1e3);
+      "GL ES fragments per frame: %.2f x the surface's pixels (old path %.2f x; goal 1.15)\n",
+      fragments / g_frames / pixels, oldFragments / g_frames / pixels);
+  std::printf("GL ES process CPU per frame: %.2f ms, old path %.2f ms: %.2f of it (goal 0.5)\n",
+              glesAll.process / g_frames * 1e3, oldAll.process / g_frames * 1e3,
+              glesAll.process / oldAll.process);
+  std::printf("GL ES / SDL, process CPU: %.2f\n", glesAll.process / sdlAll.process);
 
   director.end();
   sdl.reset();

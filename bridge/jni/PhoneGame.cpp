@@ -119,8 +119,9 @@ bool PhoneGame::start() {
 void PhoneGame::surfaceCreated() {
   hasSurface_ = true;
   if (renderer_) {
-    // The old context went with the old surface, and every GL name in it.
-    renderer_->forgetGpuObjects();
+    // The host may keep its context across surfaces: what that context still owns is freed, what
+    // went with a lost one is forgotten.
+    renderer_->surfaceRecreated();
     if (engine_) engine_->notificationCenter().post(kComeToForeground);
     return;
   }
@@ -162,8 +163,8 @@ void PhoneGame::drawFrame(std::int64_t frameTimeNanos) {
   lastFrameNanos_ = frameTimeNanos;
   engine::Director& director = engine_->director();
   director.mainLoop(dt);
-  renderer_->drawFrame(director.lastFrame(), director.getWinSize());
-  renderer_->present(surfaceWidth_, surfaceHeight_);
+  renderer_->drawFrame(director.lastFrame(), director.getFrameTransform(),
+                       director.getBackgroundColor());
 }
 
 engine::Vec2 PhoneGame::toDesign(float x, float y) const {

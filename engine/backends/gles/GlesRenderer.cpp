@@ -43,8 +43,31 @@ void main() {
 
 enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 
+constexpr float kAxisEpsilon = 1e-5f;
+
 int roundToInt(float v) {
   return static_cast<int>(std::lround(v));
+}
+
+bool isAxisAligned(const AffineTransform& t) {
+  return std::fabs(t.b) < kAxisEpsilon && std::fabs(t.c) < kAxisEpsilon;
+}
+
+// Where the edges at `a` and `b` land on whole pixels, in the same order; anything with an
+// extent keeps one pixel at least, so a thin rule never drops out of a shrunken frame.
+void snapSpan(float& a, float& b) {
+  const float lo = std::min(a, b);
+  const float hi = std::max(a, b);
+  const float from = std::round(lo);
+  float to = std::round(hi);
+  if (to == from && hi - lo > kAxisEpsilon) to = from + 1;
+  if (a <= b) {
+    a = from;
+    b = to;
+  } else {
+    a = to;
+    b = from;
+  }
 }
 
 GLuint compile(GLenum type, const char* source) {
@@ -104,12 +127,32 @@ void GlesRenderer::deleteGpuObjects() {
   forgetGpuObjects();
 }
 
+void GlesRenderer::surfaceRecreated() {
+  // A name the current context does not know belonged to a lost one: freeing it here could hit
+  // an object of the new context's own.
+  auto dropTexture = [](unsigned int& name) {
+    if (name && glIsTexture(name) == GL_TRUE) glDeleteTextures(1, &name);
+    name = 0;
+  };
+  for (auto& [id, uploaded] : textures_) dropTexture(uploaded.name);
+  dropTexture(white_);
+  dropTexture(target_);
+  if (framebuffer_ && glIsFramebuffer(framebuffer_) == GL_TRUE) {
+    glDeleteFramebuffers(1, &framebuffer_);
+  }
+  if (indexBuffer_ && glIsBuffer(indexBuffer_) == GL_TRUE) glDeleteBuffers(1, &indexBuffer_);
+  if (program_ && glIsProgram(program_) == GL_TRUE) glDeleteProgram(program_);
+  forgetGpuObjects();
+}
+
 void GlesRenderer::forgetGpuObjects() {
   textures_.clear();
   white_ = target_ = framebuffer_ = indexBuffer_ = program_ = 0;
   targetWidth_ = targetHeight_ = 0;
   programFailed_ = false;
   batch_.clear();
+  drawnFramebuffer_ = 0;
+  outputWidth_ = outputHeight_ = 0;
 }
 
 bool GlesRenderer::ensureProgram() {
@@ -233,24 +276,14 @@ const GlesRenderer::Uploaded* GlesRenderer::textureFor(const Texture2D& texture)
   return slot.name ? &slot : nullptr;
 }
 
-void GlesRenderer::drawFrame(const RenderQueue& queue, Size designSize) {
-  stats_ = {};
-  if (!ensureProgram()) return;
-  freeDeadTextures();
-  ensureTarget(std::max(1, roundToInt(designSize.width)),
-               std::max(1, roundToInt(designSize.height)));
-  if (!target_) return;
-
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glViewport(0, 0, targetWidth_, targetHeight_);
+void GlesRenderer::begin(unsigned int framebuffer, int width, int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
   glUseProgram(program_);
-  glUniform2f(scaleLocation_, 2.0f / static_cast<float>(targetWidth_),
-              2.0f / static_cast<float>(targetHeight_));
+  glUniform2f(scaleLocation_, 2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height));
   glUniform1i(textureLocation_, 0);
   glActiveTexture(GL_TEXTURE0);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -259,7 +292,40 @@ void GlesRenderer::drawFrame(const RenderQueue& queue, Size designSize) {
   batchTexture_ = 0;
   batch_.clear();
   clips_.clear();
+  drawnFramebuffer_ = framebuffer;
+  outputWidth_ = width;
+  outputHeight_ = height;
+}
 
+bool GlesRenderer::coversOutput(const DrawCommand& cmd) {
+  if (cmd.color.a != 255) return false;
+  if (cmd.kind == DrawCommand::Kind::TexturedQuad) {
+    const Uploaded* uploaded = cmd.texture ? textureFor(*cmd.texture) : nullptr;
+    if (!uploaded || !uploaded->opaque) return false;
+  } else if (cmd.kind != DrawCommand::Kind::SolidQuad) {
+    return false;
+  }
+  const AffineTransform t = toPixels_ * cmd.transform;
+  if (!isAxisAligned(t)) return false;
+  float x0 = t.tx, x1 = t.tx + t.a * cmd.size.width;
+  float y0 = t.ty, y1 = t.ty + t.d * cmd.size.height;
+  snapSpan(x0, x1);
+  snapSpan(y0, y1);
+  return std::min(x0, x1) <= 0 && std::min(y0, y1) <= 0 &&
+         std::max(x0, x1) >= static_cast<float>(outputWidth_) &&
+         std::max(y0, y1) >= static_cast<float>(outputHeight_);
+}
+
+void GlesRenderer::drawCommands(const RenderQueue& queue, Color3B background) {
+  // On a tiled GPU a clear is nearly free, and it tells the driver the old contents are not
+  // needed; on a CPU rasteriser it is a full-surface pass, skipped under an opaque backdrop.
+  if (queue.commands().empty() || !coversOutput(queue.commands().front())) {
+    glClearColor(static_cast<float>(background.r) / 255.0f,
+                 static_cast<float>(background.g) / 255.0f,
+                 static_cast<float>(background.b) / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    stats_.fragments += static_cast<double>(outputWidth_) * static_cast<double>(outputHeight_);
+  }
   for (const DrawCommand& cmd : queue.commands()) {
     ++stats_.commands;
     switch (cmd.kind) {
@@ -301,6 +367,60 @@ void GlesRenderer::drawFrame(const RenderQueue& queue, Size designSize) {
   glDisable(GL_SCISSOR_TEST);
 }
 
+void GlesRenderer::drawFrame(const RenderQueue& queue, const FrameTransform& frame,
+                             Color3B background, unsigned int framebuffer) {
+  stats_ = {};
+  if (!ensureProgram()) return;
+  freeDeadTextures();
+  const int width = std::max(1, frame.outputWidth);
+  const int height = std::max(1, frame.outputHeight);
+  if (!scalesADesignFrame_) {
+    // Design y is up, and so are GL's rows.
+    toPixels_ = {frame.scale,
+                 0,
+                 0,
+                 frame.scale,
+                 frame.offset.x,
+                 static_cast<float>(height) - frame.offset.y - frame.designHeight * frame.scale};
+    begin(framebuffer, width, height);
+    drawCommands(queue, background);
+    return;
+  }
+  // The old path: the design area drawn one to one, then stretched over the whole surface.
+  const float designWidth = (static_cast<float>(width) - 2 * frame.offset.x) / frame.scale;
+  ensureTarget(std::max(1, roundToInt(designWidth)), std::max(1, roundToInt(frame.designHeight)));
+  if (!target_) return;
+  toPixels_ = AffineTransform::identity();
+  begin(framebuffer_, targetWidth_, targetHeight_);
+  drawCommands(queue, background);
+  const Stats drawn = stats_;
+  begin(framebuffer, 1, 1);
+  glViewport(0, 0, width, height);
+  batch_.push_back(Vertex{0, 0, 0, 0, 255, 255, 255, 255});
+  batch_.push_back(Vertex{1, 0, 1, 0, 255, 255, 255, 255});
+  batch_.push_back(Vertex{1, 1, 1, 1, 255, 255, 255, 255});
+  batch_.push_back(Vertex{0, 1, 0, 1, 255, 255, 255, 255});
+  batchTexture_ = target_;
+  batchBlend_ = false;
+  flush();
+  stats_ = drawn;
+  stats_.fragments += static_cast<double>(width) * static_cast<double>(height);
+  outputWidth_ = width;
+  outputHeight_ = height;
+}
+
+void GlesRenderer::drawFrame(const RenderQueue& queue, Size designSize) {
+  stats_ = {};
+  if (!ensureProgram()) return;
+  freeDeadTextures();
+  ensureTarget(std::max(1, roundToInt(designSize.width)),
+               std::max(1, roundToInt(designSize.height)));
+  if (!target_) return;
+  toPixels_ = AffineTransform::identity();
+  begin(framebuffer_, targetWidth_, targetHeight_);
+  drawCommands(queue, Color3B::black());
+}
+
 void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool blend, float u0,
                            float v0, float u1, float v1) {
   if (texture != batchTexture_ || blend != batchBlend_ || batch_.size() >= kMaxBatchQuads * 4) {
@@ -308,10 +428,23 @@ void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool bl
     batchTexture_ = texture;
     batchBlend_ = blend;
   }
-  const AffineTransform& t = cmd.transform;
+  const AffineTransform t = toPixels_ * cmd.transform;
   const float w = cmd.size.width;
   const float h = cmd.size.height;
   const Color4B c = cmd.color;
+  if (isAxisAligned(t)) {
+    float x0 = t.tx, x1 = t.tx + t.a * w;
+    float y0 = t.ty, y1 = t.ty + t.d * h;
+    snapSpan(x0, x1);
+    snapSpan(y0, y1);
+    stats_.fragments += static_cast<double>(std::fabs((x1 - x0) * (y1 - y0)));
+    batch_.push_back(Vertex{x0, y0, u0, v0, c.r, c.g, c.b, c.a});
+    batch_.push_back(Vertex{x1, y0, u1, v0, c.r, c.g, c.b, c.a});
+    batch_.push_back(Vertex{x1, y1, u1, v1, c.r, c.g, c.b, c.a});
+    batch_.push_back(Vertex{x0, y1, u0, v1, c.r, c.g, c.b, c.a});
+    return;
+  }
+  stats_.fragments += static_cast<double>(std::fabs((t.a * t.d - t.b * t.c) * w * h));
   auto vertex = [&](float x, float y, float u, float v) {
     const Vec2 p = t.apply(Vec2{x, y});
     batch_.push_back(Vertex{p.x, p.y, u, v, c.r, c.g, c.b, c.a});
@@ -351,9 +484,11 @@ void GlesRenderer::flush() {
 void GlesRenderer::pushClip(const Rect& world) {
   flush();
   // Framebuffer rows count from the bottom, as world y does.
-  ClipStack::PixelRect r{roundToInt(world.minX()), roundToInt(world.minY()), 0, 0};
-  r.w = roundToInt(world.maxX()) - r.x;
-  r.h = roundToInt(world.maxY()) - r.y;
+  const Vec2 a = toPixels_.apply(world.origin);
+  const Vec2 b = toPixels_.apply(Vec2{world.maxX(), world.maxY()});
+  ClipStack::PixelRect r{roundToInt(std::min(a.x, b.x)), roundToInt(std::min(a.y, b.y)), 0, 0};
+  r.w = roundToInt(std::max(a.x, b.x)) - r.x;
+  r.h = roundToInt(std::max(a.y, b.y)) - r.y;
   clips_.push(r);
   applyClip();
 }
@@ -375,40 +510,13 @@ void GlesRenderer::applyClip() {
   glScissor(r.x, r.y, r.w, r.h);
 }
 
-void GlesRenderer::present(int width, int height, unsigned int framebuffer) {
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glViewport(0, 0, std::max(1, width), std::max(1, height));
-  glDisable(GL_SCISSOR_TEST);
-  if (!target_ || !program_) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    return;
-  }
-  // The whole frame over the whole surface, so nothing needs clearing under it.
-  glDisable(GL_BLEND);
-  glUseProgram(program_);
-  glUniform2f(scaleLocation_, 2.0f, 2.0f);
-  glUniform1i(textureLocation_, 0);
-  glActiveTexture(GL_TEXTURE0);
-  batch_.clear();
-  batch_.push_back(Vertex{0, 0, 0, 0, 255, 255, 255, 255});
-  batch_.push_back(Vertex{1, 0, 1, 0, 255, 255, 255, 255});
-  batch_.push_back(Vertex{1, 1, 1, 1, 255, 255, 255, 255});
-  batch_.push_back(Vertex{0, 1, 0, 1, 255, 255, 255, 255});
-  batchTexture_ = target_;
-  batchBlend_ = false;
-  const std::size_t calls = stats_.drawCalls;
-  flush();
-  stats_.drawCalls = calls;
-}
-
 bool GlesRenderer::readFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {
-  if (!target_) return false;
-  width = targetWidth_;
-  height = targetHeight_;
+  if (outputWidth_ <= 0 || outputHeight_ <= 0) return false;
+  width = outputWidth_;
+  height = outputHeight_;
   const std::size_t row = static_cast<std::size_t>(width) * 4;
   std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(height));
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, drawnFramebuffer_);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
   if (const GLenum error = glGetError(); error != GL_NO_ERROR) {

@@ -7,18 +7,21 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/render/ClipStack.h"
+#include "engine/render/FrameTransform.h"
 #include "engine/render/RenderQueue.h"
 
 namespace engine {
 
-// Draws the engine's draw list with OpenGL ES 2: every command 1:1 into a framebuffer the size
-// of the window in design units, then that framebuffer scaled once onto the surface, as the SDL
-// renderer does. Quads that share a texture and a blend state go to the GPU in one draw call.
+// Draws the engine's draw list with OpenGL ES 2 straight into the surface at its own pixel
+// size, through the frame's design-to-pixels transform, as the SDL renderer does: no design-size
+// framebuffer in between and no scaling pass. Axis-aligned edges land on whole pixels and keep
+// one pixel at least, so thin rules survive any scale. Quads that share a texture and a blend
+// state go to the GPU in one draw call. GL ES 2 only (WebGL 1 runs the same code).
 //
 // Needs a current GL ES 2 context on the calling thread for everything but construction and
 // destruction's bookkeeping. GPU copies of textures are made on first draw, keyed by
 // Texture2D::id(), and freed at the next frame after their Texture2D is destroyed (textures may
-// die on any thread). When the context is lost, forgetGpuObjects() drops every GL name unfreed.
+// die on any thread).
 class GlesRenderer {
  public:
   struct Stats {
@@ -26,6 +29,7 @@ class GlesRenderer {
     std::size_t uploads = 0;
     std::size_t skipped = 0;  // textures with no pixels, clipped-away commands
     std::size_t drawCalls = 0;
+    double fragments = 0;  // pixels written, clears included
   };
 
   GlesRenderer();
@@ -34,21 +38,31 @@ class GlesRenderer {
   GlesRenderer(const GlesRenderer&) = delete;
   GlesRenderer& operator=(const GlesRenderer&) = delete;
 
-  // Draws a frame into the design-size framebuffer (made or remade to `designSize`, rounded).
+  // Draws a frame into `framebuffer` (the surface: 0) through `frame`; what the draw list leaves
+  // uncovered shows `background`. The caller swaps buffers.
+  void drawFrame(const RenderQueue& queue, const FrameTransform& frame,
+                 Color3B background = Color3B::black(), unsigned int framebuffer = 0);
+  // One pixel per design unit, into a framebuffer of the renderer's own: a picture of the design
+  // area itself.
   void drawFrame(const RenderQueue& queue, Size designSize);
-  // Draws the last frame scaled over the whole surface (`framebuffer`, `width` x `height`
-  // pixels). The caller swaps buffers.
-  void present(int width, int height, unsigned int framebuffer = 0);
+  // The path drawn before frames went straight to the surface (the scene at design size, then
+  // scaled over the whole surface), kept only for the benchmark's comparison.
+  void setScalesADesignFrame(bool on) { scalesADesignFrame_ = on; }
 
-  // The last frame drawn, as RGBA (top row first), at design size.
+  // The last frame drawn, as RGBA (top row first), at the size it was drawn; read before the
+  // buffers are swapped.
   [[nodiscard]] bool readFrame(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
+  // A surface was made again. Every GL name the current context still knows is freed; the rest
+  // went with a lost context and are only forgotten. All are made again as they are next needed.
+  void surfaceRecreated();
   // The context and everything in it are gone (the phone's surface was destroyed): GL names
   // are dropped without being freed and made again as they are next needed.
   void forgetGpuObjects();
 
-  int targetWidth() const { return targetWidth_; }
-  int targetHeight() const { return targetHeight_; }
+  // The size of the last frame drawn, in pixels.
+  int outputWidth() const { return outputWidth_; }
+  int outputHeight() const { return outputHeight_; }
   std::size_t uploadedTextureCount() const { return textures_.size(); }
   const Stats& lastFrameStats() const { return stats_; }
 
@@ -69,6 +83,9 @@ class GlesRenderer {
   const Uploaded* textureFor(const Texture2D& texture);
   void freeDeadTextures();
   void deleteGpuObjects();
+  void begin(unsigned int framebuffer, int width, int height);
+  void drawCommands(const RenderQueue& queue, Color3B background);
+  bool coversOutput(const DrawCommand& cmd);
   void addQuad(const DrawCommand& cmd, unsigned int texture, bool blend, float u0, float v0,
                float u1, float v1);
   void flush();
@@ -86,6 +103,12 @@ class GlesRenderer {
   int targetWidth_ = 0;
   int targetHeight_ = 0;
   bool programFailed_ = false;
+  bool scalesADesignFrame_ = false;
+
+  unsigned int drawnFramebuffer_ = 0;  // where the last frame went
+  int outputWidth_ = 0;
+  int outputHeight_ = 0;
+  AffineTransform toPixels_;  // design units to framebuffer pixels (y up, as GL counts rows)
 
   std::unordered_map<std::uint64_t, Uploaded> textures_;
   std::uint64_t destroyListener_ = 0;

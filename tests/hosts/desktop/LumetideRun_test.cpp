@@ -72,11 +72,12 @@ TEST(Lumetide, HeadlessScreenshotWorksWithNoDisplay) {
   EXPECT_TRUE(std::filesystem::exists(dir / "save/settings.sqlite3")) << "the game saved its state";
   const auto png = engine::loadImageFile(shot, "out.png");
   ASSERT_TRUE(png);
-  EXPECT_EQ(png->width(), 852);
-  EXPECT_EQ(png->height(), 1136);
+  // The default window as a player sees it, at its own size.
+  EXPECT_EQ(png->width(), 639);
+  EXPECT_EQ(png->height(), 852);
   // The game starts at the title picture: the night sky in the corner, nothing dimmed over it,
   // and a picture of many colours, not a flat fill.
-  const auto corner = pixelAt(png->pixels(), 852, 8, 8);
+  const auto corner = pixelAt(png->pixels(), 639, 8, 8);
   EXPECT_GT(int(corner.b), int(corner.r) + 30) << "the night sky, undimmed";
   EXPECT_GT(coloursOf(*png).size(), 500u);
 }
@@ -93,7 +94,7 @@ TEST(Lumetide, AFreshInstallationPlaysItsOpeningNarrationOverTheTitle) {
   const auto png = engine::loadImageFile(shot, "out.png");
   ASSERT_TRUE(png);
   // The narration's backdrop hides the title; its text rises from the bottom.
-  const auto corner = pixelAt(png->pixels(), 852, 8, 8);
+  const auto corner = pixelAt(png->pixels(), png->width(), 8, 8);
   EXPECT_LT(int(corner.r) + corner.g + corner.b, 3 * 20) << "the backdrop covers the title";
   EXPECT_GT(coloursOf(*png).size(), 8u) << "the text and the skip button show";
 }
@@ -121,8 +122,8 @@ TEST(Lumetide, TheWindowSizeSetsTheDesignWidthOfTheScreenshot) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const auto png = engine::loadImageFile(shot, "wide.png");
   ASSERT_TRUE(png);
-  EXPECT_EQ(png->width(), 1136);
-  EXPECT_EQ(png->height(), 1136);
+  EXPECT_EQ(png->width(), 852) << "the window's own size";
+  EXPECT_EQ(png->height(), 852);
 }
 
 TEST(Lumetide, FlagsAreCheckedBeforeAnythingStarts) {
@@ -166,5 +167,6 @@ TEST(Lumetide, TheWindowedGameRunsAndExitsCleanly) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const auto png = engine::loadImageFile(shot, "window.png");
   ASSERT_TRUE(png);
-  EXPECT_EQ(png->height(), 1136);
+  // The window's own shape (the dummy display may shrink it to fit).
+  EXPECT_NEAR(png->width() * 4, png->height() * 3, 4) << png->width() << "x" << png->height();
 }

@@ -282,20 +282,50 @@ TEST_F(GlesRendererFixture, TexturesAreFreedWhenTheyGoAndUploadedAgainAfterTheCo
   EXPECT_EQ(renderer_.lastFrameStats().uploads, 1u);
 }
 
-// The frame is drawn at design size and scaled once over the whole surface.
-TEST_F(GlesRendererFixture, PresentScalesTheFrameOverTheSurface) {
+// The frame goes straight to the surface through the director's transform: letterboxed on a
+// shape taller than the design area, the bands showing the background.
+TEST_F(GlesRendererFixture, FramesGoStraightToTheSurfaceLetterboxed) {
+  h_.director().setDesignResolutionSize(852, 1136, ResolutionPolicy::FixedHeight, 639);
+  h_.director().setFrameSize({100, 200});
   auto scene = Scene::create();
-  scene->addChild(LayerColor::create(kBlue, 852, 568));  // the lower half
+  scene->addChild(LayerColor::create(kBlue, 639, 568));  // the lower half
   h_.runScene(scene);
-  draw();
-  renderer_.present(context_.width(), context_.height());
-  std::vector<std::uint8_t> px(static_cast<std::size_t>(context_.width() * context_.height()) * 4);
-  glReadPixels(0, 0, context_.width(), context_.height(), GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  auto at = [&](int x, int y) {  // y up
-    const std::uint8_t* p = px.data() + static_cast<std::size_t>(y * context_.width() + x) * 4;
+  h_.advanceFrames(1);
+  const FrameTransform frame = h_.director().getFrameTransform();
+  renderer_.drawFrame(h_.director().lastFrame(), frame, {10, 20, 30});
+  std::vector<std::uint8_t> px;
+  int w = 0, hh = 0;
+  ASSERT_TRUE(renderer_.readFrame(px, w, hh));
+  ASSERT_EQ(w, 100);
+  ASSERT_EQ(hh, 200);
+  auto at = [&](int x, int y) {  // y down
+    const std::uint8_t* p = px.data() + static_cast<std::size_t>(y * w + x) * 4;
     return Color4B{p[0], p[1], p[2], p[3]};
   };
-  EXPECT_EQ(at(50, 20), kBlue);
-  EXPECT_EQ(at(5, 90), kBlue);
-  EXPECT_EQ(at(50, 180), (Color4B{0, 0, 0, 255}));
+  const float bottom = frame.toPixels(Vec2{0, 0}).y;  // the design area's lower edge
+  const float middle = frame.toPixels(Vec2{0, 568}).y;
+  ASSERT_GT(200 - bottom, 5) << "a band under the design area";
+  EXPECT_EQ(at(50, static_cast<int>(bottom) - 3), kBlue);
+  EXPECT_EQ(at(50, static_cast<int>(middle) + 2), kBlue);
+  EXPECT_EQ(at(50, static_cast<int>(middle) - 2), (Color4B{10, 20, 30, 255}));
+  EXPECT_EQ(at(50, 198), (Color4B{10, 20, 30, 255})) << "the band shows the background";
+  // The clear and the layer, nothing more: no second pass over the surface.
+  EXPECT_NEAR(renderer_.lastFrameStats().fragments, 100 * 200 + 100 * (bottom - middle), 200);
+}
+
+// A surface made again on a context that lives on frees what that context owns.
+TEST_F(GlesRendererFixture, ASurfaceRecreatedOnALiveContextFreesItsNames) {
+  auto scene = Scene::create();
+  scene->addChild(Sprite::createWithTexture(solid("a", 10, 10, kRed)));
+  h_.runScene(scene);
+  draw();
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  ASSERT_NE(bound, 0);
+  const auto name = static_cast<GLuint>(bound);
+  ASSERT_EQ(glIsTexture(name), GL_TRUE);
+  renderer_.surfaceRecreated();
+  EXPECT_EQ(glIsTexture(name), GL_FALSE) << "freed, not forgotten";
+  draw();
+  EXPECT_EQ(renderer_.lastFrameStats().uploads, 1u) << "made again when next drawn";
 }

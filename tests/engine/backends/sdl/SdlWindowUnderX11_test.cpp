@@ -144,5 +144,5 @@ TEST(SdlWindowUnderX11, OnAnOpenGlDriverDrawingOnTheCpuAutoTakesTheSoftwareRende
   std::vector<std::uint8_t> rgba;
   int w = 0, hh = 0;
   EXPECT_TRUE(chosen.renderer().readFrame(rgba, w, hh));
-  EXPECT_EQ(hh, 1136);
+  EXPECT_EQ(hh, 852) << "drawn at the window's own size";
 }
