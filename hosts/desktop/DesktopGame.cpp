@@ -29,6 +29,7 @@ DesktopHost::Options hostOptions(const DesktopOptions& options) {
   const std::filesystem::path saveFolder =
       options.saveDir.empty() ? folder : std::filesystem::path(options.saveDir);
   if (!saveFolder.empty()) host.notificationFile = saveFolder / kNotificationFile;
+  if (!saveFolder.empty()) host.deviceIdFile = saveFolder / DesktopHost::kDeviceIdFileName;
   host.quitAfterCharge = options.interruptPurchase;
   host.videoAvailable = !options.noVideo;
   host.promotionUrl = ShopLayer::webBaseUrl();

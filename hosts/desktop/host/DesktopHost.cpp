@@ -1,9 +1,14 @@
 #include "hosts/desktop/host/DesktopHost.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <system_error>
+
+#include <sys/random.h>
 
 #include "bridge/HostCallbacks.h"
 #include "bridge/NativeBridge.h"
@@ -54,18 +59,84 @@ void logInfo(const std::string& line) {
 DesktopHost::DesktopHost(engine::Engine& engine) : DesktopHost(engine, Options{}) {}
 
 namespace {
-StoreCatalog::Options storeOptionsOf(const DesktopHost::Options& options) {
+StoreCatalog::Options storeOptionsOf(const DesktopHost::Options& options,
+                                     const std::string& device) {
   StoreCatalog::Options store = options.store;
-  if (store.device.empty()) store.device = DesktopHost::kDeviceIdentifier;
+  if (store.device.empty()) store.device = device;
   return store;
 }
+
+constexpr std::string_view kDeviceIdPrefix = "lumetide-desktop-";
+constexpr std::size_t kDeviceIdRandomBytes = 16;
+
+bool isInstallDeviceId(std::string_view id) {
+  if (id.size() != kDeviceIdPrefix.size() + 2 * kDeviceIdRandomBytes ||
+      id.substr(0, kDeviceIdPrefix.size()) != kDeviceIdPrefix) {
+    return false;
+  }
+  const std::string_view hex = id.substr(kDeviceIdPrefix.size());
+  return std::all_of(hex.begin(), hex.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 }  // namespace
+
+std::string DesktopHost::installDeviceId(const std::filesystem::path& file) {
+  if (file.empty()) return kDeviceIdentifier;
+  {
+    std::ifstream in(file);
+    std::string id;
+    if (in && std::getline(in, id) && isInstallDeviceId(id)) return id;
+  }
+  unsigned char bytes[kDeviceIdRandomBytes];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < sizeof bytes) {
+    engine::log(engine::LogLevel::Error, kTag,
+                "the system's random source gave no device id; the shared development id is used");
+    return kDeviceIdentifier;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id(kDeviceIdPrefix);
+  for (unsigned char b : bytes) {
+    id.push_back(kHex[b >> 4]);
+    id.push_back(kHex[b & 15]);
+  }
+  // Written whole or not at all: a half-written id would be a new device on the next start.
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  const std::filesystem::path temp = file.string() + ".new";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    out << id << '\n';
+    out.flush();
+    if (!out) ec = std::make_error_code(std::errc::io_error);
+  }
+  if (!ec)
+    std::filesystem::permissions(
+        temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+  if (!ec) std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    engine::log(engine::LogLevel::Warning, kTag,
+                "the device id cannot be kept in " + file.string() +
+                    "; this run's coins will not be found by the next");
+  } else {
+    logInfo("made this install's device id");
+  }
+  return id;
+}
 
 DesktopHost::DesktopHost(engine::Engine& engine, Options options)
     : engine_(engine),
       options_(std::move(options)),
+      deviceId_(installDeviceId(options_.deviceIdFile)),
       notifications_(options_.notificationFile),
-      store_(storeOptionsOf(options_)) {
+      store_(storeOptionsOf(options_, deviceId_)) {
   timeTexts_.currentDate = [this] { return localTimeText(); };
   timeTexts_.encBaseDate = [this] { return localTimeText() + " 0"; };
   overlay_ = engine::Node::create();
@@ -175,7 +246,7 @@ std::optional<std::string> DesktopHost::getDeviceType() {
   return kDeviceType;
 }
 std::optional<std::string> DesktopHost::getDeviceIdentifire() {
-  return kDeviceIdentifier;
+  return deviceId_;
 }
 std::optional<std::string> DesktopHost::getAdvertisingId() {
   return kAdvertisingId;

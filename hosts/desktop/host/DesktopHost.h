@@ -60,6 +60,9 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
     WatchedLauncher notifier = spawnWatched;
     // Where the pending local notifications are kept between runs; empty: only for this run.
     std::filesystem::path notificationFile;
+    // Where this install's device id is kept (made at the first start); empty: the fixed
+    // development id.
+    std::filesystem::path deviceIdFile;
     double interstitialSeconds = 3;
     double videoSeconds = 5;
     // Whether the advertising network has a rewarded video to offer.
@@ -100,6 +103,10 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
   static constexpr const char* kOsVersion = "desktop";
   static constexpr const char* kDeviceType = "Lumetide Desktop";
   static constexpr const char* kDeviceIdentifier = "lumetide-desktop-0001";
+  static constexpr const char* kDeviceIdFileName = "device-id";
+  // The id kept in `file`, or a new one from the system's random source written there. Never
+  // logged: it is the key to the player's coins.
+  static std::string installDeviceId(const std::filesystem::path& file);
   static constexpr const char* kAdvertisingId = "00000000-0000-0000-0000-000000000000";
   static constexpr const char* kDeviceLocale = "ja_JP";
 
@@ -186,6 +193,7 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
 
   engine::Engine& engine_;
   Options options_;
+  std::string deviceId_;
   TimeTexts timeTexts_;
   std::shared_ptr<engine::Node> overlay_;
   std::shared_ptr<AdvertAreas> adverts_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +30,7 @@
 #include "hosts/desktop/host/NameInputView.h"
 #include "tests/bridge/BridgeTestSupport.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -139,6 +142,34 @@ TEST_F(DesktopHostTest, DeviceDataAreFixedTexts) {
   bridge().GetEncryptDate("2024", encrypted);
   EXPECT_EQ(encrypted, "unchanged");
   EXPECT_EQ(bridge().GetActivity(), nullptr);
+}
+
+TEST(DesktopDeviceId, EachInstallMakesItsOwnAtTheFirstStartAndKeepsIt) {
+  testing_support::ScratchFolder one, two;
+  testing_support::LogCapture logs;
+  const auto fileOf = [](const testing_support::ScratchFolder& f) {
+    return f.path() / "save" / DesktopHost::kDeviceIdFileName;
+  };
+  const std::string first = DesktopHost::installDeviceId(fileOf(one));
+  const std::string other = DesktopHost::installDeviceId(fileOf(two));
+  EXPECT_NE(first, other);
+  EXPECT_NE(first, DesktopHost::kDeviceIdentifier);
+  EXPECT_EQ(first.size(), std::string("lumetide-desktop-").size() + 32) << first;
+  EXPECT_EQ(DesktopHost::installDeviceId(fileOf(one)), first) << "kept for the next start";
+  const auto perms = std::filesystem::status(fileOf(one)).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  // A damaged file gives a new id rather than a foreign or empty one.
+  std::ofstream(fileOf(two)) << "someone-else\n";
+  const std::string fresh = DesktopHost::installDeviceId(fileOf(two));
+  EXPECT_NE(fresh, "someone-else");
+  EXPECT_NE(fresh, other);
+  for (const auto& line : logs.lines()) {
+    for (const std::string& id : {first, other, fresh}) {
+      EXPECT_EQ(line.message.find(id.substr(17)), std::string::npos) << line.message;
+    }
+  }
+  EXPECT_EQ(DesktopHost::installDeviceId({}), DesktopHost::kDeviceIdentifier);
 }
 
 TEST_F(DesktopHostTest, TimeTextsCanComeFromTheGame) {
