@@ -113,6 +113,9 @@ class PgStore::Connection {
       }
       state = PQconnectPoll(conn_);
     }
+    // The server's notices (a shutdown's warning) are no log lines of ours.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     command(("SET statement_timeout = " + std::to_string(timeoutMs)).c_str());
   }
   ~Connection() { PQfinish(conn_); }
@@ -431,7 +434,8 @@ std::size_t PgStore::retries() const {
 
 bool PgStore::run(const std::function<bool(StoreTx&)>& work) {
   thread_local std::minstd_rand dice(std::random_device{}());
-  enum class Ended { kDone, kFailed, kCollided };
+  enum class Ended { kDone, kFailed, kCollided, kStale };
+  std::size_t stale = 0;
   for (int attempt = 1;; ++attempt) {
     const Ended ended = [&] {
       std::unique_ptr<Connection> c;
@@ -451,6 +455,11 @@ bool PgStore::run(const std::function<bool(StoreTx&)>& work) {
       } lease{*this, c};
       try {
         c->command("BEGIN");
+      } catch (const StoreError&) {
+        // A pooled connection that died with its server (a restart): nothing ran yet.
+        return c->broken() ? Ended::kStale : Ended::kFailed;
+      }
+      try {
         PgTx tx(*c);
         if (work(tx)) {
           c->command("COMMIT", "COMMIT");  // an aborted transaction "commits" as ROLLBACK
@@ -464,6 +473,10 @@ bool PgStore::run(const std::function<bool(StoreTx&)>& work) {
         return Ended::kFailed;
       }
     }();
+    if (ended == Ended::kStale && ++stale <= capacity_) {
+      --attempt;
+      continue;
+    }
     if (ended != Ended::kCollided) return ended == Ended::kDone;
     if (attempt >= kMaxAttempts) return false;
     {

@@ -29,6 +29,7 @@ class CoinServerProcess {
   void kill();      // SIGKILL, and reaps it
   int terminate();  // SIGTERM; the exit status
   int port() const { return port_; }
+  int pid() const { return pid_; }
   const std::string& folder() const { return folder_; }
   std::string dbUrl() const;
   std::string configPath() const { return folder_ + "/config.json"; }

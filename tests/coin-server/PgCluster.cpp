@@ -227,6 +227,17 @@ PgCluster::~PgCluster() {
   if (owned_) stop();
 }
 
+bool PgCluster::halt() {
+  // "fast": every session is ended, and the commits the test cluster has not flushed yet are
+  // kept (an immediate stop would lose them with synchronous_commit off).
+  return runTool("pg_ctl", {"-D", folder_ + "/data", "-m", "fast", "-w", "stop"}) == 0;
+}
+
+bool PgCluster::resume() {
+  return runTool("pg_ctl", {"-D", folder_ + "/data", "-l", folder_ + "/server.log", "-w", "-t",
+                            "60", "start"}) == 0;
+}
+
 void PgCluster::stop() {
   if (folder_.empty()) return;
   if (!bindir_.empty() && fs::exists(folder_ + "/data/postmaster.pid")) {

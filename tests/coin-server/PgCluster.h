@@ -29,6 +29,9 @@ class PgCluster {
   PgCluster& operator=(const PgCluster&) = delete;
 
   void stop();
+  // Stops the server at once and starts it again on the same data (a database outage).
+  bool halt();
+  bool resume();
   void keepRunning() { owned_ = false; }  // left for another process to stop
 
   // A new, empty database; its name, or "" with `why`.

@@ -1,0 +1,270 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "protocol/Protocol.h"
+#include "tests/coin-server/CoinServerProcess.h"
+#include "tests/coin-server/PgCluster.h"
+
+namespace coin::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// A public key of a store nobody else knows.
+std::string freshPublicKeyPem() {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  BIO* out = BIO_new(BIO_s_mem());
+  PEM_write_bio_PUBKEY(out, key);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(out, &data);
+  std::string pem(data, static_cast<std::size_t>(size));
+  BIO_free(out);
+  EVP_PKEY_free(key);
+  return pem;
+}
+
+TEST(CoinServerKeys, TheDevelopmentKeyOnlyWithTheDevelopmentFlag) {
+  char pattern[] = "/tmp/lumetide-keys-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  std::ofstream(folder + "/store.pem") << freshPublicKeyPem();
+  const std::string devFile = LUMETIDE_SOURCE_DIR "/protocol/dev/desktop-store-dev-public.pem";
+  struct Case {
+    const char* what;
+    std::string patch;  // in front of the shipped configuration, whose key is the development one
+    bool development;
+    bool starts;
+    const char* says;  // in the log when it does not start
+  };
+  const std::vector<Case> cases = {
+      {"the shipped key", "", false, false, "development key"},
+      {"the shipped key, flagged", "", true, true, ""},
+      {"the development key's file",
+       "\"store_public_key_pem\": \"\", \"store_public_key_file\": \"" + devFile + "\"", false,
+       false, "development key"},
+      {"a key file inside the source tree",
+       "\"store_public_key_pem\": \"\", "
+       "\"store_public_key_file\": \"" LUMETIDE_SOURCE_DIR
+       "/coin-server/config/lumetide-coin-server.json\"",
+       false, false, "inside the source tree"},
+      {"the store's own key",
+       "\"store_public_key_pem\": \"\", \"store_public_key_file\": \"" + folder + "/store.pem\"",
+       false, true, ""},
+      {"no key", "\"store_public_key_pem\": \"\"", false, false, "no store key"},
+  };
+  for (const Case& c : cases) {
+    CoinServerProcess::Options options{"memory", c.patch, {}};
+    options.development = c.development;
+    CoinServerProcess server(options);
+    EXPECT_EQ(server.start(), c.starts) << c.what << ": " << server.log();
+    if (!c.starts) {
+      EXPECT_NE(server.log().find(c.says), std::string::npos) << c.what << server.log();
+    }
+  }
+  fs::remove_all(folder);
+}
+
+struct Raw {
+  int status = 0;
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+};
+
+// One request written byte for byte, so that no client library tidies the path first.
+Raw rawRequest(int port, const std::string& method, const std::string& target,
+               const std::string& extra = "") {
+  Raw r;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    close(fd);
+    return r;
+  }
+  const std::string request =
+      method + " " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + extra + "\r\n";
+  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) {
+    close(fd);
+    return r;
+  }
+  timeval wait{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  const auto headEnd = got.find("\r\n\r\n");
+  if (got.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos) return r;
+  r.status = std::atoi(got.c_str() + 9);
+  std::size_t at = got.find("\r\n") + 2;
+  while (at < headEnd) {
+    const auto end = got.find("\r\n", at);
+    const auto colon = got.find(':', at);
+    if (colon < end) {
+      std::string name = got.substr(at, colon - at);
+      for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      r.headers[name] = got.substr(colon + 2, end - colon - 2);
+    }
+    at = end + 2;
+  }
+  r.body = got.substr(headEnd + 4);
+  return r;
+}
+
+TEST(CoinServerWebRoot, ServesTheGamesFilesAndNothingElse) {
+  char pattern[] = "/tmp/lumetide-web-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  const std::string root = folder + "/site";
+  fs::create_directories(root + "/sub");
+  fs::create_directories(root + "/empty");
+  std::ofstream(root + "/index.html") << "<html>game</html>";
+  std::ofstream(root + "/game.wasm") << "\0asm";
+  std::ofstream(root + "/sub/a.js") << "let a;";
+  std::ofstream(root + "/.hidden") << "hidden";
+  std::ofstream(folder + "/secret") << "secret";
+  fs::create_symlink(folder + "/secret", root + "/link");
+  CoinServerProcess::Options options{"memory", {}, {}};
+  options.extraArguments = {"--web-root", root};
+  CoinServerProcess server(options);
+  ASSERT_TRUE(server.start()) << server.log();
+
+  struct Case {
+    const char* method;
+    std::string target;
+    int status;
+    const char* type;  // when served
+    const char* body;
+  };
+  const std::vector<Case> cases = {
+      {"GET", "/", 200, "text/html; charset=utf-8", "<html>game</html>"},
+      {"GET", "/index.html?v=3", 200, "text/html; charset=utf-8", "<html>game</html>"},
+      {"GET", "/game.wasm", 200, "application/wasm", nullptr},
+      {"GET", "/sub/a.js", 200, "text/javascript; charset=utf-8", "let a;"},
+      {"GET", "/sub/%61.js", 200, "text/javascript; charset=utf-8", "let a;"},
+      {"HEAD", "/sub/a.js", 200, "text/javascript; charset=utf-8", ""},
+      {"GET", "/sub", 404, nullptr, nullptr},
+      {"GET", "/empty/", 404, nullptr, nullptr},
+      {"GET", "/../secret", 404, nullptr, nullptr},
+      {"GET", "/sub/../../secret", 404, nullptr, nullptr},
+      {"GET", "/%2e%2e/secret", 404, nullptr, nullptr},
+      {"GET", "/sub/..%2f..%2fsecret", 404, nullptr, nullptr},
+      {"GET", "/sub%2f..%2f..%2fsecret", 404, nullptr, nullptr},
+      {"GET", "/..\\secret", 404, nullptr, nullptr},
+      {"GET", "/link", 404, nullptr, nullptr},
+      {"GET", "/.hidden", 404, nullptr, nullptr},
+      {"GET", "/index.html%00.js", 404, nullptr, nullptr},
+      {"GET", "/%zz", 404, nullptr, nullptr},
+      {"GET", "//etc/passwd", 404, nullptr, nullptr},
+      {"GET", "/missing.js", 404, nullptr, nullptr},
+      {"POST", "/index.html", 404, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    Raw r = rawRequest(server.port(), c.method, c.target);
+    EXPECT_EQ(r.status, c.status) << c.method << " " << c.target;
+    EXPECT_EQ(r.body.find("secret"), std::string::npos) << c.target;
+    if (c.status != 200) continue;
+    EXPECT_EQ(r.headers["content-type"], c.type) << c.target;
+    EXPECT_EQ(r.headers["cache-control"], "no-cache") << c.target;
+    EXPECT_EQ(r.headers["x-content-type-options"], "nosniff") << c.target;
+    if (c.body) {
+      EXPECT_EQ(r.body, c.body) << c.target;
+    }
+  }
+  // An unchanged file is not sent again.
+  const std::string etag = rawRequest(server.port(), "GET", "/sub/a.js").headers["etag"];
+  ASSERT_FALSE(etag.empty());
+  const Raw again =
+      rawRequest(server.port(), "GET", "/sub/a.js", "If-None-Match: " + etag + "\r\n");
+  EXPECT_EQ(again.status, 304);
+  EXPECT_EQ(again.body, "");
+  // The game's endpoints are served beside the files.
+  Device d;
+  EXPECT_EQ(
+      postForm(
+          server.port(), std::string(protocol::kQueryPointPath), d,
+          {{"amount", "0"}, {"event", ""}, {"r-valid", protocol::requestSignature(d.did, "0")}})
+          .status,
+      200);
+  fs::remove_all(folder);
+}
+
+int statusOf(int port, const std::string& path) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_connection_timeout(1, 0);
+  client.set_read_timeout(1, 0);
+  const auto res = client.Get(path.c_str());
+  return res ? res->status : 0;
+}
+
+// How long until `path` answers `status` (polled every 20 ms), up to 3 s.
+double secondsUntil(int port, const std::string& path, int status) {
+  const auto start = Clock::now();
+  while (Clock::now() - start < std::chrono::seconds(3)) {
+    if (statusOf(port, path) == status) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST(CoinServerReadiness, ReadyzFollowsTheSqliteFile) {
+  CoinServerProcess server({"sqlite", {}, {}});
+  ASSERT_TRUE(server.start()) << server.log();
+  const int port = server.port();
+  EXPECT_EQ(statusOf(port, "/readyz"), 200);
+  const std::string db = server.folder() + "/coins.db";
+  fs::rename(db, db + ".away");
+  chmod((db + ".away").c_str(), 0);
+  EXPECT_LT(secondsUntil(port, "/readyz", 503), 1.0);
+  EXPECT_EQ(statusOf(port, "/healthz"), 200);  // the process itself is up
+  chmod((db + ".away").c_str(), 0600);
+  fs::rename(db + ".away", db);
+  EXPECT_LT(secondsUntil(port, "/readyz", 200), 1.0);
+}
+
+TEST(CoinServerReadiness, ReadyzAndRequestsFollowPostgresql) {
+  PgCluster::Status status = PgCluster::Status::kFailed;
+  std::string why;
+  // A cluster of its own: the run's shared one serves other tests meanwhile.
+  const auto cluster = PgCluster::start(status, why);
+  if (status == PgCluster::Status::kAbsent) GTEST_SKIP() << why;
+  ASSERT_TRUE(cluster) << why;
+  const std::string name = cluster->createDatabase(why);
+  ASSERT_FALSE(name.empty()) << why;
+  CoinServerProcess server({"postgresql", {}, cluster->uri(name)});
+  ASSERT_TRUE(server.start()) << server.log();
+  const int port = server.port();
+  EXPECT_EQ(statusOf(port, "/readyz"), 200);
+  Device d;
+  const std::map<std::string, std::string> form = {
+      {"amount", "0"}, {"event", ""}, {"r-valid", protocol::requestSignature(d.did, "0")}};
+  const std::string query(protocol::kQueryPointPath);
+  EXPECT_EQ(postForm(port, query, d, form).status, 200);
+
+  ASSERT_TRUE(cluster->halt());
+  EXPECT_LT(secondsUntil(port, "/readyz", 503), 1.0);
+  const auto start = Clock::now();
+  EXPECT_EQ(postForm(port, query, d, form).status, 503);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+
+  ASSERT_TRUE(cluster->resume());
+  EXPECT_LT(secondsUntil(port, "/readyz", 200), 1.0);
+  EXPECT_EQ(postForm(port, query, d, form).status, 200) << server.log();
+}
+
+}  // namespace
+}  // namespace coin::testing
