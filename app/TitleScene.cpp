@@ -283,3 +283,7 @@ bool TitleScene::onTouchBegan(const engine::Touch&) {
 void TitleScene::onBackKey() {
   engine::messageBox("EXIT", "command");
 }
+
+void TitleScene::onEscapeKey() {
+  if (openingFlags_ == 0) onBackKey();
+}

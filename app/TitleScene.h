@@ -52,6 +52,8 @@ class TitleScene : public engine::Layer {
   void onExit() override;
   bool onTouchBegan(const engine::Touch& touch) override;
   void onBackKey() override;
+  // Escape during the opening's steps leaves them be.
+  void onEscapeKey() override;
 
   // For tests and the shell.
   int openingFlags() const { return openingFlags_; }

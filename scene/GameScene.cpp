@@ -606,6 +606,10 @@ void GameScene::onBackKey() {
   engine::messageBox("EXIT", "command");
 }
 
+void GameScene::onEscapeKey() {
+  if (!popupOpen_) onBackKey();
+}
+
 void GameScene::menuCallBack(engine::MenuItem& sender) {
   SoundManager::playButton();
   switch (sender.getTag()) {

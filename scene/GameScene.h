@@ -56,6 +56,8 @@ class GameScene : public engine::Layer {
   void update(float dt) override;
   bool onTouchBegan(const engine::Touch& touch) override;
   void onBackKey() override;
+  // Escape with a popup open that has no close button to press leaves the game be.
+  void onEscapeKey() override;
 
   void menuEnabled(bool enabled);
   void menuEnabledTrue() { menuEnabled(true); }

@@ -99,6 +99,7 @@ void HiddenShopLayer::init() {
   close->setScale(kCloseScale);
   close->setTarget(this, &HiddenShopLayer::MenuCallBack);
   close->setTag(kCloseId);
+  close->setBackButton(true);
   closeMenu_ = Popup::soloMenu(close);
   contentNode_->addChild(closeMenu_, 3);
 

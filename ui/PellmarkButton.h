@@ -49,8 +49,10 @@ class PellmarkButton {
   template <class T>
   static std::shared_ptr<engine::MenuItem> createButtonClose(
       T* target, const engine::Node& frame, void (T::*selector)(engine::MenuItem&)) {
-    return createButton(target, "pb_close.png", "pb_close.png", std::nullopt, closePosition(frame),
-                        selector, "", kCloseFontSize, {0, 0, 0});
+    auto item = createButton(target, "pb_close.png", "pb_close.png", std::nullopt,
+                             closePosition(frame), selector, "", kCloseFontSize, {0, 0, 0});
+    item->setBackButton(true);
+    return item;
   }
 
  private:

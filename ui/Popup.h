@@ -62,8 +62,11 @@ std::shared_ptr<engine::MenuItem> pictureButton(T* target, const std::string& fi
 template <class T>
 std::shared_ptr<engine::MenuItem> frameButton(T* target, const std::string& frame, engine::Vec2 at,
                                               void (T::*selector)(engine::MenuItem&)) {
-  return PellmarkButton::createButton(target, frame, frame, std::nullopt, at, selector, "", 0,
-                                      kPressedTint);
+  auto item = PellmarkButton::createButton(target, frame, frame, std::nullopt, at, selector, "", 0,
+                                           kPressedTint);
+  // Every popup's close picture is its way back.
+  item->setBackButton(frame == kCloseFrame);
+  return item;
 }
 
 }  // namespace Popup

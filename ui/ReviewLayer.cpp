@@ -92,6 +92,7 @@ void ReviewLayer::init() {
         this, "btn_l_on.png", "btn_l_off.png", Tables::textOf(words, caption), c + offset,
         &ReviewLayer::menuCallBack, GameManager::font(), kCaptionSize, GameManager::buttonColor());
     item->setTag(tag);
+    item->setBackButton(tag == kCloseTag);
     buttonMenu_->addChild(item);
   }
   addChild(buttonMenu_);

@@ -8,9 +8,11 @@
 #include "engine/base/Engine.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/director/TransitionScene.h"
+#include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Node.h"
 #include "engine/nodes/Scene.h"
 #include "engine/scheduler/Scheduler.h"
+#include "engine/touch/TouchDispatcher.h"
 
 namespace engine {
 
@@ -273,6 +275,17 @@ void Director::end() {
   }
   renderQueue_.clear();
   drawListStale_ = false;
+}
+
+void Director::escapeKeyPressed() {
+  for (Node* root : {overlay_.get(), static_cast<Node*>(running_.get())}) {
+    if (!root) continue;
+    if (MenuItem* back = topmostBackButton(*root)) {
+      back->activate();
+      return;
+    }
+  }
+  Engine::current().touchDispatcher().escapeKeyPressed();
 }
 
 }  // namespace engine

@@ -86,6 +86,10 @@ class Director {
   // dialogs on the desktop. Its actions and timers run even while the director is paused.
   void setOverlay(std::shared_ptr<Node> overlay);
   Node* getOverlay() const { return overlay_.get(); }
+  // A desktop's Escape: presses the topmost back button a player could press (a popup's close),
+  // in the overlay above the scenes first, then in the running scene; with none, the back-key
+  // handlers' onEscapeKey.
+  void escapeKeyPressed();
 
   void pause() { paused_ = true; }
   void resume() { paused_ = false; }

@@ -1,5 +1,10 @@
 #include "engine/nodes/MenuItem.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "engine/nodes/Menu.h"
+
 namespace engine {
 
 std::shared_ptr<MenuItem> MenuItem::create(std::shared_ptr<Node> normal,
@@ -83,6 +88,38 @@ bool MenuItem::hitTest(Vec2 worldPoint) const {
   const Vec2 local = convertToNodeSpace(worldPoint);
   const Size s = getContentSize();
   return Rect(0, 0, s.width, s.height).containsPoint(local);
+}
+
+namespace {
+
+// Walks the tree in drawing order (children by z, then as added; those below zero before
+// their parent), keeping the last back button that could be pressed.
+void findBackButton(Node& node, MenuItem*& found) {
+  if (!node.isVisible()) return;
+  std::vector<Node*> children;
+  for (const auto& child : node.getChildren()) children.push_back(child.get());
+  std::stable_sort(children.begin(), children.end(), [](const Node* a, const Node* b) {
+    return a->getLocalZOrder() < b->getLocalZOrder();
+  });
+  auto below = std::find_if(children.begin(), children.end(),
+                            [](const Node* n) { return n->getLocalZOrder() >= 0; });
+  for (auto it = children.begin(); it != below; ++it) findBackButton(**it, found);
+  if (auto* item = dynamic_cast<MenuItem*>(&node)) {
+    const auto* menu = dynamic_cast<const Menu*>(item->getParent());
+    if (item->isBackButton() && item->isEnabled() && item->isRunning() &&
+        (!menu || menu->isEnabled())) {
+      found = item;
+    }
+  }
+  for (auto it = below; it != children.end(); ++it) findBackButton(**it, found);
+}
+
+}  // namespace
+
+MenuItem* topmostBackButton(Node& root) {
+  MenuItem* found = nullptr;
+  findBackButton(root, found);
+  return found;
 }
 
 }  // namespace engine

@@ -53,6 +53,10 @@ class MenuItem : public Node {
   void activate();
   // Whether a world point lands on the item's rectangle.
   bool hitTest(Vec2 worldPoint) const;
+  // The button that closes the screen it is on, or goes back from it: a desktop's Escape
+  // presses the topmost one a player could press (topmostBackButton).
+  void setBackButton(bool back) { backButton_ = back; }
+  bool isBackButton() const { return backButton_; }
 
  private:
   void replaceImage(std::shared_ptr<Node>& slot, std::shared_ptr<Node> image);
@@ -64,6 +68,12 @@ class MenuItem : public Node {
   Callback callback_;
   bool enabled_ = true;
   bool isSelected_ = false;
+  bool backButton_ = false;
 };
+
+// Of the back buttons under `root` that are live (running, shown, enabled, in an enabled menu;
+// one scrolled out of its view counts), the one drawn last, which lies on top; null when there
+// is none.
+MenuItem* topmostBackButton(Node& root);
 
 }  // namespace engine

@@ -303,6 +303,9 @@ void Node::setBackKeyEnabled(bool enabled) {
   }
 }
 void Node::onBackKey() {}
+void Node::onEscapeKey() {
+  onBackKey();
+}
 
 // --- transforms ---
 

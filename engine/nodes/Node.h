@@ -149,6 +149,9 @@ class Node : public std::enable_shared_from_this<Node> {
   // The back key (Escape on the desktop), delivered while the node is running.
   void setBackKeyEnabled(bool enabled);
   virtual void onBackKey();
+  // A desktop's Escape that found no back button to press (see topmostBackButton); by default
+  // the back key. A scene with something open and no way back from it may ignore it.
+  virtual void onEscapeKey();
 
   // Transforms and spaces.
   AffineTransform nodeToParentTransform() const;

@@ -145,4 +145,11 @@ void TouchDispatcher::backKeyPressed() {
   }
 }
 
+void TouchDispatcher::escapeKeyPressed() {
+  const auto snapshot = backKeyNodes_;
+  for (const auto& w : snapshot) {
+    if (auto n = w.lock(); n && n->isRunning()) n->onEscapeKey();
+  }
+}
+
 }  // namespace engine

@@ -50,6 +50,8 @@ class TouchDispatcher {
   void addBackKeyHandler(Node& node);
   void removeBackKeyHandler(const Node& node);
   void backKeyPressed();
+  // The desktop's Escape once no back button took it: onEscapeKey of the same handlers.
+  void escapeKeyPressed();
 
  private:
   struct Handler {

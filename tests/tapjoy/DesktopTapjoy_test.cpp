@@ -130,6 +130,20 @@ TEST_F(DesktopTapjoyTest, CompletingAnOfferAsksForItsRewardAndTheWallClosesOnIts
   TapjoyCtrl::SetCoinServer(nullptr);
 }
 
+TEST_F(DesktopTapjoyTest, EscapeClosesTheWallAsItsCloseButtonDoes) {
+  start(false);
+  std::vector<bool> answers;
+  TapjoyCtrl::sharedInstance()->ShowPlacement(DesktopTapjoy::kOfferWall, scene.get(),
+                                              [&](bool v) { answers.push_back(v); });
+  game.advanceSeconds(2.5);
+  ASSERT_NE(sdk->view(), nullptr);
+  game.director().escapeKeyPressed();
+  game.advanceFrames(2);
+  EXPECT_EQ(sdk->view(), nullptr);
+  EXPECT_FALSE(game.director().isPaused());
+  EXPECT_EQ(answers.size(), 1u);
+}
+
 TEST_F(DesktopTapjoyTest, TheVideosCloseOverTheWallCompletesItsOfferAndLeavesTheWallOpen) {
   start(false);
   std::vector<int> credits;

@@ -20,6 +20,7 @@
 #include "engine/content/FileUtils.h"
 #include "engine/director/Director.h"
 #include "engine/nodes/LayerColor.h"
+#include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Sprite.h"
 #include "hosts/desktop/host/AdvertAreas.h"
 #include "hosts/desktop/host/AdvertView.h"
@@ -787,13 +788,19 @@ bool DesktopHost::keyPressed(Key key) {
   }
   if (key != Key::Escape) return false;
   const engine::Node* top = topDialog();
-  if (!top) return false;
   // An alert or the busy wheel can hold the player for as long as the server is away (the
   // launch asks again after every alert), so Escape there offers to quit instead of trapping
-  // them. Other dialogs keep the game's back key out while they cover it.
-  if (top == dialogNode(Dialog::Alert) || top == dialogNode(Dialog::Busy)) {
+  // them.
+  if (top && (top == dialogNode(Dialog::Alert) || top == dialogNode(Dialog::Busy))) {
     showMessageBox("EXIT", "command");
+    return true;
   }
+  // A dialog with no way back yet (an advert still counting down) keeps Escape from the game.
+  if (top && !engine::topmostBackButton(*overlay_)) return true;
+  // What is on top closes as its close button would: the host's dialogs first (they lie over
+  // the game), then the game's popups; with nothing to close, the title and the main scene
+  // ask whether to quit.
+  engine_.director().escapeKeyPressed();
   return true;
 }
 

@@ -39,11 +39,14 @@ std::shared_ptr<engine::Label> makeLabel(const std::string& text, float size, fl
 
 std::shared_ptr<engine::MenuItem> makeButton(const std::string& caption, engine::Size size,
                                              engine::Color3B color, std::function<void()> onPress) {
-  return engine::MenuItem::create(buttonFace(caption, size, color),
-                                  buttonFace(caption, size, darker(color)),
-                                  [onPress = std::move(onPress)](engine::MenuItem&) {
-                                    if (onPress) onPress();
-                                  });
+  auto item = engine::MenuItem::create(buttonFace(caption, size, color),
+                                       buttonFace(caption, size, darker(color)),
+                                       [onPress = std::move(onPress)](engine::MenuItem&) {
+                                         if (onPress) onPress();
+                                       });
+  // A dialog's close or cancel is its way back, which Escape presses.
+  item->setBackButton(caption == "閉じる" || caption == "キャンセル");
+  return item;
 }
 
 std::string buttonCaption(const engine::MenuItem& item) {

@@ -35,7 +35,8 @@ std::shared_ptr<engine::Label> makeLabel(
     engine::TextHAlignment alignment = engine::TextHAlignment::Center,
     engine::Color3B color = HostColors::kText);
 
-// A coloured button with a caption. Its caption label carries the tag kCaptionTag.
+// A coloured button with a caption. Its caption label carries the tag kCaptionTag; "閉じる" and
+// "キャンセル" are back buttons (engine::MenuItem::setBackButton).
 inline constexpr int kCaptionTag = 1;
 std::shared_ptr<engine::MenuItem> makeButton(const std::string& caption, engine::Size size,
                                              engine::Color3B color, std::function<void()> onPress);

@@ -571,6 +571,75 @@ TEST_F(DesktopHostTest, AnInterstitialCanBeClosedOnlyAfterItsCountdown) {
   EXPECT_EQ(closed, 1);
 }
 
+TEST_F(DesktopHostTest, EscapeClosesTheTopDialogAsItsCloseButtonWould) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::string>& answers)> open;
+    double wait;  // seconds before Escape
+    std::vector<std::string> answered;
+  };
+  auto text = [](std::vector<std::string>& a, const char* t) { a.push_back(t ? t : "null"); };
+  const Case cases[] = {
+      {"the ad page",
+       [&](auto& a) {
+         bridge().ShowCrossPromotion([&a](int r) { a.push_back(std::to_string(r)); });
+       },
+       0,
+       {"1"}},
+      {"an interstitial run to its end",
+       [&](auto& a) { bridge().ShowInterstitial([&a] { a.push_back("closed"); }); },
+       3.1,
+       {"closed"}},
+      {"an interstitial still counting",
+       [&](auto& a) { bridge().ShowInterstitial([&a] { a.push_back("closed"); }); },
+       1,
+       {}},
+      {"the browser view",
+       [&](auto& a) {
+         bridge().ShowBrowserView("https://example.com/", 0,
+                                  [&a, text](const char* t) { text(a, t); });
+       },
+       0,
+       {"null"}},
+      {"the store",
+       [&](auto& a) {
+         bridge().BeginPurchase("com.quorvane.lumetide.basicpack", "s1");
+         a.push_back("asked");
+       },
+       0,
+       {"asked"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> answers;
+    c.open(answers);
+    game.advanceSeconds(c.wait);
+    EXPECT_TRUE(host->keyPressed(DesktopHost::Key::Escape));
+    game.advanceFrames(2);
+    EXPECT_EQ(answers, c.answered);
+    EXPECT_EQ(host->dialogCount(), c.answered.empty() ? 1u : 0u);
+    EXPECT_FALSE(showsText("ゲームを終了しますか？")) << "a dialog was open";
+    if (!c.answered.empty()) continue;
+    game.advanceSeconds(3);
+    EXPECT_TRUE(host->keyPressed(DesktopHost::Key::Escape));
+    game.advanceFrames(2);
+    EXPECT_EQ(host->dialogCount(), 0u);
+  }
+  // A cancelled purchase reports the cancel, as its button does.
+  EXPECT_EQ(game.posted().count("UPDATESHOP"), 0u);
+  // The video closed early is not watched.
+  bridge().ShowMovie();
+  host->keyPressed(DesktopHost::Key::Escape);
+  game.advanceFrames(1);
+  EXPECT_EQ(*game.posted().last("AppBaseMovieAdCompleted"), engine::NotificationObject(false));
+  // The quit question itself goes away on Escape, as its cancel would.
+  engine::messageBox("EXIT", "command");
+  ASSERT_TRUE(showsText("ゲームを終了しますか？"));
+  host->keyPressed(DesktopHost::Key::Escape);
+  EXPECT_FALSE(showsText("ゲームを終了しますか？"));
+  EXPECT_EQ(host->dialogCount(), 0u);
+}
+
 TEST_F(DesktopHostTest, VideoReadinessAndPromotionsAnswer) {
   bridge().CheckMovieReady();
   game.advanceFrames(1);
