@@ -718,7 +718,7 @@ TEST_F(DesktopHostTest, OtherMessageBoxesAreOneButtonAlerts) {
   EXPECT_TRUE(host->keyPressed(DesktopHost::Key::Escape));  // kept from the game's back key
   press("OK");
   EXPECT_EQ(host->dialogCount(), 0u);
-  EXPECT_FALSE(host->keyPressed(DesktopHost::Key::Escape));
+  EXPECT_TRUE(host->keyPressed(DesktopHost::Key::Escape)) << "the scene's own Escape then";
 }
 
 TEST_F(DesktopHostTest, EveryDemoDialogOpens) {
