@@ -1,14 +1,17 @@
 #include "app/GameApplication.h"
 
+#include "app/ContentProblemLayer.h"
 #include "app/TitleScene.h"
 #include "bridge/NativeBridge.h"
 
+#include "core/ContentCheck.h"
 #include "core/GameManager.h"
 #include "core/Notifications.h"
 #include "core/ShareBonus.h"
 #include "core/SoundManager.h"
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
+#include "engine/base/MessageBox.h"
 #include "engine/content/FileUtils.h"
 #include "engine/director/Director.h"
 #include "engine/media/ImageDecoder.h"
@@ -19,6 +22,10 @@
 #include "server/VcManager.h"
 #include "tapjoy/TapjoyCtrl.h"
 #include "tapjoy/TrackingEvents.h"
+
+namespace {
+constexpr const char* kContentProblemTitle = "データエラー";
+}  // namespace
 
 bool GameApplication::applicationDidFinishLaunching() {
   // A second game on the same save folder would lose one game's updates to the other's.
@@ -43,6 +50,18 @@ bool GameApplication::applicationDidFinishLaunching() {
                                    engine::ResolutionPolicy::FixedHeight, kNarrowestWidth);
   director.setDisplayStats(false);
   director.setAnimationInterval(1.0 / 60.0);
+
+  // Content that cannot carry a game would move the saved stage on by itself (every EXP goal
+  // reads as 0): the game stops here, before anything reads or writes the saved state.
+  if (const auto problems = ContentCheck::run(); !problems.empty()) {
+    engine::log(engine::LogLevel::Error, "GameApplication",
+                "the game's content cannot be read; the game does not start:\n" +
+                    ContentCheck::describe(problems));
+    const std::string message = ContentCheck::playerMessage(problems);
+    director.runWithScene(ContentProblemLayer::scene(message));
+    engine::messageBox(message, kContentProblemTitle);
+    return true;
+  }
 
   // The title runs the saved-state passes while it is built and waits for "GAMESTART".
   director.runWithScene(TitleScene::scene());

@@ -1,5 +1,10 @@
 #include "core/Tables.h"
 
+#include <mutex>
+#include <set>
+
+#include "core/ListShapes.h"
+#include "engine/base/Log.h"
 #include "engine/content/FileUtils.h"
 
 namespace Tables {
@@ -10,11 +15,38 @@ const engine::PlistValue& empty() {
 }
 }  // namespace
 
+namespace {
+// Each reader loads its own copy, many times a session: the same damage is told once.
+void logWrongValues(std::string_view name, const std::vector<ListShapes::WrongValue>& wrong) {
+  constexpr std::size_t kNamed = 4;
+  std::string message = "'" + std::string(name) + "': values of the wrong kind, read as missing: ";
+  for (std::size_t i = 0; i < wrong.size() && i < kNamed; ++i) {
+    if (i > 0) message += ", ";
+    message += wrong[i].path + " (wants " + wrong[i].wanted + ")";
+  }
+  if (wrong.size() > kNamed) message += " and " + std::to_string(wrong.size() - kNamed) + " more";
+  static std::mutex mutex;
+  static std::set<std::string, std::less<>> told;
+  std::lock_guard lock(mutex);
+  if (told.insert(message).second) engine::log(engine::LogLevel::Warning, "Tables", message);
+}
+}  // namespace
+
+engine::PlistValue loadList(std::string_view name) {
+  engine::PlistValue list = engine::loadPlist(name);
+  const ListShapes::Shape* shape = ListShapes::shapeOf(name);
+  if (!shape) return list;
+  std::vector<ListShapes::WrongValue> wrong;
+  list = ListShapes::conform(std::move(list), *shape, wrong);
+  if (!wrong.empty()) logWrongValues(name, wrong);
+  return list;
+}
+
 engine::PlistValue loadStageTable() {
-  return engine::loadPlist("Lists/Storys.plist");
+  return loadList("Lists/Storys.plist");
 }
 engine::PlistValue loadWordTable() {
-  return engine::loadPlist("Lists/Words.plist");
+  return loadList("Lists/Words.plist");
 }
 
 const engine::PlistValue& stageRecord(const engine::PlistValue& table, int stage) {

@@ -1,9 +1,10 @@
 #pragma once
 
-// Reading the stage table ("Lists/Storys.plist") and the word table ("Lists/Words.plist").
-// Values are looked up by their literal keys; scalars arrive as text and are read as the type
-// the key holds. The shipped data is trusted: a missing key reads as 0 or "" (and is caught by
-// the content validator, not here).
+// Reading the stage table ("Lists/Storys.plist"), the word table ("Lists/Words.plist") and the
+// other lists. Values are looked up by their literal keys; scalars arrive as text and are read
+// as the type the key holds. A missing key reads as 0 or ""; a value of the wrong kind is left
+// out when the list loads (and logged once), so it reads as missing too. Whether the content
+// can carry a game at all is checked once at start (ContentCheck).
 
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 
 namespace Tables {
 
+// A list under "Lists/" ("Lists/Endings.plist"), with every value its readers could not take
+// left out (ListShapes).
+engine::PlistValue loadList(std::string_view name);
 engine::PlistValue loadStageTable();
 engine::PlistValue loadWordTable();
 

@@ -451,7 +451,9 @@ int GameScene::getMaxExp() const {
 }
 
 bool GameScene::isEvolution() const {
-  return static_cast<int>(SavedValues::exp(store().getFloat(SaveKeys::kExp))) >= getMaxExp();
+  // A goal of 0 is a stage table gone since the start's check: never a goal reached.
+  const int goal = getMaxExp();
+  return goal > 0 && static_cast<int>(SavedValues::exp(store().getFloat(SaveKeys::kExp))) >= goal;
 }
 
 void GameScene::updateExp() {

@@ -74,7 +74,7 @@ std::shared_ptr<BookLayer> BookLayer::create() {
 
 void BookLayer::init() {
   stageTable_ = Tables::loadStageTable();
-  storyTexts_ = engine::loadPlist("Lists/News.plist");
+  storyTexts_ = Tables::loadList("Lists/News.plist");
   const Vec2 c = GameManager::center();
 
   addChild(Popup::frameAtCentre(Popup::kLargeFrame));

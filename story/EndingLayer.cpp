@@ -46,7 +46,7 @@ EndingLayer::EndingLayer() = default;
 
 void EndingLayer::init() {
   setVisible(false);
-  endingTable_ = engine::loadPlist("Lists/Endings.plist");
+  endingTable_ = Tables::loadList("Lists/Endings.plist");
   const engine::Vec2 c = GameManager::center();
 
   firstPicture_ = engine::Sprite::create();

@@ -30,7 +30,7 @@ NarrationLayer::NarrationLayer() : engine::LayerColor({0, 0, 0, 0}) {}
 
 void NarrationLayer::init() {
   setVisible(false);
-  narrationTable_ = engine::loadPlist("Lists/Narrations.plist");
+  narrationTable_ = Tables::loadList("Lists/Narrations.plist");
   const float W = GameManager::width();
   const float H = GameManager::height();
 

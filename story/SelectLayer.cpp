@@ -57,8 +57,8 @@ std::shared_ptr<SelectLayer> SelectLayer::create() {
 SelectLayer::SelectLayer() = default;
 
 void SelectLayer::init() {
-  pageList_ = engine::loadPlist("Lists/Selects.plist");
-  questionList_ = engine::loadPlist("Lists/Questions.plist");
+  pageList_ = Tables::loadList("Lists/Selects.plist");
+  questionList_ = Tables::loadList("Lists/Questions.plist");
   const Vec2 c = GameManager::center();
 
   pageGroup_ = engine::Layer::create();

@@ -45,7 +45,7 @@ StoryLayer::StoryLayer() = default;
 
 void StoryLayer::init() {
   stageTable_ = Tables::loadStageTable();
-  storyTexts_ = engine::loadPlist("Lists/News.plist");
+  storyTexts_ = Tables::loadList("Lists/News.plist");
   const Vec2 c = GameManager::center();
 
   auto frame = Popup::frameAtCentre(Popup::kSmallFrame);

@@ -230,7 +230,25 @@ void logDuplicateKeys(std::string_view name, std::string_view source, std::size_
 }
 
 // The element's kind, by its name: one look at its length, then one compare.
-enum class Element { Dict, Array, String, Trimmed, True, False, Data, Key, Unknown };
+enum class Element { Dict, Array, String, Integer, Real, Date, True, False, Data, Key, Unknown };
+
+PlistValue::Scalar scalarOf(Element e) {
+  switch (e) {
+    case Element::Integer:
+      return PlistValue::Scalar::Integer;
+    case Element::Real:
+      return PlistValue::Scalar::Real;
+    case Element::Date:
+      return PlistValue::Scalar::Date;
+    case Element::True:
+    case Element::False:
+      return PlistValue::Scalar::Boolean;
+    case Element::Data:
+      return PlistValue::Scalar::Data;
+    default:
+      return PlistValue::Scalar::String;
+  }
+}
 
 Element elementNamed(std::string_view name) {
   switch (name.size()) {
@@ -240,15 +258,15 @@ Element elementNamed(std::string_view name) {
       return name == "dict"   ? Element::Dict
              : name == "true" ? Element::True
              : name == "data" ? Element::Data
-             : name == "date" ? Element::Trimmed
-             : name == "real" ? Element::Trimmed
+             : name == "date" ? Element::Date
+             : name == "real" ? Element::Real
                               : Element::Unknown;
     case 5:
       return name == "array" ? Element::Array : name == "false" ? Element::False : Element::Unknown;
     case 6:
       return name == "string" ? Element::String : Element::Unknown;
     case 7:
-      return name == "integer" ? Element::Trimmed : Element::Unknown;
+      return name == "integer" ? Element::Integer : Element::Unknown;
     default:
       return Element::Unknown;
   }
@@ -273,7 +291,8 @@ class Converter {
       fail(node, concat("nesting is deeper than ", std::to_string(kMaxDepth)));
       return {};
     }
-    switch (elementNamed(node.name())) {
+    const Element element = elementNamed(node.name());
+    switch (element) {
       case Element::Dict:
         return convertDict(node, depth);
       case Element::Array: {
@@ -287,20 +306,22 @@ class Converter {
       }
       case Element::String:
         return PlistValue(textOf(node));
-      case Element::Trimmed: {
+      case Element::Integer:
+      case Element::Real:
+      case Element::Date: {
         std::string text = textOf(node);
         const std::string_view trimmed = trimBlanks(text);
         if (trimmed.size() != text.size()) text = std::string(trimmed);
-        return PlistValue(std::move(text));
+        return PlistValue(std::move(text), scalarOf(element));
       }
       case Element::True:
-        return PlistValue(std::string("true"));
+        return PlistValue(std::string("true"), PlistValue::Scalar::Boolean);
       case Element::False:
-        return PlistValue(std::string("false"));
+        return PlistValue(std::string("false"), PlistValue::Scalar::Boolean);
       case Element::Data: {
         std::string text = textOf(node);
         std::erase_if(text, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-        return PlistValue(std::move(text));
+        return PlistValue(std::move(text), PlistValue::Scalar::Data);
       }
       case Element::Key:
       case Element::Unknown:
@@ -568,7 +589,8 @@ class PlainListReader {
     const bool empty = take("/>");
     if (!empty && !takeChar('>')) return fail();
     std::string content;
-    switch (elementNamed(name)) {
+    const Element kind = elementNamed(name);
+    switch (kind) {
       case Element::Dict:
         return dict(depth, empty);
       case Element::Array: {
@@ -586,22 +608,24 @@ class PlainListReader {
       case Element::String:
         if (!scalar(name, empty, content)) return fail();
         return PlistValue(std::move(content));
-      case Element::Trimmed: {
+      case Element::Integer:
+      case Element::Real:
+      case Element::Date: {
         if (!scalar(name, empty, content)) return fail();
         const auto blank = [](char c) { return isBlank(c) || c == '\f' || c == '\v'; };
         if (!content.empty() && (blank(content.front()) || blank(content.back()))) {
           content = std::string(trimBlanks(content));
         }
-        return PlistValue(std::move(content));
+        return PlistValue(std::move(content), scalarOf(kind));
       }
       case Element::True:
       case Element::False:
         if (!empty && !takeEndTag(name)) return fail();
-        return PlistValue(std::string(name));
+        return PlistValue(std::string(name), PlistValue::Scalar::Boolean);
       case Element::Data:
         if (!scalar(name, empty, content)) return fail();
         std::erase_if(content, [](char c) { return c == ' ' || c == '\t' || c == '\n'; });
-        return PlistValue(std::move(content));
+        return PlistValue(std::move(content), PlistValue::Scalar::Data);
       case Element::Key:
       case Element::Unknown:
         break;
@@ -750,6 +774,14 @@ PlistValue parsePlistAsXml(std::string_view xml, std::string_view nameForLog) {
 }
 
 PlistValue loadPlistFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kMaxListBytes) {
+    log(LogLevel::Error, kTag,
+        concat("'", path.string(), "' is ", std::to_string(size), " bytes, more than a list of ",
+               std::to_string(kMaxListBytes), " may be; using an empty dictionary"));
+    return {};
+  }
   std::string error;
   auto text = readWholeFile(path, error);
   if (!text) {

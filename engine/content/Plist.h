@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -47,16 +48,19 @@ class PlistDict {
 // One node of a loaded property list. Every scalar (string, integer, real, true, false, date,
 // data) is kept as its text: integers and reals as written, booleans as "true" / "false",
 // dates as written, data as its base64 text without line breaks. Readers turn numbers back
-// with `asInt` / `asFloat`.
+// with `asInt` / `asFloat`; `scalar()` says which element the text came from, so a reader can
+// tell a number written where a name belongs.
 class PlistValue {
  public:
   enum class Type { String, Array, Dict };
+  enum class Scalar : std::uint8_t { String, Integer, Real, Boolean, Date, Data };
   using Array = std::vector<PlistValue>;
   using Dict = PlistDict;
 
   // An empty dictionary: what a file that cannot be read gives.
   PlistValue() : value_(Dict{}) {}
   PlistValue(std::string text) : value_(std::move(text)) {}
+  PlistValue(std::string text, Scalar element) : value_(std::move(text)), scalar_(element) {}
   PlistValue(Array items) : value_(std::move(items)) {}
   PlistValue(Dict entries) : value_(std::move(entries)) {}
 
@@ -64,6 +68,8 @@ class PlistValue {
   bool isString() const { return type() == Type::String; }
   bool isArray() const { return type() == Type::Array; }
   bool isDict() const { return type() == Type::Dict; }
+  // The element a scalar was written as; String for arrays and dictionaries.
+  Scalar scalar() const { return scalar_; }
 
   // Reading a value as the wrong kind is a data error: it is logged and gives an empty value.
   const std::string& asString() const;
@@ -83,6 +89,7 @@ class PlistValue {
 
  private:
   std::variant<std::string, Array, Dict> value_;
+  Scalar scalar_ = Scalar::String;
 };
 
 inline PlistDict::const_iterator PlistDict::begin() const {
@@ -104,8 +111,11 @@ inline bool operator==(const PlistDict& a, const PlistDict& b) {
   return a.entries_ == b.entries_;
 }
 
-// Loads an XML property list. A missing or malformed file is logged, naming the file, and gives
-// an empty dictionary.
+// A list larger than this is not one of ours: it is refused before it is read.
+inline constexpr std::uintmax_t kMaxListBytes = 16 * 1024 * 1024;
+
+// Loads an XML property list. A missing, malformed or oversized file is logged, naming the file,
+// and gives an empty dictionary.
 PlistValue loadPlistFile(const std::filesystem::path& path);
 // Parses XML property-list text; `nameForLog` names it in log lines. Plain lists, as tools
 // write them, are read in one pass over the text; any other goes through the XML parser.

@@ -19,8 +19,16 @@ using testing::ScratchFolder;
 using Dict = PlistValue::Dict;
 using Array = PlistValue::Array;
 
+using Scalar = PlistValue::Scalar;
+
 PlistValue s(std::string text) {
   return PlistValue(std::move(text));
+}
+PlistValue i(std::string text) {
+  return PlistValue(std::move(text), Scalar::Integer);
+}
+PlistValue b(std::string text) {
+  return PlistValue(std::move(text), Scalar::Boolean);
 }
 
 // Exactly what Python's plistlib.dumps writes.
@@ -78,17 +86,19 @@ TEST(PlistTest, ReadsWhatPythonsPlistlibWrites) {
   const PlistValue expected(Dict{
       {"1",
        Dict{
-           {"Blob", s("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1"
-                      "Njc4OTo7")},
-           {"Character", s("1")},
-           {"Exp", s("120")},
-           {"Flag", s("true")},
-           {"Items", Array{Dict{{"Item", s("3")}, {"Param", s("0")}, {"Tap", s("2")}}}},
-           {"Off", s("false")},
-           {"Small", s("1.5")},
+           {"Blob",
+            PlistValue("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1"
+                       "Njc4OTo7",
+                       Scalar::Data)},
+           {"Character", i("1")},
+           {"Exp", i("120")},
+           {"Flag", b("true")},
+           {"Items", Array{Dict{{"Item", i("3")}, {"Param", i("0")}, {"Tap", i("2")}}}},
+           {"Off", b("false")},
+           {"Small", PlistValue("1.5", Scalar::Real)},
            {"Sym", s("<&>\"'")},
            {"Title", s("[name]のたまご\n二行目")},
-           {"When", s("2024-05-06T07:08:09Z")},
+           {"When", PlistValue("2024-05-06T07:08:09Z", Scalar::Date)},
        }},
       {"Empty", s("")},
       {"List", Array{}},
@@ -126,7 +136,7 @@ TEST(PlistTest, ReadsTheOtherShapesToolsWrite) {
       {"Blank", s("   ")},
       {"Split", s("before")},
       {"Self", s("")},
-      {"Spaced", s("12")},
+      {"Spaced", i("12")},
       {"ＴＡＢＬＥ", Dict{}},
   });
   EXPECT_EQ(root, expected);
@@ -137,17 +147,18 @@ TEST(PlistTest, EveryScalarBecomesItsText) {
   struct Case {
     const char* element;
     const char* text;
+    Scalar scalar;
   };
   const Case cases[] = {
-      {"<integer>42</integer>", "42"},
-      {"<integer>-7</integer>", "-7"},
-      {"<real>1.50</real>", "1.50"},
-      {"<real>3e2</real>", "3e2"},
-      {"<true/>", "true"},
-      {"<false/>", "false"},
-      {"<date>2024-05-06T07:08:09Z</date>", "2024-05-06T07:08:09Z"},
-      {"<data>\n\tAAEC\n\tAw==\n</data>", "AAECAw=="},
-      {"<string>42</string>", "42"},
+      {"<integer>42</integer>", "42", Scalar::Integer},
+      {"<integer>-7</integer>", "-7", Scalar::Integer},
+      {"<real>1.50</real>", "1.50", Scalar::Real},
+      {"<real>3e2</real>", "3e2", Scalar::Real},
+      {"<true/>", "true", Scalar::Boolean},
+      {"<false/>", "false", Scalar::Boolean},
+      {"<date>2024-05-06T07:08:09Z</date>", "2024-05-06T07:08:09Z", Scalar::Date},
+      {"<data>\n\tAAEC\n\tAw==\n</data>", "AAECAw==", Scalar::Data},
+      {"<string>42</string>", "42", Scalar::String},
   };
   for (const Case& c : cases) {
     const std::string xml =
@@ -157,12 +168,14 @@ TEST(PlistTest, EveryScalarBecomesItsText) {
     ASSERT_NE(v, nullptr) << c.element;
     EXPECT_TRUE(v->isString()) << c.element;
     EXPECT_EQ(v->asString(), c.text) << c.element;
+    EXPECT_EQ(v->scalar(), c.scalar) << c.element;
+    EXPECT_EQ(parsePlistAsXml(xml, "scalar.plist"), root) << c.element;
   }
 }
 
 TEST(PlistTest, RootsOtherThanADictAreKept) {
   EXPECT_EQ(parsePlist("<plist><array><string>a</string><integer>1</integer></array></plist>", "a"),
-            PlistValue(Array{s("a"), s("1")}));
+            PlistValue(Array{s("a"), i("1")}));
   EXPECT_EQ(parsePlist("<dict><key>k</key><string>v</string></dict>", "bare"),
             PlistValue(Dict{{"k", s("v")}}));
 }
@@ -225,7 +238,7 @@ TEST(PlistTest, ALaterDuplicateKeyWinsWithAWarning) {
       "<plist><dict><key>Exp</key><integer>1</integer>\n<key>Exp</key><integer>2</integer></dict></"
       "plist>",
       "dup.plist");
-  EXPECT_EQ(root, PlistValue(Dict{{"Exp", s("2")}}));
+  EXPECT_EQ(root, PlistValue(Dict{{"Exp", i("2")}}));
   EXPECT_TRUE(logs.has(LogLevel::Warning, {"duplicate key 'Exp' at line 2"}));
 }
 
@@ -244,8 +257,8 @@ TEST(PlistTest, ManyDuplicateKeysLoadInOnePassWithOneWarningForTheFile) {
   LogCapture logs;
   const PlistValue root = parsePlist(xml, "Lists/Generated.plist");
   // The later value wins whole: a repeated dict replaces the earlier one, it does not merge.
-  EXPECT_EQ(root, PlistValue(Dict{{"Exp", s(std::to_string(kRepeats - 1))},
-                                  {"Nested", Dict{{"b", s("true")}}},
+  EXPECT_EQ(root, PlistValue(Dict{{"Exp", i(std::to_string(kRepeats - 1))},
+                                  {"Nested", Dict{{"b", b("true")}}},
                                   {"Last", s("x")}}));
   EXPECT_EQ(logs.count(LogLevel::Warning), 1u);
   // The first repeat is the second <key>Exp</key>, on line 4.
