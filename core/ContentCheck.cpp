@@ -228,9 +228,11 @@ std::string playerMessage(const std::vector<Problem>& problems) {
     if (!seen) files.push_back(p.file);
   }
   std::string message =
-      "ゲームのデータが見つからないか、こわれているため、ゲームを始められません。\n"
+      "ゲームのデータが見つからないか\n"
+      "こわれているため、\n"
+      "ゲームを始められません。\n"
       "アプリを入れ直してください。\n"
-      "（セーブデータはそのまま残っています）\n";
+      "（セーブデータは残っています）\n";
   for (std::size_t i = 0; i < files.size() && i < kNamed; ++i) message += "\n" + files[i];
   if (files.size() > kNamed) {
     message += "\nほか " + std::to_string(files.size() - kNamed) + " 件";

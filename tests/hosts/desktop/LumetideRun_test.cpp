@@ -108,7 +108,7 @@ TEST(Lumetide, RunsWithoutItsDataAndSaysSo) {
                                       "' --screenshot '" + shot.string() + "'",
                                   dir);
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("Narrations.plist"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("content cannot be read"), std::string::npos) << run.output;
   EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
