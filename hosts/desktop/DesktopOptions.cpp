@@ -63,7 +63,9 @@ std::string usageText() {
          "  --version           show the version\n"
          "  --data-dir DIR      the folder holding Images/ (default: data/ beside the program)\n"
          "  --save-dir DIR      where the saved game lives (default: $XDG_DATA_HOME/lumetide)\n"
-         "  --window WxH        window size in screen points (default 639x852)\n"
+         "  --window WxH        window size in screen points (default: as the last run left it;\n"
+         "                      at first the largest 3:4 window in 85% of the screen's height,\n"
+         "                      at least 639x852)\n"
          "  --headless          no window and no sound device; the same game\n"
          "  --frames N          quit after N frames\n"
          "  --screenshot PATH   write a PNG of the last frame drawn before quitting\n"
@@ -137,6 +139,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
         return usageError("--window wants WIDTHxHEIGHT, each " + std::to_string(kSmallestWindow) +
                           " to " + std::to_string(kLargestWindow) + ", like 639x852");
       }
+      options.windowGiven = true;
     } else if (arg == "--frames") {
       long long n = 0;
       if (!value(text) || !parseInt(text, n) || n < 1) {

@@ -16,10 +16,13 @@ inline constexpr const char* kWindowTitle = "Lumetide";
 
 // What `lumetide` was asked to do.
 struct DesktopOptions {
-  std::string dataDir;    // empty: the "data" folder beside the executable
-  std::string saveDir;    // empty: $LUMETIDE_SAVE_DIR, else the user's data folder
-  int windowWidth = 639;  // screen points
+  std::string dataDir;  // empty: the "data" folder beside the executable
+  std::string saveDir;  // empty: $LUMETIDE_SAVE_DIR, else the user's data folder
+  // Screen points. Unless given (--window), a window opens where and as large as the last run
+  // left it, else as large as suits the screen (see WindowPlacement).
+  int windowWidth = 639;
   int windowHeight = 852;
+  bool windowGiven = false;
   bool headless = false;     // no window, no audio device
   std::uint64_t frames = 0;  // 0: until the window closes
   std::string screenshot;    // empty: none

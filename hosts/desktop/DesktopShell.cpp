@@ -1,13 +1,16 @@
 #include "hosts/desktop/DesktopShell.h"
 
+#include <SDL.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "engine/backends/headless/HeadlessBackend.h"
 #include "engine/backends/sdl/SdlOffscreen.h"
@@ -19,7 +22,9 @@
 #include "engine/media/RecordingAudioEngine.h"
 #include "engine/media/SdlMixerAudioEngine.h"
 #include "engine/storage/SettingsStore.h"
+#include "engine/storage/UserSettings.h"
 #include "engine/text/FontLibrary.h"
+#include "hosts/desktop/WindowPlacement.h"
 
 namespace desktop {
 namespace {
@@ -73,6 +78,44 @@ int runHeadless(DesktopContext& context, engine::Application& app, bool& quit) {
   return 0;
 }
 
+std::vector<WindowRect> usableScreens() {
+  std::vector<WindowRect> screens;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(i, &r) == 0) screens.push_back({r.x, r.y, r.w, r.h});
+  }
+  return screens;
+}
+
+// Without --window: the place and size the last run left, when a player can still reach it;
+// else the largest 3:4 window that suits the screen.
+void placeWindow(SDL_Window* window, const DesktopOptions& options) {
+  if (!window || options.windowGiven) return;
+  const std::vector<WindowRect> screens = usableScreens();
+  std::optional<WindowRect> place = savedWindow(engine::userSettings());
+  if (!place || !isReachable(*place, screens)) {
+    SDL_Rect usable;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
+    place = defaultWindow({usable.x, usable.y, usable.w, usable.h});
+  }
+  SDL_SetWindowSize(window, place->width, place->height);
+  SDL_SetWindowPosition(window, place->x, place->y);
+}
+
+// Keeps the window's place and size for the next start; a maximised or full-screen window
+// keeps the last ones it had before.
+void rememberWindow(SDL_Window* window, const DesktopOptions& options) {
+  if (!window || options.windowGiven) return;
+  const Uint32 flags = SDL_GetWindowFlags(window);
+  if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) return;
+  WindowRect place;
+  SDL_GetWindowPosition(window, &place.x, &place.y);
+  SDL_GetWindowSize(window, &place.width, &place.height);
+  saveWindow(engine::userSettings(), place);
+}
+
 int runWindowed(DesktopContext& context, engine::Application& app, const EventFilter& filter,
                 std::unique_ptr<engine::SdlWindowBackend>& backend) {
   const DesktopOptions& options = context.options;
@@ -91,11 +134,13 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
                  "  lumetide --headless --frames 60 --screenshot out.png\n");
     return 1;
   }
+  placeWindow(backend->window(), options);
   if (!backend->launch()) {
     std::fprintf(stderr, "lumetide: the game could not start\n");
     return 1;
   }
   backend->run(options.frames);
+  rememberWindow(backend->window(), options);
   if (!options.screenshot.empty() && !writeScreenshot(context.engine, options.screenshot)) {
     std::fprintf(stderr, "lumetide: could not write the screenshot %s\n",
                  options.screenshot.c_str());
