@@ -70,7 +70,9 @@ std::optional<ClockCheck> ClockCheck::make(std::string_view zone, std::int64_t w
   zoneGeneration.fetch_add(1);
   ClockCheck c;
   c.window_ = windowSeconds;
-  if (zone == "local") {
+  if (zone == "device") {
+    c.mode_ = Mode::Device;
+  } else if (zone == "local") {
     c.mode_ = Mode::Local;
   } else if (zone == "any") {
     c.mode_ = Mode::Any;
@@ -90,47 +92,71 @@ std::optional<ClockCheck> ClockCheck::make(std::string_view zone, std::int64_t w
   return c;
 }
 
-bool ClockCheck::accepts(std::string_view tStr, std::int64_t now) const {
-  if (tStr.size() > 40) return false;
+std::optional<std::int64_t> ClockCheck::naiveTime(std::string_view tStr, std::int64_t& rebuiltOut) {
+  if (tStr.size() > 40) return std::nullopt;
   const std::string text(tStr);
   std::tm tm{};
   int rebuilt = 0;
   int used = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d %d%n", &tm.tm_year, &tm.tm_mon,
                   &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &rebuilt, &used) != 7) {
-    return false;
+    return std::nullopt;
   }
   // Only the exact form the client writes.
   char canonical[64];
   std::snprintf(canonical, sizeof canonical, "%4d-%02d-%02d %02d:%02d:%02d %d", tm.tm_year,
                 tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, rebuilt);
-  if (text != canonical) return false;
+  if (text != canonical) return std::nullopt;
   if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 ||
       tm.tm_min > 59 || tm.tm_sec > 60 || std::abs(rebuilt) > 3600) {
-    return false;
+    return std::nullopt;
   }
-  const std::int64_t naive =
-      naiveSeconds(tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  rebuiltOut = rebuilt;
+  return naiveSeconds(tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+bool ClockCheck::accepts(std::string_view tStr, std::int64_t now) const {
+  return offsetOf(tStr, now).has_value();
+}
+
+std::optional<std::int64_t> ClockCheck::offsetOf(std::string_view tStr, std::int64_t now) const {
+  std::int64_t rebuilt = 0;
+  const auto naive = naiveTime(tStr, rebuilt);
+  if (!naive) return std::nullopt;
   auto within = [&](std::int64_t moment) {
     const std::int64_t d = moment - now;
     return d <= window_ && -d <= window_;
   };
+  constexpr std::int64_t kQuarter = 900;
   switch (mode_) {
     case Mode::Local: {
       const LocalOffsets& o = localOffsets(now, window_);
-      return within(naive - o.at - rebuilt) || within(naive - o.before - rebuilt) ||
-             within(naive - o.after - rebuilt);
+      if (within(*naive - o.at - rebuilt) || within(*naive - o.before - rebuilt) ||
+          within(*naive - o.after - rebuilt)) {
+        return 0;
+      }
+      return std::nullopt;
     }
     case Mode::Fixed:
-      return within(naive - offsetSeconds_);
+      if (within(*naive - offsetSeconds_)) return 0;
+      return std::nullopt;
     case Mode::Any: {
-      for (std::int64_t offset = -12 * 3600; offset <= 14 * 3600; offset += 900) {
-        if (within(naive - offset)) return true;
+      for (std::int64_t offset = -12 * 3600; offset <= 14 * 3600; offset += kQuarter) {
+        if (within(*naive - offset)) return 0;
       }
-      return false;
+      return std::nullopt;
+    }
+    case Mode::Device: {
+      // The quarter hour nearest to what the device's clock says.
+      const std::int64_t local = *naive - rebuilt;
+      const std::int64_t offset = floorDiv(local - now + kQuarter / 2, kQuarter) * kQuarter;
+      if (offset < -12 * 3600 || offset > 14 * 3600 || !within(local - offset)) {
+        return std::nullopt;
+      }
+      return offset;
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 std::string utcTimestamp(std::int64_t seconds) {
@@ -147,7 +173,9 @@ std::string utcTimestamp(std::int64_t seconds) {
 }
 
 std::int64_t ClockCheck::replayKeepSeconds() const {
-  return 2 * window_ + (mode_ == Mode::Any ? 26 * 3600 : 0) + 60;
+  // A device that has moved to another zone may send a "t-str" of any offset again, so the keys
+  // cover every offset's window.
+  return 2 * window_ + (mode_ == Mode::Any || mode_ == Mode::Device ? 26 * 3600 : 0) + 60;
 }
 
 }  // namespace coin

@@ -145,20 +145,47 @@ ServiceReply CoinService::handle(const ServiceRequest& request, std::int64_t now
     c.tStr = *header("t-str");
     if (c.did.empty() || c.tStr.empty()) return refusal(403, "missing-header");
     if (*header("t-enc") != protocol::encryptDate(c.tStr)) return refusal(403, "bad-t-enc");
-    if (!clock_.accepts(c.tStr, now)) return refusal(403, "clock");
+    const auto offset = clock_.offsetOf(c.tStr, now);
+    if (!offset) return refusal(403, "clock");
+    c.utcOffset = *offset;
     const auto boundary = multipartBoundary(request.contentType);
     if (!boundary) return refusal(400, "not-a-form");
     auto form = parseMultipartForm(request.body, *boundary);
     if (!form) return refusal(400, "bad-form");
     c.form = std::move(*form);
     try {
-      return (this->*handler)(c, now);
+      ServiceReply answer = (this->*handler)(c, now);
+      if (c.zoneRefused) return refusal(403, "clock-zone");
+      return answer;
     } catch (const StoreError&) {
       return storageFailure();
     }
   }();
   if (!c.did.empty()) r.deviceHash = deviceHash(c.did);
   return r;
+}
+
+bool CoinService::run(const Checked& c, std::int64_t now,
+                      const std::function<bool(StoreTx&)>& work) {
+  if (!clock_.learnsZones()) return store_->run(work);
+  return store_->run([&](StoreTx& tx) {
+    c.zoneRefused = false;
+    const auto held = tx.deviceClock(c.did);
+    if (held && held->offset != c.utcOffset) {
+      // A device changes zones with its traveller or with summer time, not between two
+      // requests: it must have been silent for the change, or for an hour when it is larger.
+      const std::int64_t change = std::abs(c.utcOffset - held->offset);
+      if (now - held->seenAt < std::min<std::int64_t>(change, 3600)) {
+        c.zoneRefused = true;
+        return false;
+      }
+    }
+    // Seen again: written at most once a minute, so that most requests add no write.
+    if (!held || held->offset != c.utcOffset || now - held->seenAt >= 60) {
+      tx.holdDeviceClock(c.did, {c.utcOffset, now});
+    }
+    return work(tx);
+  });
 }
 
 void CoinService::maintain(std::int64_t now) {
@@ -169,13 +196,13 @@ void CoinService::maintain(std::int64_t now) {
   });
 }
 
-ServiceReply CoinService::confirm(const Checked& c, std::int64_t) {
+ServiceReply CoinService::confirm(const Checked& c, std::int64_t now) {
   const std::string* afdi = field(c.form, "afdi");
   const std::string* rValid = field(c.form, "r-valid");
   if (!afdi || !rValid) return refusal(400, "missing-field");
   if (*rValid != protocol::requestSignature(c.did, *afdi)) return refusal(403, "bad-r-valid");
   std::int64_t balance = 0;
-  if (!store_->run([&](StoreTx& tx) {
+  if (!run(c, now, [&](StoreTx& tx) {
         balance = tx.lockBalance(c.did);
         return true;
       })) {
@@ -219,7 +246,7 @@ ServiceReply CoinService::queryPoint(const Checked& c, std::int64_t now) {
 
   std::int64_t balance = 0;
   if (*amount == 0) {
-    if (!store_->run([&](StoreTx& tx) {
+    if (!run(c, now, [&](StoreTx& tx) {
           balance = tx.lockBalance(c.did);
           return true;
         })) {
@@ -237,7 +264,7 @@ ServiceReply CoinService::queryPoint(const Checked& c, std::int64_t now) {
 
   const std::string key = replayKey(c.did, c.tStr, event, *amountText);
   const char* outcome = "applied";
-  if (!store_->run([&](StoreTx& tx) {
+  if (!run(c, now, [&](StoreTx& tx) {
         // A run may be repeated: everything it reports is set afresh.
         kind = earning.kind;
         outcome = "applied";
@@ -341,7 +368,7 @@ ServiceReply CoinService::beginIap(const Checked& c, std::int64_t now) {
         "unknown-product");
   }
   const std::string seqId = newSequenceId();
-  if (!store_->run([&](StoreTx& tx) {
+  if (!run(c, now, [&](StoreTx& tx) {
         tx.addSequence(seqId, {c.did, *product}, now);
         return true;
       })) {
@@ -392,7 +419,7 @@ ServiceReply CoinService::resultIap(const Checked& c, std::int64_t now) {
 
   std::int64_t balance = 0;
   const char* outcome = "credited";
-  if (!store_->run([&](StoreTx& tx) {
+  if (!run(c, now, [&](StoreTx& tx) {
         balance = tx.lockBalance(c.did);
         if (const auto known = tx.findPurchase(transaction)) {
           outcome = known->device == c.did ? "already-credited" : "foreign-transaction";

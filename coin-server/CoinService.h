@@ -49,7 +49,12 @@ class CoinService {
     std::string did;
     std::string tStr;
     Form form;
+    std::int64_t utcOffset = 0;        // of the device's clock, as its "t-str" tells
+    mutable bool zoneRefused = false;  // the device's zone is not the one it was seen in
   };
+  // Runs `work` as one transaction of the device's request, after holding the device to its
+  // clock's zone.
+  bool run(const Checked& c, std::int64_t now, const std::function<bool(StoreTx&)>& work);
 
   // What an earning or spending request is under the rules; no kind: not one the game makes.
   struct Earning {

@@ -41,9 +41,10 @@ struct Config {
   int dbTimeoutMs = 800;
   // How far "t-str" may lie from the server's clock.
   std::int64_t clockWindowSeconds = 300;
-  // The zone in which the devices write "t-str": "local" (the server's own), "utc", "+09:00",
-  // or "any" (every offset from -12:00 to +14:00).
-  std::string clockZone = "local";
+  // The zone in which the devices write "t-str": "device" (each device's own, learnt from its
+  // first request and held to), "local" (the server's own), "utc", "+09:00", or "any" (every
+  // offset from -12:00 to +14:00 for every request).
+  std::string clockZone = "device";
   HttpLimits http;
 
   // Limits of the earnings the game offers (protocol/Earnings.h). The rewarded video is paid

@@ -68,6 +68,22 @@ class MemoryTx final : public StoreTx {
     if (it == d_.purchases.end()) return std::nullopt;
     return it->second;
   }
+  std::optional<DeviceClock> deviceClock(const std::string& device) override {
+    const auto it = d_.clocks.find(device);
+    if (it == d_.clocks.end()) return std::nullopt;
+    return it->second;
+  }
+  void holdDeviceClock(const std::string& device, const DeviceClock& clock) override {
+    const auto it = d_.clocks.find(device);
+    if (it == d_.clocks.end()) {
+      d_.clocks.emplace(device, clock);
+      undo_.push_back([this, device] { d_.clocks.erase(device); });
+    } else {
+      const DeviceClock before = it->second;
+      it->second = clock;
+      undo_.push_back([this, device, before] { d_.clocks[device] = before; });
+    }
+  }
   bool claimPurchase(const std::string& transactionId, const PurchaseRow& row,
                      std::int64_t) override {
     if (d_.purchases.count(transactionId) || d_.usedSequences.count(row.seqId)) return false;

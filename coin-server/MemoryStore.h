@@ -33,6 +33,7 @@ class MemoryStore final : public Store {
     std::map<std::string, SequenceRow> sequences;
     std::map<std::string, PurchaseRow> purchases;
     std::set<std::string> usedSequences;
+    std::map<std::string, DeviceClock> clocks;
   };
 
  private:

@@ -48,6 +48,11 @@ CREATE TABLE IF NOT EXISTS sequences (
   product_id TEXT NOT NULL,
   created_at BIGINT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS device_clocks (
+  device TEXT PRIMARY KEY,
+  utc_offset BIGINT NOT NULL,
+  seen_at BIGINT NOT NULL
+);
 CREATE TABLE IF NOT EXISTS purchases (
   transaction_id TEXT PRIMARY KEY,
   seq_id TEXT NOT NULL UNIQUE,
@@ -354,6 +359,19 @@ class PgTx final : public StoreTx {
   }
   void forgetRequestsBefore(std::int64_t before) override {
     c_.query("DELETE FROM requests WHERE created_at < $1", {before});
+  }
+  std::optional<DeviceClock> deviceClock(const std::string& device) override {
+    const auto r =
+        c_.query("SELECT utc_offset, seen_at FROM device_clocks WHERE device = $1", {device});
+    if (r->rows() != 1) return std::nullopt;
+    return DeviceClock{r->integer(0, 0), r->integer(0, 1)};
+  }
+  void holdDeviceClock(const std::string& device, const DeviceClock& clock) override {
+    c_.query(
+        "INSERT INTO device_clocks (device, utc_offset, seen_at) VALUES ($1, $2, $3)"
+        " ON CONFLICT (device) DO UPDATE SET utc_offset = excluded.utc_offset,"
+        " seen_at = excluded.seen_at",
+        {device, clock.offset, clock.seenAt});
   }
 
  private:

@@ -40,6 +40,11 @@ CREATE TABLE IF NOT EXISTS sequences (
   product_id TEXT NOT NULL,
   created_at INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS device_clocks (
+  device TEXT PRIMARY KEY,
+  utc_offset INTEGER NOT NULL,
+  seen_at INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS purchases (
   transaction_id TEXT PRIMARY KEY,
   seq_id TEXT NOT NULL UNIQUE,
@@ -244,6 +249,20 @@ class SqliteTx final : public StoreTx {
   void forgetRequestsBefore(std::int64_t before) override {
     Query q(c_, "DELETE FROM requests WHERE created_at < ?");
     q.bind(before);
+    q.insert();
+  }
+  std::optional<DeviceClock> deviceClock(const std::string& device) override {
+    Query q(c_, "SELECT utc_offset, seen_at FROM device_clocks WHERE device = ?");
+    q.bind(device);
+    if (!q.step()) return std::nullopt;
+    return DeviceClock{q.integer(0), q.integer(1)};
+  }
+  void holdDeviceClock(const std::string& device, const DeviceClock& clock) override {
+    Query q(c_,
+            "INSERT INTO device_clocks (device, utc_offset, seen_at) VALUES (?, ?, ?)"
+            " ON CONFLICT (device) DO UPDATE SET utc_offset = excluded.utc_offset,"
+            " seen_at = excluded.seen_at");
+    q.bind(device).bind(clock.offset).bind(clock.seenAt);
     q.insert();
   }
 

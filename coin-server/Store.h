@@ -31,6 +31,12 @@ struct PurchaseRow {
   std::string seqId;
 };
 
+// The offset from UTC a device's clock was found in, and when it was last seen in it.
+struct DeviceClock {
+  std::int64_t offset = 0;
+  std::int64_t seenAt = 0;
+};
+
 struct StoreError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -58,6 +64,8 @@ class StoreTx {
   virtual bool claimPurchase(const std::string& transactionId, const PurchaseRow& row,
                              std::int64_t now) = 0;
   virtual void forgetRequestsBefore(std::int64_t before) = 0;
+  virtual std::optional<DeviceClock> deviceClock(const std::string& device) = 0;
+  virtual void holdDeviceClock(const std::string& device, const DeviceClock& clock) = 0;
 };
 
 class Store {

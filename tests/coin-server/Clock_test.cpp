@@ -84,6 +84,33 @@ TEST(ClockCheck, TimesWithinTheWindowOfTheDevicesZone) {
   }
 }
 
+TEST(ClockCheck, EachDevicesOffsetToTheQuarterHour) {
+  const auto clock = ClockCheck::make("device", 300);
+  ASSERT_TRUE(clock);
+  struct Case {
+    const char* tStr;
+    std::optional<std::int64_t> offset;
+  };
+  const Case cases[] = {
+      {"2024-05-01 02:00:00 0", -10 * 3600},
+      {"2024-05-01 12:04:59 0", 0},
+      {"2024-05-01 21:00:00 0", 9 * 3600},
+      {"2024-05-01 17:45:00 0", 5 * 3600 + 45 * 60},  // Nepal
+      {"2024-05-02 02:00:00 0", 14 * 3600},
+      {"2024-05-02 03:00:00 0", std::nullopt},  // past +14:00
+      {"2024-04-30 23:45:00 0", std::nullopt},  // before -12:00
+      {"2024-05-01 21:06:00 0", std::nullopt},  // between two quarters, near neither
+      {"2024-05-01 21:11:00 0", 9 * 3600 + 900},
+      {"2024-05-01 22:00:00 3600", 9 * 3600},  // the trailing seconds are taken off
+      {"2024-05-01 21:00:00", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(clock->offsetOf(c.tStr, kMay1Noon), c.offset) << c.tStr;
+  }
+  EXPECT_TRUE(clock->learnsZones());
+  EXPECT_FALSE(ClockCheck::make("utc", 300)->learnsZones());
+}
+
 TEST(ClockCheck, UtcTimestampsOfTheLogLine) {
   EXPECT_EQ(utcTimestamp(0), "1970-01-01T00:00:00Z");
   EXPECT_EQ(utcTimestamp(kMay1Noon + 3661), "2024-05-01T13:01:01Z");

@@ -269,7 +269,8 @@ public final class PhoneGameTest {
     H.liveAnswers = true;
     final boolean alertRun = args.length > 5 && args[5].equals("alert");
     final boolean mainRun = args.length > 5 && args[5].equals("main");
-    if (alertRun) H.clockOffsetSeconds = -3600;
+    // Seven minutes off: near no zone's quarter hour, so the server refuses the clock.
+    if (alertRun) H.clockOffsetSeconds = -420;
     final String why = EglSurface.create(WIDTH, HEIGHT);
     if (why != null) {
       System.out.println("[FAIL] no OpenGL ES surface: " + why);
