@@ -66,7 +66,6 @@ DesktopGame::DesktopGame(DesktopContext& context)
                         std::string out;
                         return std::optional<std::string>(TimeEncrypter::GetEncryptDate(text, out));
                       }});
-  if (!context_.options.server.empty()) VcManager::SetServerBaseUrl(context_.options.server);
   host_.attach();
   tapjoy_.attach();
   sound_.showOn(&host_.overlay());

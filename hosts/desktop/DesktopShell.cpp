@@ -8,28 +8,22 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "engine/backends/headless/HeadlessBackend.h"
 #include "engine/backends/sdl/SdlOffscreen.h"
 #include "engine/backends/sdl/SdlWindowBackend.h"
-#include "engine/base/Log.h"
 #include "engine/content/FileUtils.h"
 #include "engine/director/Director.h"
-#include "engine/media/ImageDecoder.h"
 #include "engine/media/RecordingAudioEngine.h"
 #include "engine/media/SdlMixerAudioEngine.h"
-#include "engine/storage/SettingsStore.h"
 #include "engine/storage/UserSettings.h"
-#include "engine/text/FontLibrary.h"
 #include "hosts/desktop/WindowPlacement.h"
+#include "hosts/shell/GameShell.h"
 
 namespace desktop {
 namespace {
-
-constexpr std::string_view kTag = "lumetide";
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -48,11 +42,11 @@ bool writeScreenshot(engine::Engine& engine, const std::string& file) {
   return offscreen.renderer().saveFrame(file);
 }
 
-int runHeadless(DesktopContext& context, engine::Application& app, bool& quit) {
+int runHeadless(DesktopContext& context, shell::GameShell& game, bool& quit) {
   const DesktopOptions& options = context.options;
   engine::HeadlessBackend backend(context.engine, {static_cast<float>(options.windowWidth),
                                                    static_cast<float>(options.windowHeight)});
-  if (!app.applicationDidFinishLaunching()) {
+  if (!game.launch(options.windowWidth, options.windowHeight)) {
     std::fprintf(stderr, "lumetide: the game could not start\n");
     return 1;
   }
@@ -156,55 +150,41 @@ int runDesktop(const DesktopOptions& options, const ApplicationFactory& makeAppl
     setenv(kSaveDirVariable, options.saveDir.c_str(), 1);
   }
 
-  engine::Engine engine;
-  // The process's resource paths, which the game's own code reads too.
-  engine::ResourcePaths& paths = engine::fileUtils();
-  paths.setDataRoot(options.dataDir.empty() ? engine::ResourcePaths::defaultDataRoot()
-                                            : std::filesystem::path(options.dataDir));
-  paths.setSearchPaths({"Images"});
-  std::error_code ec;
-  if (!std::filesystem::is_directory(paths.dataRoot() / "Images", ec)) {
-    engine::log(engine::LogLevel::Warning, kTag,
-                "no Images folder in '" + paths.dataRoot().string() +
-                    "'; pictures and sounds will be missing (see --data-dir)");
-  }
-  engine::FontLibrary::shared().setResourcePaths(paths);
-  engine::installImageLoader(engine.textureCache(), paths);
-
-  std::unique_ptr<engine::AudioEngine> audio;
-  if (options.headless || options.mute) {
-    audio = std::make_unique<engine::RecordingAudioEngine>(false);
-  } else {
-    audio = std::make_unique<engine::SdlMixerAudioEngine>(paths);
-  }
-  engine::ScopedAudioEngine installAudio(*audio);
-
   bool quit = false;
   std::unique_ptr<engine::SdlWindowBackend> backend;
   EventFilter filter;
-  DesktopContext context{engine,
-                         paths,
-                         *audio,
-                         options,
-                         [&] {
-                           quit = true;
-                           if (backend) backend->requestQuit();
-                         },
-                         [&](EventFilter f) {
-                           filter = f;
-                           if (backend) backend->setEventFilter(std::move(f));
-                         }};
-  std::unique_ptr<engine::Application> app = makeApplication(context);
-  if (!app) return 1;
+  std::optional<DesktopContext> context;
+  shell::ShellSetup setup;
+  setup.dataRoot = options.dataDir.empty() ? engine::ResourcePaths::defaultDataRoot()
+                                           : std::filesystem::path(options.dataDir);
+  setup.server = options.server;
+  setup.audio = [&](const engine::ResourcePaths& paths) -> std::unique_ptr<engine::AudioEngine> {
+    if (options.headless || options.mute) {
+      return std::make_unique<engine::RecordingAudioEngine>(false);
+    }
+    return std::make_unique<engine::SdlMixerAudioEngine>(paths);
+  };
+  setup.makeApplication = [&](shell::GameShell& game) {
+    context.emplace(DesktopContext{game.engine(), engine::fileUtils(), *game.audio(), options,
+                                   [&] {
+                                     quit = true;
+                                     if (backend) backend->requestQuit();
+                                   },
+                                   [&](EventFilter f) {
+                                     filter = f;
+                                     if (backend) backend->setEventFilter(std::move(f));
+                                   }});
+    return makeApplication(*context);
+  };
+  shell::GameShell game(std::move(setup));
+  if (!game.open()) return 1;
 
-  const int code = options.headless ? runHeadless(context, *app, quit)
-                                    : runWindowed(context, *app, filter, backend);
+  const int code = options.headless ? runHeadless(*context, game, quit)
+                                    : runWindowed(*context, game.application(), filter, backend);
 
-  // Scenes go before the application and the window they draw into.
-  engine.director().end();
-  app.reset();
+  // Scenes and the application go before the window they draw into.
+  game.stop();
   backend.reset();
-  engine::FontLibrary::shared().clearResourcePaths();
   return code;
 }
 

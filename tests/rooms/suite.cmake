@@ -28,12 +28,12 @@ lumetide_room_check(lumetide_scene SEES scene/GameScene.h REFUSES app/GameApplic
 lumetide_room_check(lumetide_shop SEES shop/ShopLayer.h server/VcManager.h
   REFUSES scene/GameScene.h app/GameApplication.h)
 lumetide_room_check(lumetide_app SEES app/GameApplication.h
-  REFUSES hosts/desktop/host/DesktopHost.h bridge/jni/JniEnvironment.h)
+  REFUSES hosts/desktop/host/DesktopHost.h bridge/jni/JniEnvironment.h hosts/shell/GameShell.h)
 lumetide_room_check(lumetide_bridge SEES bridge/NativeBridge.h
   REFUSES core/SaveKeys.h bridge/jni/JniEnvironment.h)
 lumetide_room_check(lumetide_desktop_host SEES hosts/desktop/host/DesktopHost.h
   REFUSES app/GameApplication.h core/GameManager.h)
-lumetide_room_check(lumetide_desktop SEES hosts/desktop/DesktopShell.h
+lumetide_room_check(lumetide_desktop SEES hosts/desktop/DesktopShell.h hosts/shell/GameShell.h
   REFUSES hosts/desktop/host/DesktopHost.h app/GameApplication.h)
 lumetide_room_check(lumetide_protocol SEES protocol/Protocol.h REFUSES engine/base/Log.h)
 lumetide_room_check(lumetide_coin_core SEES coin-server/CoinService.h
@@ -44,3 +44,10 @@ lumetide_room_check(lumetide_server SEES server/VcManager.h protocol/Protocol.h
   REFUSES scene/GameScene.h app/GameApplication.h)
 lumetide_room_check(lumetide_desktop_tapjoy SEES hosts/desktop/tapjoy/DesktopTapjoy.h
   tapjoy/TapjoyCtrl.h REFUSES app/GameApplication.h server/VcManager.h)
+lumetide_room_check(lumetide_shell SEES hosts/shell/GameShell.h app/GameApplication.h
+  REFUSES bridge/jni/JniEnvironment.h hosts/desktop/DesktopShell.h hosts/phone/PhoneGame.h)
+if(TARGET lumetide_phone)
+  lumetide_room_check(lumetide_phone SEES hosts/phone/PhoneGame.h hosts/shell/GameShell.h
+    bridge/jni/JniEnvironment.h engine/backends/gles/GlesRenderer.h
+    REFUSES app/GameApplication.h server/VcManager.h hosts/desktop/DesktopShell.h)
+endif()

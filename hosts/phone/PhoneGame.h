@@ -3,32 +3,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "engine/base/Geometry.h"
+namespace shell {
+class GameShell;
+}  // namespace shell
 
-namespace engine {
-class Engine;
-class GlesRenderer;
-}  // namespace engine
-class GameApplication;
+namespace phone {
 
-namespace AppBase::jni {
+class GlesSurfaceRenderer;
 
-class HostAudioEngine;
-
-// The game as the phone's host activity runs it: the engine and the application made when the
-// drawing surface first exists, a frame per call of the host's renderer, touches in surface
+// The game as the phone's host activity runs it: the game shell started when the drawing
+// surface first has a size, a frame per call of the host's renderer, touches in surface
 // pixels, the back key and the activity's pause and resume. Everything on the host's GL thread,
 // which is the engine's main thread.
 class PhoneGame {
  public:
-  // Steps longer than this (the activity was stopped, a stall) are cut, so actions never leap.
-  static constexpr double kLongestStep = 0.1;
-  // How far a frame's time may stray from the frame interval and still count as one interval.
-  static constexpr double kFrameJitter = 0.001;
-
   static PhoneGame& shared();
 
   // Where the shipped content ("Images/...") and the saved game live; before the surface.
@@ -54,26 +44,21 @@ class PhoneGame {
   void pause();
   void resume();
 
-  bool isStarted() const { return engine_ != nullptr; }
+  bool isStarted() const { return shell_ != nullptr; }
 
  private:
   PhoneGame();
   ~PhoneGame();
-  bool start();
-  engine::Vec2 toDesign(float x, float y) const;
+  bool start(int width, int height);
 
   std::filesystem::path dataRoot_;
   std::filesystem::path saveFolder_;
-  std::unique_ptr<engine::Engine> engine_;
-  std::unique_ptr<HostAudioEngine> audio_;
-  std::unique_ptr<GameApplication> application_;
-  std::unique_ptr<engine::GlesRenderer> renderer_;
+  std::string server_;
+  std::unique_ptr<GlesSurfaceRenderer> renderer_;
+  std::unique_ptr<shell::GameShell> shell_;
   bool launchFailed_ = false;
-  bool paused_ = false;
   bool hasSurface_ = false;
-  int surfaceWidth_ = 0;
-  int surfaceHeight_ = 0;
-  std::optional<std::int64_t> lastFrameNanos_;
+  bool hadContext_ = false;
 };
 
-}  // namespace AppBase::jni
+}  // namespace phone

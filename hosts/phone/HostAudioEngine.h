@@ -4,7 +4,7 @@
 
 #include "engine/media/AudioEngine.h"
 
-namespace AppBase::jni {
+namespace phone {
 
 // The phone's sound: the host activity plays music and effects (its static methods
 // playBackgroundMusic(String, boolean), pauseBackgroundMusic(), resumeBackgroundMusic(),
@@ -31,4 +31,4 @@ class HostAudioEngine final : public engine::AudioEngine {
   bool loaded_ = false;
 };
 
-}  // namespace AppBase::jni
+}  // namespace phone

@@ -7,7 +7,7 @@
 
 #include "bridge/jni/JniConfig.h"
 #include "bridge/jni/JniEnvironment.h"
-#include "bridge/jni/PhoneGame.h"
+#include "hosts/phone/PhoneGame.h"
 
 #define LUMETIDE_JNI_NAME_(symbol, method) Java_##symbol##_##method
 #define LUMETIDE_JNI_NAME(symbol, method) LUMETIDE_JNI_NAME_(symbol, method)
@@ -15,7 +15,7 @@
 
 namespace {
 
-using AppBase::jni::PhoneGame;
+using phone::PhoneGame;
 
 // The same change for every pointer of a multi-touch event.
 template <class Change>

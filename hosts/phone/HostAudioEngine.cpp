@@ -1,12 +1,16 @@
-#include "bridge/jni/HostAudioEngine.h"
+#include "hosts/phone/HostAudioEngine.h"
 
 #include <jni.h>
 
 #include "bridge/jni/JniEnvironment.h"
 #include "engine/content/FileUtils.h"
 
-namespace AppBase::jni {
+namespace phone {
 namespace {
+
+using AppBase::jni::HostMethod;
+using AppBase::jni::LocalRef;
+using AppBase::jni::newHostString;
 
 // The host plays files by their full path; a game name that resolves nowhere goes as it is, and
 // the host reports it missing.
@@ -86,4 +90,4 @@ void HostAudioEngine::unloadEffect(const std::string& file) {
   callWithFile("unloadEffect", file);
 }
 
-}  // namespace AppBase::jni
+}  // namespace phone
