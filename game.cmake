@@ -9,12 +9,8 @@ if(NOT TARGET lumetide_protocol)
 endif()
 
 lumetide_add_room(lumetide_core FOLDER core DEPENDS lumetide_engine)
-# The first launch's tracking event is sent from core, and tapjoy reads core's clock: the one
-# cycle between rooms. Core's sources see tapjoy's headers only, not the rooms tapjoy links.
 lumetide_add_room(lumetide_tapjoy FOLDER tapjoy
   DEPENDS lumetide_core lumetide_bridge lumetide_engine)
-target_include_directories(lumetide_core PRIVATE ${LUMETIDE_ROOMS_DIR}/lumetide_tapjoy)
-target_link_libraries(lumetide_core PRIVATE $<LINK_ONLY:lumetide_tapjoy>)
 lumetide_add_room(lumetide_server FOLDER server
   DEPENDS lumetide_core lumetide_bridge lumetide_engine lumetide_protocol
   PRIVATE lumetide_tapjoy)

@@ -120,6 +120,7 @@ void TitleScene::build() {
 void TitleScene::initialize() {
   using namespace SaveKeys;
   if (SavedStatePasses::runFirstRunPass()) {
+    TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kFirstLaunch);
     openingFlags_ = kOpeningFlagsDefault;
   } else {
     // Only the three step bits mean anything; other bits would leave no step to show and no

@@ -5,8 +5,6 @@
 #include "core/GameManager.h"
 #include "core/SaveKeys.h"
 #include "engine/storage/UserSettings.h"
-#include "tapjoy/TapjoyCtrl.h"
-#include "tapjoy/TrackingEvents.h"
 
 namespace SavedStatePasses {
 
@@ -53,7 +51,6 @@ bool runFirstRunPass() {
   bool preyCounted = false;
   for (int p = 1; p <= kBranches; ++p) preyCounted |= s.contains(numbered(kBranchEatenPrefix, p));
   if (!preyCounted) GameManager::sharedInstance().ResetPreyCount();
-  TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kFirstLaunch);
   return true;
 }
 

@@ -19,8 +19,8 @@ endfunction()
 
 lumetide_room_check(lumetide_engine_core SEES engine/nodes/Node.h
   REFUSES core/GameManager.h bridge/NativeBridge.h hosts/desktop/DesktopShell.h)
-lumetide_room_check(lumetide_core SEES core/GameManager.h engine/nodes/Node.h tapjoy/TapjoyCtrl.h
-  REFUSES ui/PopupLayer.h scene/GameScene.h bridge/NativeBridge.h)
+lumetide_room_check(lumetide_core SEES core/GameManager.h engine/nodes/Node.h
+  REFUSES tapjoy/TapjoyCtrl.h ui/PopupLayer.h scene/GameScene.h bridge/NativeBridge.h)
 lumetide_room_check(lumetide_ui SEES ui/PopupLayer.h bridge/NativeBridge.h tapjoy/TapjoyCtrl.h
   REFUSES story/StoryLayer.h scene/GameScene.h)
 lumetide_room_check(lumetide_story SEES story/StoryLayer.h REFUSES scene/GameScene.h)
@@ -51,3 +51,22 @@ if(TARGET lumetide_phone)
     bridge/jni/JniEnvironment.h engine/backends/gles/GlesRenderer.h
     REFUSES app/GameApplication.h server/VcManager.h hosts/desktop/DesktopShell.h)
 endif()
+
+# No cycle between rooms: written once every room is declared, with each room's include
+# folders as the build gives them.
+function(lumetide_room_cycles_test)
+  get_property(rooms GLOBAL PROPERTY LUMETIDE_ROOMS)
+  set(content "")
+  foreach(room IN LISTS rooms)
+    string(REGEX REPLACE "=.*$" "" target "${room}")
+    string(APPEND content
+      "${target}=$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,|>\n")
+  endforeach()
+  set(list_file ${CMAKE_BINARY_DIR}/rooms-include-folders.txt)
+  file(GENERATE OUTPUT ${list_file} CONTENT "${content}")
+  add_test(NAME "rooms: no two rooms see each other"
+    COMMAND ${CMAKE_COMMAND} -DROOMS=${list_file} -DROOMS_DIR=${LUMETIDE_ROOMS_DIR}
+      -P ${PROJECT_SOURCE_DIR}/tests/rooms/RoomCycles.cmake)
+  set_tests_properties("rooms: no two rooms see each other" PROPERTIES LABELS rooms)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL lumetide_room_cycles_test)
