@@ -1,6 +1,9 @@
 #include "app/TitleScene.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "bridge/NativeBridge.h"
@@ -40,6 +43,29 @@ engine::SettingsStore& store() {
 // Shown once at start when the saved state cannot be written this run.
 constexpr const char* kCannotSaveMessage =
     "セーブデータを保存できません。\n保存先に書き込めないため、このまま遊んでも記録は残りません。";
+
+// Shown once when the save could not be read at start and was moved aside.
+std::string damagedSaveMessage(std::size_t recovered) {
+  constexpr const char* kKeptAside = "こわれたデータは別のファイルに\n残してあります。";
+  if (recovered == 0) {
+    return std::string(
+               "セーブデータがこわれていて\n読み込めなかったため、\nはじめから始めます。\n") +
+           kKeptAside;
+  }
+  return "セーブデータの一部が\nこわれていました。\n読み取れた " + std::to_string(recovered) +
+         " 件の記録を\n引き継いで続けます。\n" + kKeptAside;
+}
+
+// The store reports its damage for as long as it lives; the player hears of it once.
+std::optional<std::string> damagedSaveNews() {
+  static std::filesystem::path told;
+  const auto& moved = store().movedAside();
+  if (!moved || moved->path == told) return std::nullopt;
+  told = moved->path;
+  engine::log(engine::LogLevel::Warning, "TitleScene",
+              "the player is told the save was moved aside to " + moved->path.string());
+  return damagedSaveMessage(moved->valuesRecovered);
+}
 
 bool flushStore() {
   if (store().flush()) return true;
@@ -141,8 +167,13 @@ void TitleScene::initialize() {
   if (openingFlags_ == 0) {
     TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kLaunch);
   }
+  // One alert: a second one would take the first one's place.
+  std::string news = damagedSaveNews().value_or("");
   if (!flushStore() || !store().canSave()) {
-    AppBase::NativeBridge::sharedInstance()->ShowNotifyAlert("", kCannotSaveMessage, {});
+    news += (news.empty() ? "" : "\n\n") + std::string(kCannotSaveMessage);
+  }
+  if (!news.empty()) {
+    AppBase::NativeBridge::sharedInstance()->ShowNotifyAlert("", news.c_str(), {});
   }
 }
 
