@@ -74,9 +74,9 @@ void GameScene::movieAdCompleted(const engine::NotificationObject& object) {
   const bool* watched = std::get_if<bool>(&object);
   if (!watched || !*watched) return;
   menuEnabled(false);
-  VcManager* vc = VcManager::sharedInstance();
-  vc->QueryCurrency(
-      vc->GetServerParamInt("MovieIncentive"), kMovieEvent, [self = weakSelf()](int change) {
+  VcManager::sharedInstance()->EarnAtCurrentPrice(
+      "MovieIncentive", [](int) { return std::string(kMovieEvent); },
+      [self = weakSelf()](int change, VcManager::CurrencyOutcome outcome) {
         auto scene = self.lock();
         if (!scene) return;
         if (change > 0) {
@@ -84,9 +84,9 @@ void GameScene::movieAdCompleted(const engine::NotificationObject& object) {
                               "showEndMoviePop");
           return;
         }
-        // The video was watched but the server credited nothing: the player
-        // hears so, and gets the buttons back.
-        VcManager::sharedInstance()->ShowNotifyAlert(nullptr, ShopLayer::kCannotConnect, {});
+        // The video was watched but the server credited nothing: the player hears why, and
+        // gets the buttons back.
+        VcManager::sharedInstance()->ShowCurrencyRefusal(outcome);
         if (!scene->popupOpen_) scene->menuEnabled(true);
       });
 }

@@ -29,6 +29,9 @@ constexpr const char* kBusyMessage =
     "このまましばらくお待ち下さい。";
 constexpr const char* kCannotConnect =
     "サーバーに接続できません。\nしばらく経ってからお試しください。";
+constexpr const char* kNotEnoughCoins = "コインが足りません。";
+constexpr const char* kNotAccepted =
+    "ただいま受け付けできません。\nしばらく経ってからお試しください。";
 constexpr const char* kUnavailable = "現在ご利用できません。\nしばらく経ってから再度お試し下さい。";
 constexpr const char* kPurchased = "購入処理が完了しました。";
 constexpr const char* kNotPurchased = "購入できません。";
@@ -153,12 +156,14 @@ void VcManager::QueryServerParam(std::function<void(bool)> done) {
          auto askAgain = [done] {
            if (VcManager* vc = instance()) vc->QueryServerParam(done);
          };
+         rapidjson::Document doc;
+         const bool json = body && !body->empty() && ServerAnswer::parse(*body, doc);
          if (code != 0 || !body) {
-           ShowNotifyAlert(nullptr, kCannotConnect, askAgain);
+           // An answer that refuses is not a failure to connect.
+           ShowNotifyAlert(nullptr, json ? kNotAccepted : kCannotConnect, askAgain);
            return;
          }
-         rapidjson::Document doc;
-         if (!ServerAnswer::parse(*body, doc)) {
+         if (!json) {
            ShowNotifyAlert(nullptr, kUnavailable, askAgain);
            return;
          }
@@ -181,6 +186,13 @@ int VcManager::GetServerParamInt(const std::string& name) const {
 }
 
 void VcManager::QueryCurrency(int amount, const char* event, std::function<void(int)> done) {
+  ReportCurrency(amount, event, [done = std::move(done)](int change, CurrencyOutcome) {
+    if (done) done(change);
+  });
+}
+
+void VcManager::ReportCurrency(int amount, const char* event,
+                               std::function<void(int, CurrencyOutcome)> done) {
   if (event) ShowBusyIndicator(nullptr, kLoading);
   const std::string amountText = std::to_string(amount);
   const std::string rValid = signature(amountText);
@@ -189,15 +201,70 @@ void VcManager::QueryCurrency(int amount, const char* event, std::function<void(
        [this, done, rValid](int code, const std::string* body) {
          HideBusyIndicator();
          int change = 0;
+         CurrencyOutcome outcome = CurrencyOutcome::NoConnection;
          rapidjson::Document doc;
-         if (code == 0 && body && ServerAnswer::parse(*body, doc)) {
-           if (const auto value = ServerAnswer::text(doc, "value")) {
+         // A server that answered, even with an error status, was reached: only no answer at
+         // all is a failure to connect.
+         if (body && !body->empty() && ServerAnswer::parse(*body, doc)) {
+           outcome = CurrencyOutcome::Refused;
+           const auto value = ServerAnswer::text(doc, "value");
+           if (code == 0 && value) {
+             const bool ours = protocol::splitBalanceRecord(*value) &&
+                               protocol::splitBalanceRecord(*value)->echo == rValid;
              change = ProcesServerStatus(*value, rValid);
              if (change != 0 && onCurrencyChanged) onCurrencyChanged();
+             if (ours) outcome = CurrencyOutcome::Applied;
+           } else if (code == 0 && ServerAnswer::member(doc, "result-code")) {
+             const int result = ServerAnswer::integer(doc, "result-code");
+             if (result == protocol::kPointInsufficient) outcome = CurrencyOutcome::Insufficient;
+             if (result == protocol::kPointPriceChanged) outcome = CurrencyOutcome::PriceChanged;
            }
          }
-         if (done) done(change);
+         if (done) done(change, outcome);
        });
+}
+
+void VcManager::EarnAtCurrentPrice(const char* parameter,
+                                   std::function<std::string(int amount)> eventOf,
+                                   std::function<void(int, CurrencyOutcome)> done) {
+  const std::string name = parameter;
+  const int amount = GetServerParamInt(name);
+  ReportCurrency(amount, eventOf(amount).c_str(),
+                 [name, eventOf, done](int change, CurrencyOutcome outcome) {
+                   VcManager* vc = instance();
+                   if (outcome != CurrencyOutcome::PriceChanged || !vc) {
+                     if (done) done(change, outcome);
+                     return;
+                   }
+                   // The operator changed the amount since the launch: the earning is asked
+                   // for once more at the amount the server names now.
+                   vc->QueryServerParam([name, eventOf, done](bool) {
+                     VcManager* again = instance();
+                     if (!again) return;
+                     const int now = again->GetServerParamInt(name);
+                     again->ReportCurrency(now, eventOf(now).c_str(), done);
+                   });
+                 });
+}
+
+const char* VcManager::RefusalText(CurrencyOutcome outcome) {
+  switch (outcome) {
+    case CurrencyOutcome::Applied:
+      return "";
+    case CurrencyOutcome::NoConnection:
+      return kCannotConnect;
+    case CurrencyOutcome::Insufficient:
+      return kNotEnoughCoins;
+    case CurrencyOutcome::Refused:
+    case CurrencyOutcome::PriceChanged:
+      break;
+  }
+  return kNotAccepted;
+}
+
+void VcManager::ShowCurrencyRefusal(CurrencyOutcome outcome) {
+  if (outcome == CurrencyOutcome::Applied) return;
+  ShowNotifyAlert(nullptr, RefusalText(outcome), {});
 }
 
 int VcManager::ProcesServerStatus(const char* value, const char* expectedEcho) {

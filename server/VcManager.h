@@ -49,6 +49,24 @@ class VcManager {
   // Reports a change of `amount` coins for `event` (null: none); `done` gets the change of the
   // confirmed balance (0 on any failure).
   void QueryCurrency(int amount, const char* event, std::function<void(int)> done);
+  // What became of a reported change.
+  enum class CurrencyOutcome {
+    Applied,       // the server made it (the change may be 0: a repeated request)
+    NoConnection,  // no answer came
+    Refused,       // not an earning the server pays now, or an answer that is not ours
+    Insufficient,  // a spending the balance cannot cover
+    PriceChanged,  // the amount is not the one the server's parameters give now
+  };
+  // QueryCurrency telling why nothing changed.
+  void ReportCurrency(int amount, const char* event,
+                      std::function<void(int change, CurrencyOutcome)> done);
+  // An earning whose amount is the server parameter `parameter`, its event made from the
+  // amount; on a changed amount the parameters are read again and it is asked for once more.
+  void EarnAtCurrentPrice(const char* parameter, std::function<std::string(int amount)> eventOf,
+                          std::function<void(int change, CurrencyOutcome)> done);
+  // The player's text for a change that was not made (empty for Applied), and its alert.
+  static const char* RefusalText(CurrencyOutcome outcome);
+  void ShowCurrencyRefusal(CurrencyOutcome outcome);
   // Takes the balance out of a record whose echo is `expectedEcho`; returns the change.
   int ProcesServerStatus(const char* value, const char* expectedEcho);
   int ProcesServerStatus(std::string_view value, std::string_view expectedEcho);

@@ -255,16 +255,29 @@ void ShopLayer::confirmBonus(int price) {
   bridge().ShowConfirmAlert(
       nullptr, printf1("%dcoin でボーナスを使用しますか？", price).c_str(), [price](int result) {
         if (result != kConfirmed) return;
-        VcManager::sharedInstance()->QueryCurrency(-price, kBonusEvent, [](int change) {
-          // A refused or lost spending changes nothing on the server: no coins, no bonus.
-          if (change == 0) {
-            VcManager::sharedInstance()->ShowNotifyAlert(nullptr, kCannotConnect, {});
-            return;
-          }
-          engine::SettingsStore& store = engine::userSettings();
-          store.setBool(SaveKeys::kBonusPending, true);
-          (void)store.flush();
-        });
+        VcManager::sharedInstance()->ReportCurrency(
+            -price, kBonusEvent, [](int, VcManager::CurrencyOutcome outcome) {
+              VcManager* vc = VcManager::sharedInstance();
+              // A refused or lost spending changes nothing on the server: no coins, no bonus.
+              if (outcome == VcManager::CurrencyOutcome::PriceChanged) {
+                // The player confirmed the old price: the new one is shown, not spent.
+                vc->QueryServerParam([](bool) {
+                  VcManager* again = VcManager::sharedInstance();
+                  again->ShowNotifyAlert(
+                      nullptr,
+                      printf1(kPriceChanged, again->GetServerParamInt(kBonusPriceParam)).c_str(),
+                      {});
+                });
+                return;
+              }
+              if (outcome != VcManager::CurrencyOutcome::Applied) {
+                vc->ShowCurrencyRefusal(outcome);
+                return;
+              }
+              engine::SettingsStore& store = engine::userSettings();
+              store.setBool(SaveKeys::kBonusPending, true);
+              (void)store.flush();
+            });
         track(TrackingEvents::kShopBonus);
       });
 }

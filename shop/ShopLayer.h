@@ -26,6 +26,9 @@ class ShopLayer : public PopupLayer {
   // Shown when a spending the player confirmed did not go through on the server.
   static constexpr const char* kCannotConnect =
       "サーバーに接続できません。\nしばらく経ってからお試しください。";
+  // Shown when the bonus's price changed on the server since the shop read it.
+  static constexpr const char* kPriceChanged =
+      "ボーナスの価格が変わりました。\n新しい価格は %dcoin です。";
 
   static std::shared_ptr<ShopLayer> create();
 

@@ -132,20 +132,27 @@ void ReviewLayer::menuCallBack(engine::MenuItem& sender) {
       endPopSteps_ = 1;
       if (rewardRequest_ && !store().getBool(SaveKeys::kReviewRequested)) {
         endPopSteps_ = kEndPopStepsWithReward;
-        const int price = VcManager::sharedInstance()->GetServerParamInt("BonusPrice");
-        char event[64];
-        std::snprintf(event, sizeof event, kRewardEvent, price);
         std::weak_ptr<ReviewLayer> self = std::static_pointer_cast<ReviewLayer>(shared_from_this());
-        VcManager::sharedInstance()->QueryCurrency(price, event, [self](int change) {
-          if (change > 0) VcManager::sharedInstance()->ShowGotCurrencyAlert(change);
-          // Asked once, whatever the answer: the server pays a device's review only once.
-          store().setBool(SaveKeys::kReviewRequested, true);
-          (void)store().flush();
-          if (auto layer = self.lock()) {
-            layer->rewardedCoins_ = std::max(change, 0);
-            layer->endPopStepDone();
-          }
-        });
+        VcManager::sharedInstance()->EarnAtCurrentPrice(
+            "BonusPrice",
+            [](int price) {
+              char event[64];
+              std::snprintf(event, sizeof event, kRewardEvent, price);
+              return std::string(event);
+            },
+            [self](int change, VcManager::CurrencyOutcome outcome) {
+              // The coins are announced once, by the thank-you. Asked once, whatever the
+              // server answered (it pays a device's review only once); only an answer that
+              // never came leaves the reward to a later request.
+              if (outcome != VcManager::CurrencyOutcome::NoConnection) {
+                store().setBool(SaveKeys::kReviewRequested, true);
+                (void)store().flush();
+              }
+              if (auto layer = self.lock()) {
+                layer->rewardedCoins_ = std::max(change, 0);
+                layer->endPopStepDone();
+              }
+            });
       }
       TapjoyCtrl::sharedInstance()->TrackEvent(TrackingEvents::kReviewWrite);
       AppBase::NativeBridge::sharedInstance()->OpenUrl(storePageUrl());

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -110,6 +111,20 @@ struct CoinGame {
                                d.headers(coin::testing::Device::tStr(++deviceTick)),
                                protocol::formBody(form));
   }
+  // The operator changes a server parameter in the configuration and restarts the server; the
+  // game keeps the parameters it read at launch.
+  void changeServerParameter(const std::string& name, int from, int to) {
+    std::string config = coin::testing::readFile(server.configPath());
+    const std::string was = "\"" + name + "\": " + std::to_string(from);
+    const auto at = config.find(was);
+    ASSERT_NE(at, std::string::npos) << was;
+    config.replace(at, was.size(), "\"" + name + "\": " + std::to_string(to));
+    std::ofstream(server.configPath()) << config;
+    server.terminate();
+    ASSERT_TRUE(server.start()) << server.log();
+    VcManager::SetServerBaseUrl("http://127.0.0.1:" + std::to_string(server.port()));
+  }
+
   // The balance the server holds for the game's device.
   long long serverBalance() {
     return spendOnTheServer(0, "")

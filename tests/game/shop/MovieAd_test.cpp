@@ -202,4 +202,82 @@ TEST_F(MovieAdTest, AVideoFromTheBonusEndIsConfirmedOnTheMainScreenOnceItIsBack)
   EXPECT_EQ(g.serverBalance(), 10);
 }
 
+// Both of the game's gates within minutes, in either order: each video the game offered is paid
+// as its popup says, once; a third the device's clock lets through early is refused in its own
+// words, not as a broken connection.
+struct BothGatesTest : MovieAdTest, ::testing::WithParamInterface<bool> {
+  // Plays the offer through the main screen's button (true) or a bonus end (false); the coins
+  // the completion popup promised, or -1 when none showed.
+  int watch(bool fromButton) {
+    if (fromButton) {
+      openOffer();
+      if (!popup<MovieAdPop>()) return -1;
+      tapWatch();
+    } else {
+      g.store().setBool(SaveKeys::kBonusPending, true);
+      g.frames(1);
+      g.game.h().advanceSeconds(2.6 + 4.6);  // the fade, the opening banner
+      clock(20);
+      g.game.h().advanceSeconds(4.6);  // the closing banner
+      MovieAdPop* offer = nullptr;
+      if (auto* scene = g.game.h().scene(); scene && !scene->getChildren().empty()) {
+        for (const auto& child : scene->getChildren().front()->getChildren()) {
+          if (auto* pop = dynamic_cast<MovieAdPop*>(child.get())) offer = pop;
+        }
+      }
+      if (!offer) return -1;
+      g.game.h().advanceSeconds(0.2);
+      g.tap(offer->buttonPosition(MovieAdPop::kWatchTag));
+      g.frames(2);
+    }
+    const std::size_t alerts = g.host().count("showNotifyAlert");
+    g.nextTimeTexts();
+    g.host().answer("showMovie", 1);
+    if (!g.runUntil([&] {
+          return (g.game.gameScene() && popup<EndMovieAdPop>()) ||
+                 g.host().count("showNotifyAlert") > alerts;
+        })) {
+      return -1;
+    }
+    EndMovieAdPop* done = popup<EndMovieAdPop>();
+    if (!done) return -1;
+    const std::string text =
+        done->frame()->getChildByTag<engine::Label>(EndMovieAdPop::kMessageTag)->getString();
+    g.game.h().advanceSeconds(0.2);
+    g.tap(done->closeButtonPosition());
+    g.frames(2);
+    return std::atoi(text.c_str());
+  }
+};
+
+TEST_P(BothGatesTest, EachOfferedVideoIsPaidOnceAndAThirdIsRefusedAsSuch) {
+  const bool buttonFirst = GetParam();
+  const int first = watch(buttonFirst);
+  EXPECT_EQ(first, 10) << g.server.log();
+  EXPECT_EQ(g.serverBalance(), first);
+  g.game.h().advanceWallClock(60);
+  const int second = watch(!buttonFirst);
+  EXPECT_EQ(second, 10) << g.server.log();
+  EXPECT_EQ(g.serverBalance(), first + second) << "both paid, each once";
+
+  // The device's clock put ten minutes on: the button offers again, the server's gates have
+  // not opened.
+  clock(600);
+  ASSERT_TRUE(button().isMovieButtonEnabled());
+  const std::size_t alerts = g.host().count("showNotifyAlert");
+  EXPECT_EQ(watch(true), -1);
+  ASSERT_EQ(g.host().count("showNotifyAlert"), alerts + 1);
+  EXPECT_EQ(g.host().lastCall("showNotifyAlert")->text(1),
+            VcManager::RefusalText(VcManager::CurrencyOutcome::Refused));
+  EXPECT_NE(g.host().lastCall("showNotifyAlert")->text(1), shop_test::kCannotConnect);
+  EXPECT_EQ(g.serverBalance(), first + second);
+  g.frames(2);
+  EXPECT_TRUE(g.scene().isMenuEnabled()) << "the buttons come back after the refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, BothGatesTest, ::testing::Values(true, false),
+                         [](const auto& param) {
+                           return std::string(param.param ? "ButtonFirst" : "BonusEndFirst");
+                         });
+
 }  // namespace

@@ -2,6 +2,8 @@
 // pack and spending coins on a bonus feeding.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "engine/director/TransitionScene.h"
@@ -117,25 +119,55 @@ TEST_F(ShopTest, AConfirmedBonusSpendsOnTheServerAndStartsTheBonusScene) {
   EXPECT_FALSE(g.store().getBool(SaveKeys::kBonusPending)) << "taken by the main scene";
 }
 
-TEST_F(ShopTest, ASpendingTheServerRefusesGivesNoBonusAndSaysSo) {
+// A confirmed bonus the server does not spend: each refusal in its own words, no coins gone and
+// no bonus; only a server out of reach is a failure to connect.
+struct Refusal {
+  const char* what;
+  std::function<void(CoinGame&)> meanwhile;  // after the game last heard of its balance
+  const char* says;
+  long long balanceAfter;
+};
+
+struct ShopRefusalTest : ShopTest, ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(ShopRefusalTest, SaysWhatItIsAndSpendsNothing) {
+  const Refusal& r = GetParam();
   g.openShop();
   g.buyBasicPack();
-  // Spent elsewhere: the game still shows the 100 coins it last heard of.
-  ASSERT_TRUE(g.spendOnTheServer(-100, "ボーナス使用").json);
-  ASSERT_EQ(g.serverBalance(), 0);
+  r.meanwhile(g);
   g.frames(1);
   g.tapShop(ShopLayer::kBonus);
   ASSERT_EQ(g.host().count("showConfirmAlert"), 1u);
+  EXPECT_EQ(g.host().lastCall("showConfirmAlert")->text(1), "100coin でボーナスを使用しますか？");
   const std::size_t alerts = g.host().count("showNotifyAlert");
   g.nextTimeTexts();
   g.host().answer("showConfirmAlert", 1);
   ASSERT_TRUE(g.runUntil([&] { return g.host().count("showNotifyAlert") > alerts; }));
-  EXPECT_EQ(g.host().lastCall("showNotifyAlert")->text(1), shop_test::kCannotConnect);
+  EXPECT_EQ(g.host().lastCall("showNotifyAlert")->text(1), r.says) << r.what;
   g.frames(5);
-  EXPECT_FALSE(g.store().getBool(SaveKeys::kBonusPending));
-  EXPECT_FALSE(bonusScenePushed());
-  EXPECT_EQ(g.serverBalance(), 0);
+  EXPECT_FALSE(g.store().getBool(SaveKeys::kBonusPending)) << r.what;
+  EXPECT_FALSE(bonusScenePushed()) << r.what;
+  if (r.balanceAfter >= 0) {
+    g.nextTimeTexts();
+    EXPECT_EQ(g.serverBalance(), r.balanceAfter) << r.what;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ShopRefusalTest,
+    ::testing::Values(Refusal{"coins spent elsewhere",
+                              [](CoinGame& g) {
+                                ASSERT_TRUE(g.spendOnTheServer(-100, "ボーナス使用").json);
+                                ASSERT_EQ(g.serverBalance(), 0);
+                              },
+                              "コインが足りません。", 0},
+                      // The price is read again and shown; the player decides anew.
+                      Refusal{"a price changed since the launch",
+                              [](CoinGame& g) { g.changeServerParameter("BonusPrice", 100, 60); },
+                              "ボーナスの価格が変わりました。\n新しい価格は 60coin です。", 100},
+                      Refusal{"a server out of reach", [](CoinGame& g) { g.server.terminate(); },
+                              shop_test::kCannotConnect, -1}),
+    [](const auto& param) { return std::to_string(param.index); });
 
 TEST_F(ShopTest, AnsweringTheBonusQuestionWithNoSpendsNothing) {
   g.openShop();

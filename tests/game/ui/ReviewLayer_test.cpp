@@ -113,7 +113,7 @@ TEST_F(ReviewTest, TheRewardIsCreditedOnceAndNeverAgainAfterARestart) {
   EXPECT_TRUE(store().getBool(SaveKeys::kReviewRequested));
   ASSERT_NE(host->lastCall("openUrl"), nullptr);
   EXPECT_EQ(host->lastCall("openUrl")->text(0), ReviewLayer::storePageUrl());
-  EXPECT_EQ(host->count("showNotifyAlert"), alerts + 1) << "the server's coin alert";
+  EXPECT_EQ(host->count("showNotifyAlert"), alerts) << "announced once, by the thank-you";
   EXPECT_EQ(serverBalance(), before + price);
   EXPECT_FALSE(scene()->isMenuEnabled());
   closeEndPop();
