@@ -189,11 +189,27 @@ bool CoinService::run(const Checked& c, std::int64_t now,
 }
 
 void CoinService::maintain(std::int64_t now) {
-  const std::int64_t before = now - clock_.replayKeepSeconds();
-  store_->run([&](StoreTx& tx) {
-    tx.forgetRequestsBefore(before);
-    return true;
-  });
+  constexpr std::size_t kBatch = 5000;
+  constexpr std::int64_t kDay = 86400;
+  const std::pair<Expiring, std::int64_t> plan[] = {
+      {Expiring::kRequests, now - clock_.replayKeepSeconds()},
+      {Expiring::kSequences, now - config_.sequenceKeepDays * kDay},
+      // A device silent for a month may come back from anywhere.
+      {Expiring::kClocks, now - 30 * kDay},
+  };
+  for (const auto& [what, before] : plan) {
+    // A batch per transaction, so that the requests' commits go on in between.
+    for (int round = 0; round < 100000; ++round) {
+      std::size_t forgotten = 0;
+      if (!store_->run([&, what = what, before = before](StoreTx& tx) {
+            forgotten = tx.forgetBefore(what, before, kBatch);
+            return true;
+          }) ||
+          forgotten < kBatch) {
+        break;
+      }
+    }
+  }
 }
 
 ServiceReply CoinService::confirm(const Checked& c, std::int64_t now) {

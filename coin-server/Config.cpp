@@ -117,6 +117,7 @@ std::optional<Config> parseConfig(const std::string& text, std::string& error) {
   }
   if (!readSize(doc, "db_connections", c.dbConnections, error) ||
       !readSize(doc, "db_timeout_ms", c.dbTimeoutMs, error) ||
+      !readSize(doc, "sequence_keep_days", c.sequenceKeepDays, error) ||
       !readText(doc, "store_public_key_file", c.storePublicKeyFile, error)) {
     return std::nullopt;
   }

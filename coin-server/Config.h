@@ -46,6 +46,8 @@ struct Config {
   // offset from -12:00 to +14:00 for every request).
   std::string clockZone = "device";
   HttpLimits http;
+  // How long a begun purchase may take to be reported before its sequence id is forgotten.
+  std::int64_t sequenceKeepDays = 90;
 
   // Limits of the earnings the game offers (protocol/Earnings.h). The rewarded video is paid
   // through the game's two gates, each video seen by the server when it ends: the gates' spacing

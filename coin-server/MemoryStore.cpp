@@ -95,10 +95,22 @@ class MemoryTx final : public StoreTx {
     });
     return true;
   }
-  void forgetRequestsBefore(std::int64_t before) override {
-    for (auto it = d_.requests.begin(); it != d_.requests.end();) {
-      it = it->second < before ? d_.requests.erase(it) : std::next(it);
-    }
+  // Sequences hold no time here: the store lives as long as its process.
+  std::size_t forgetBefore(Expiring what, std::int64_t before, std::size_t limit) override {
+    std::size_t forgotten = 0;
+    auto sweep = [&](auto& rows, auto timeOf) {
+      for (auto it = rows.begin(); it != rows.end() && forgotten < limit;) {
+        if (timeOf(it->second) < before) {
+          it = rows.erase(it);
+          ++forgotten;
+        } else {
+          ++it;
+        }
+      }
+    };
+    if (what == Expiring::kRequests) sweep(d_.requests, [](std::int64_t t) { return t; });
+    if (what == Expiring::kClocks) sweep(d_.clocks, [](const DeviceClock& c) { return c.seenAt; });
+    return forgotten;
   }
 
  private:

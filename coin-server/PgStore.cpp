@@ -35,7 +35,10 @@ CREATE TABLE IF NOT EXISTS ledger (
   request_id TEXT NOT NULL,
   created_at BIGINT NOT NULL
 );
-CREATE INDEX IF NOT EXISTS ledger_by_kind ON ledger (device, kind, created_at);
+-- The rules read a device's rows of one kind since a time, amounts included: from the index
+-- alone, so that a long history costs nothing.
+CREATE INDEX IF NOT EXISTS ledger_sums ON ledger (device, kind, created_at) INCLUDE (amount);
+DROP INDEX IF EXISTS ledger_by_kind;
 CREATE UNIQUE INDEX IF NOT EXISTS ledger_review_once ON ledger (device) WHERE kind = 'review';
 CREATE TABLE IF NOT EXISTS requests (
   key TEXT PRIMARY KEY,
@@ -53,6 +56,8 @@ CREATE TABLE IF NOT EXISTS device_clocks (
   utc_offset BIGINT NOT NULL,
   seen_at BIGINT NOT NULL
 );
+CREATE INDEX IF NOT EXISTS device_clocks_by_time ON device_clocks (seen_at);
+CREATE INDEX IF NOT EXISTS sequences_by_time ON sequences (created_at);
 CREATE TABLE IF NOT EXISTS purchases (
   transaction_id TEXT PRIMARY KEY,
   seq_id TEXT NOT NULL UNIQUE,
@@ -357,8 +362,17 @@ class PgTx final : public StoreTx {
                  {transactionId, row.seqId, row.device, row.productId, now})
                ->changed() == 1;
   }
-  void forgetRequestsBefore(std::int64_t before) override {
-    c_.query("DELETE FROM requests WHERE created_at < $1", {before});
+  std::size_t forgetBefore(Expiring what, std::int64_t before, std::size_t limit) override {
+    const char* sql = what == Expiring::kRequests
+                          ? "DELETE FROM requests WHERE ctid IN"
+                            " (SELECT ctid FROM requests WHERE created_at < $1 LIMIT $2)"
+                      : what == Expiring::kSequences
+                          ? "DELETE FROM sequences WHERE ctid IN"
+                            " (SELECT ctid FROM sequences WHERE created_at < $1 LIMIT $2)"
+                          : "DELETE FROM device_clocks WHERE ctid IN"
+                            " (SELECT ctid FROM device_clocks WHERE seen_at < $1 LIMIT $2)";
+    return static_cast<std::size_t>(
+        c_.query(sql, {before, static_cast<std::int64_t>(limit)})->changed());
   }
   std::optional<DeviceClock> deviceClock(const std::string& device) override {
     const auto r =

@@ -27,7 +27,10 @@ CREATE TABLE IF NOT EXISTS ledger (
   request_id TEXT NOT NULL,
   created_at INTEGER NOT NULL
 );
-CREATE INDEX IF NOT EXISTS ledger_by_kind ON ledger (device, kind, created_at);
+-- The rules read a device's rows of one kind since a time, amounts included: from the index
+-- alone, so that a long history costs nothing.
+CREATE INDEX IF NOT EXISTS ledger_sums ON ledger (device, kind, created_at, amount);
+DROP INDEX IF EXISTS ledger_by_kind;
 CREATE UNIQUE INDEX IF NOT EXISTS ledger_review_once ON ledger (device) WHERE kind = 'review';
 CREATE TABLE IF NOT EXISTS requests (
   key TEXT PRIMARY KEY,
@@ -45,6 +48,8 @@ CREATE TABLE IF NOT EXISTS device_clocks (
   utc_offset INTEGER NOT NULL,
   seen_at INTEGER NOT NULL
 );
+CREATE INDEX IF NOT EXISTS device_clocks_by_time ON device_clocks (seen_at);
+CREATE INDEX IF NOT EXISTS sequences_by_time ON sequences (created_at);
 CREATE TABLE IF NOT EXISTS purchases (
   transaction_id TEXT PRIMARY KEY,
   seq_id TEXT NOT NULL UNIQUE,
@@ -192,9 +197,7 @@ class SqliteTx final : public StoreTx {
   }
   std::int64_t sumSince(const std::string& device, const std::string& kind,
                         std::int64_t since) override {
-    Query q(c_,
-            "SELECT COALESCE(SUM(amount), 0) FROM ledger"
-            " WHERE device = ? AND kind = ? AND created_at >= ?");
+    Query q(c_, SqliteStore::kSumSinceSql);
     q.bind(device).bind(kind).bind(since);
     return q.step() ? q.integer(0) : 0;
   }
@@ -246,10 +249,19 @@ class SqliteTx final : public StoreTx {
     q.bind(transactionId).bind(row.seqId).bind(row.device).bind(row.productId).bind(now);
     return q.insert();
   }
-  void forgetRequestsBefore(std::int64_t before) override {
-    Query q(c_, "DELETE FROM requests WHERE created_at < ?");
-    q.bind(before);
+  std::size_t forgetBefore(Expiring what, std::int64_t before, std::size_t limit) override {
+    const char* sql = what == Expiring::kRequests
+                          ? "DELETE FROM requests WHERE rowid IN"
+                            " (SELECT rowid FROM requests WHERE created_at < ? LIMIT ?)"
+                      : what == Expiring::kSequences
+                          ? "DELETE FROM sequences WHERE rowid IN"
+                            " (SELECT rowid FROM sequences WHERE created_at < ? LIMIT ?)"
+                          : "DELETE FROM device_clocks WHERE rowid IN"
+                            " (SELECT rowid FROM device_clocks WHERE seen_at < ? LIMIT ?)";
+    Query q(c_, sql);
+    q.bind(before).bind(static_cast<std::int64_t>(limit));
     q.insert();
+    return static_cast<std::size_t>(sqlite3_changes(c_.db()));
   }
   std::optional<DeviceClock> deviceClock(const std::string& device) override {
     Query q(c_, "SELECT utc_offset, seen_at FROM device_clocks WHERE device = ?");

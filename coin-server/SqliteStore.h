@@ -38,6 +38,11 @@ class SqliteStore final : public Store {
   // writing to it; false with the reason when it cannot.
   static bool backup(const std::string& from, const std::string& to, std::string& error);
 
+  // The capped earnings' check: read from the index alone (a test holds it to that).
+  static constexpr const char* kSumSinceSql =
+      "SELECT COALESCE(SUM(amount), 0) FROM ledger"
+      " WHERE device = ? AND kind = ? AND created_at >= ?";
+
   struct Job;
   class Connection;
 

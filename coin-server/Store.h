@@ -37,6 +37,9 @@ struct DeviceClock {
   std::int64_t seenAt = 0;
 };
 
+// What expires: replay keys, purchase sequences begun, and the zones of devices not seen.
+enum class Expiring { kRequests, kSequences, kClocks };
+
 struct StoreError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -63,7 +66,8 @@ class StoreTx {
   // Records a credited purchase; false when its transaction id or sequence id was used before.
   virtual bool claimPurchase(const std::string& transactionId, const PurchaseRow& row,
                              std::int64_t now) = 0;
-  virtual void forgetRequestsBefore(std::int64_t before) = 0;
+  // Forgets up to `limit` rows of `what` older than `before`; how many it forgot.
+  virtual std::size_t forgetBefore(Expiring what, std::int64_t before, std::size_t limit) = 0;
   virtual std::optional<DeviceClock> deviceClock(const std::string& device) = 0;
   virtual void holdDeviceClock(const std::string& device, const DeviceClock& clock) = 0;
 };
