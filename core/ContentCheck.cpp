@@ -37,7 +37,13 @@ constexpr const char* kWordTexts[] = {"DefName",   "InputName",  "Push1",      "
                                       "Evolution", "review_and", "review_btn", "review_btn2"};
 
 std::string quoted(std::string_view key) {
-  return "\"" + std::string(key) + "\"";
+  // Appended piece by piece: GCC 12's optimiser warns falsely (-Wrestrict) on "\"" + text.
+  std::string out;
+  out.reserve(key.size() + 2);
+  out += '"';
+  out += key;
+  out += '"';
+  return out;
 }
 
 std::string twoDigits(int n) {

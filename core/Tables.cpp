@@ -19,7 +19,10 @@ namespace {
 // Each reader loads its own copy, many times a session: the same damage is told once.
 void logWrongValues(std::string_view name, const std::vector<ListShapes::WrongValue>& wrong) {
   constexpr std::size_t kNamed = 4;
-  std::string message = "'" + std::string(name) + "': values of the wrong kind, read as missing: ";
+  // Appended piece by piece: GCC 12's optimiser warns falsely (-Wrestrict) on "'" + text.
+  std::string message = "'";
+  message += name;
+  message += "': values of the wrong kind, read as missing: ";
   for (std::size_t i = 0; i < wrong.size() && i < kNamed; ++i) {
     if (i > 0) message += ", ";
     message += wrong[i].path + " (wants " + wrong[i].wanted + ")";
