@@ -10,6 +10,7 @@ find_package(CURL REQUIRED)
 add_library(lumetide_engine_storage STATIC
   ${CMAKE_CURRENT_LIST_DIR}/storage/SettingsStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage/SettingsStoreOpen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/storage/SettingsStoreRewrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage/SettingsSalvage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage/UserSettings.cpp)
 target_link_libraries(lumetide_engine_storage PUBLIC lumetide_engine_core PRIVATE SQLite::SQLite3)

@@ -22,6 +22,7 @@ namespace engine {
 using settings_detail::concat;
 using settings_detail::describe;
 using settings_detail::kTag;
+using settings_detail::meansNotADatabase;
 using settings_detail::pathText;
 
 namespace {
@@ -218,9 +219,17 @@ bool SettingsStore::flush() {
     }
     return false;
   }
+  if (std::string what = fileChange(); !what.empty() && !writeAnew(what)) return false;
   std::string reason;
   const auto started = std::chrono::steady_clock::now();
-  if (commitPending(reason)) {
+  int code = SQLITE_OK;
+  bool committed = commitPending(reason, code);
+  if (!committed && db_ != nullptr && meansNotADatabase(code) &&
+      writeAnew(concat("could not be written (", reason, ")"))) {
+    committed = commitPending(reason, code);
+  }
+  if (committed) {
+    recordFileStamps();
     pending_.clear();
     ++stats_.commits;
     stats_.commitNanoseconds +=
@@ -237,9 +246,10 @@ bool SettingsStore::flush() {
   return false;
 }
 
-bool SettingsStore::commitPending(std::string& reason) {
+bool SettingsStore::commitPending(std::string& reason, int& code) {
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    reason = describe(db_, sqlite3_extended_errcode(db_));
+    code = sqlite3_extended_errcode(db_);
+    reason = describe(db_, code);
     return false;
   }
   for (const std::string& key : pending_) {
@@ -262,6 +272,7 @@ bool SettingsStore::commitPending(std::string& reason) {
     }
     const int rc = sqlite3_step(upsert_);
     if (rc != SQLITE_DONE) {
+      code = rc;
       reason = describe(db_, rc);
       sqlite3_reset(upsert_);
       rollback();
@@ -270,7 +281,8 @@ bool SettingsStore::commitPending(std::string& reason) {
   }
   sqlite3_reset(upsert_);
   if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    reason = describe(db_, sqlite3_extended_errcode(db_));
+    code = sqlite3_extended_errcode(db_);
+    reason = describe(db_, code);
     rollback();
     return false;
   }

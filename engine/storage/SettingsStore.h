@@ -29,6 +29,10 @@ namespace engine {
 // Values written before the file could ever be read (it would not open at start) never
 // overwrite it: if it turns out to hold a saved game, that game wins and this run saves nothing.
 //
+// A save file removed, overwritten or replaced while the game runs is noticed at the next flush:
+// whatever is at the path then is moved aside and every value the store holds goes into a new
+// file (one log line).
+//
 // The store holds a lock on its save folder while it lives, so two running games never share it.
 //
 // Main thread only.
@@ -134,8 +138,13 @@ class SettingsStore {
   bool readRows(Values& out, std::string& reason);
   OpenOutcome adopt(Values fileValues);
   void salvage(Values& out);
+  bool renameAside(std::filesystem::path& aside, std::string& error);
   bool moveAside(std::string_view reason);
-  bool commitPending(std::string& reason);
+  bool sharesFolder() const;
+  void recordFileStamps();
+  std::string fileChange();
+  bool writeAnew(std::string_view what);
+  bool commitPending(std::string& reason, int& code);
   void rollback();
 
   std::filesystem::path folder_;
@@ -151,6 +160,19 @@ class SettingsStore {
   Refusal refusal_ = Refusal::None;
   bool refusalLogged_ = false;
   std::optional<MovedAside> movedAside_;
+  // The file the connection writes to and its WAL as last seen, to notice them removed or
+  // replaced while the game runs.
+  struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  FileStamp fileStamp_;
+  FileStamp walStamp_;
+  bool sharedAtLastCheck_ = false;
 };
 
 }  // namespace engine

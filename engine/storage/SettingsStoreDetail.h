@@ -40,4 +40,10 @@ inline std::string describe(sqlite3* db, int rc) {
   return text;
 }
 
+// Codes that mean "this file is not a sound SQLite database", as opposed to I/O trouble.
+inline bool meansNotADatabase(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 }  // namespace engine::settings_detail

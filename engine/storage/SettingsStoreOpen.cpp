@@ -25,6 +25,7 @@ namespace engine {
 using settings_detail::concat;
 using settings_detail::describe;
 using settings_detail::kTag;
+using settings_detail::meansNotADatabase;
 using settings_detail::pathText;
 using settings_detail::withSuffix;
 
@@ -62,12 +63,6 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
   int rc_ = SQLITE_OK;
 };
-
-// Codes that mean "this file is not a sound SQLite database", as opposed to I/O trouble.
-bool meansNotADatabase(int rc) {
-  const int primary = rc & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
 
 // Runs a one-row query and hands back its first column as an integer.
 int queryInt(sqlite3* db, const char* sql, std::int64_t& out) {
@@ -127,6 +122,12 @@ class FolderLocks {
     }
     held_.emplace(token, Held{fd, 1});
     return Result::Locked;
+  }
+
+  int users(std::uint64_t token) {
+    std::lock_guard guard(mutex_);
+    auto it = held_.find(token);
+    return it == held_.end() ? 0 : it->second.users;
   }
 
   void release(std::uint64_t token) {
@@ -197,7 +198,14 @@ bool SettingsStore::open() {
   Values fileValues;
   OpenOutcome outcome = openConnection(false, fileValues, reason);
   if (outcome == OpenOutcome::Damaged) salvage(fileValues);
-  if (outcome == OpenOutcome::Ready || outcome == OpenOutcome::Damaged) {
+  if (fileRead_) {
+    // Opened again during the run (after a failed flush, or the file lost): what this game
+    // holds is newer than anything the file says, and what the file lacks is written again.
+    for (const auto& [key, value] : values_) {
+      const auto it = fileValues.find(key);
+      if (it == fileValues.end() || it->second != value) pending_.insert(key);
+    }
+  } else if (outcome == OpenOutcome::Ready || outcome == OpenOutcome::Damaged) {
     if (adopt(std::move(fileValues)) == OpenOutcome::KeptOff) {
       close();
       return false;
@@ -216,6 +224,7 @@ bool SettingsStore::open() {
     return false;
   }
   fileRead_ = true;
+  recordFileStamps();
   return true;
 }
 
@@ -240,6 +249,10 @@ bool SettingsStore::lockFolder() {
   log(LogLevel::Warning, kTag,
       concat("cannot lock the save folder ", pathText(folder_), ": ", std::strerror(error)));
   return true;
+}
+
+bool SettingsStore::sharesFolder() const {
+  return folderLocked_ && FolderLocks::shared().users(folderLock_) > 1;
 }
 
 void SettingsStore::unlockFolder() {
@@ -484,9 +497,9 @@ bool SettingsStore::readRows(Values& out, std::string& reason) {
   return true;
 }
 
-// Renames a file that is not a store (with its journal files) out of the way; never deletes it.
-bool SettingsStore::moveAside(std::string_view reason) {
-  std::filesystem::path aside;
+// Renames the file at the store's path and its journal files out of the way, whichever of them
+// exist; never deletes them. False, with `error` set, when one cannot be moved.
+bool SettingsStore::renameAside(std::filesystem::path& aside, std::string& error) {
   std::error_code ec;
   for (int n = 1;; ++n) {
     aside = withSuffix(filePath_, concat(".broken-", std::to_string(n)));
@@ -496,22 +509,24 @@ bool SettingsStore::moveAside(std::string_view reason) {
     }
   }
   // The journal goes first: a stale WAL left beside a fresh file would be replayed into it.
-  for (std::string_view suffix : {"-wal", "-shm"}) {
+  for (std::string_view suffix : {"-wal", "-shm", ""}) {
     const auto from = withSuffix(filePath_, suffix);
     if (!std::filesystem::exists(from, ec)) continue;
     std::filesystem::rename(from, withSuffix(aside, suffix), ec);
     if (ec) {
-      log(LogLevel::Error, kTag,
-          concat("cannot move ", pathText(from), " aside: ", ec.message(),
-                 "; settings live in memory until a flush succeeds"));
+      error = concat("cannot move ", pathText(from), " aside: ", ec.message());
       return false;
     }
   }
-  std::filesystem::rename(filePath_, aside, ec);
-  if (ec) {
+  return true;
+}
+
+// Moves a file that is not a store out of the way, for a fresh store to start in its place.
+bool SettingsStore::moveAside(std::string_view reason) {
+  std::filesystem::path aside;
+  if (std::string error; !renameAside(aside, error)) {
     log(LogLevel::Error, kTag,
-        concat(pathText(filePath_), " is not a valid settings store (", reason,
-               ") and cannot be moved aside: ", ec.message(),
+        concat(pathText(filePath_), " is not a valid settings store (", reason, ") and ", error,
                "; settings live in memory until a flush succeeds"));
     return false;
   }

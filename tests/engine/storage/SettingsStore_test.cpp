@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -398,6 +399,87 @@ TEST(SettingsStoreTest, MovingAsideNeverReplacesAnEarlierBrokenFile) {
   { SettingsStore s(folder.path()); }
   EXPECT_EQ(readFile(folder / "settings.sqlite3.broken-1"), "first");
   EXPECT_EQ(readFile(folder / "settings.sqlite3.broken-2"), "second");
+}
+
+// ---- the file lost while the game runs ---------------------------------------------------
+
+TEST(SettingsStoreTest, ASaveFileRemovedOrReplacedWhileTheGameRunsIsWrittenAgainAtTheNextFlush) {
+  namespace fs = std::filesystem;
+  const std::string otherSave = realStoreBytes(10);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file)> damage;
+    std::string keptAside;  // what the store must move aside, untouched; empty: nothing there
+  };
+  const Case cases[] = {
+      {"removed with its journal",
+       [](const fs::path& file) {
+         for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+       },
+       ""},
+      {"garbage written over it", [](const fs::path& file) { writeFile(file, "garbage"); },
+       "garbage"},
+      {"another game's save copied over it",
+       [&](const fs::path& file) { writeFile(file, otherSave); }, otherSave},
+      {"another game's save moved over it",
+       [&](const fs::path& file) {
+         writeFile(file.string() + ".other", otherSave);
+         fs::rename(file.string() + ".other", file);
+       },
+       otherSave},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const auto file = folder / SettingsStore::kFileName;
+    LogCapture logs;
+    SettingsStore store(folder.path());
+    store.setInt("O7ES", 5);
+    store.setString("CHARANAME", "ぴよ");
+    ASSERT_TRUE(store.flush());
+    store.setInt("N789", 1);
+    ASSERT_TRUE(store.flush());
+
+    c.damage(file);
+    store.setInt("N789", 2);
+    ASSERT_TRUE(store.flush());
+    store.setInt("OUIK", 1);
+    ASSERT_TRUE(store.flush());
+
+    EXPECT_EQ(rawText(file,
+                      "SELECT group_concat(key || '=' || value, ' ') FROM "
+                      "(SELECT * FROM settings ORDER BY key)"),
+              "CHARANAME=ぴよ N789=2 O7ES=5 OUIK=1");
+    int lines = 0;
+    for (const auto& line : logs.lines()) {
+      lines += line.message.find("while the game ran") != std::string::npos;
+    }
+    EXPECT_EQ(lines, 1) << logs.text();
+    EXPECT_TRUE(logs.has(LogLevel::Error, {"writing the 3 values this game holds"})) << logs.text();
+    if (!c.keptAside.empty()) {
+      EXPECT_EQ(readFile(folder / "settings.sqlite3.broken-1"), c.keptAside);
+    }
+  }
+}
+
+TEST(SettingsStoreTest, TwoStoresOfOneGameInTheSameFolderNeverTakeEachOthersWritesForALoss) {
+  ScratchFolder folder;
+  LogCapture logs;
+  auto first = std::make_unique<SettingsStore>(folder.path());
+  SettingsStore second(folder.path());
+  for (int n = 0; n < 50; ++n) {
+    first->setInt("a" + std::to_string(n), n);
+    ASSERT_TRUE(first->flush());
+    second.setInt("b" + std::to_string(n), n);
+    ASSERT_TRUE(second.flush());
+  }
+  first.reset();  // its last checkpoint changes the file under the other
+  second.setInt("O7ES", 3);
+  ASSERT_TRUE(second.flush());
+  EXPECT_FALSE(logs.has(LogLevel::Error, {"while the game ran"})) << logs.text();
+  SettingsStore reopened(folder.path());
+  EXPECT_EQ(reopened.getInt("a49"), 49);
+  EXPECT_EQ(reopened.getInt("b49"), 49);
 }
 
 // ---- disks that refuse writes ------------------------------------------------------------
