@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 // SQLite's own recovery is not in the system library, so the surviving pages are read here
@@ -23,7 +24,10 @@ std::string readPrefix(const std::filesystem::path& p, std::size_t limit) {
   std::ifstream in(p, std::ios::binary);
   std::string out;
   if (!in) return out;
-  out.resize(limit);
+  // Sized by the file, not the limit: zeroing the limit's 64 MiB costs more than the reading.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(p, ec);
+  out.resize(ec ? limit : static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit)));
   in.read(out.data(), static_cast<std::streamsize>(limit));
   out.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   return out;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <sqlite3.h>
+
 #include "engine/storage/SettingsStore.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -12,6 +14,14 @@ namespace {
 // Keys of the seed files, of every stored type.
 constexpr std::string_view kKeys[] = {"O7ES", "OUIK", "CHARANAME", "N789", "O344", "absent"};
 }  // namespace
+
+// One process opens the files, one store at a time: SQLite's exclusive-lock VFS takes each lock
+// once and keeps the WAL index in memory, where the default one spends a hundred fcntl calls and
+// a shared mapping on every input. The store's code runs the same (its WAL, its checks).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sqlite3_vfs_register(sqlite3_vfs_find("unix-excl"), 1);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::silenceLog();
