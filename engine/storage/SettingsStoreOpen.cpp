@@ -45,6 +45,9 @@ constexpr const char* kUpsert =
     "INSERT INTO settings (key, value) VALUES (?1, ?2) "
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 
+// Pages the WAL may hold before a commit copies them into the file (see openConnection).
+constexpr int kCheckpointPages = 128;
+
 // Owns one prepared statement.
 class Statement {
  public:
@@ -427,10 +430,17 @@ SettingsStore::OpenOutcome SettingsStore::openConnection(bool readOnly, Values& 
       log(LogLevel::Warning, kTag,
           concat("the file system refused the WAL journal (", mode, "); commits stay durable"));
     }
+    // FULL: each commit waits for its WAL frames to reach the disk, so a flush is durable when
+    // it returns (NORMAL would wait only at checkpoints).
     if ((rc = sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) !=
         SQLITE_OK) {
       return failWith(rc);
     }
+    // Early checkpoints keep the WAL small enough to be written over from its start again and
+    // again: a commit then writes into blocks the file already has, and its fdatasync flushes
+    // only those. A WAL growing to SQLite's default 1000 pages is extended by nearly every
+    // commit, and each extension makes the fdatasync commit the file system's journal too.
+    sqlite3_wal_autocheckpoint(db_, kCheckpointPages);
     if (fresh && (rc = sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
       return failWith(sqlite3_extended_errcode(db_));
     }
