@@ -4,6 +4,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bridge/NativeBridge.h"
@@ -276,6 +277,15 @@ int VcManager::ProcesServerStatus(std::string_view value, std::string_view expec
   // A record too short for the pattern has no echo that could match.
   const auto record = protocol::splitBalanceRecord(value);
   if (!record || record->echo != expectedEcho) return 0;
+  // Our server writes eight ASCII digits; anything else ("-9999999", "0000+abc") is no balance.
+  const bool digits = record->balance.size() == protocol::kBalanceDigits &&
+                      std::all_of(record->balance.begin(), record->balance.end(),
+                                  [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) {
+    engine::log(engine::LogLevel::Warning, "VcManager",
+                "the server's balance record holds no eight-digit balance; it is ignored");
+    return 0;
+  }
   const int balance = AppBase::parseLeadingInt(record->balance.c_str());
   const long long change = static_cast<long long>(balance) - currency;
   if (change == 0) return 0;

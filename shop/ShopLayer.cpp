@@ -1,5 +1,6 @@
 #include "shop/ShopLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bridge/NativeBridge.h"
@@ -49,6 +50,19 @@ AppBase::NativeBridge& bridge() {
 
 void track(const char* event) {
   TapjoyCtrl::sharedInstance()->TrackEvent(event);
+}
+
+// Numbers from the server have no length limit of their own: a text that would wrap in its
+// row's box is set smaller until it fits on one line.
+constexpr float kSmallestRowTextSize = 12;
+void setRowText(engine::Label& label, const std::string& text) {
+  if (label.getString() == text && label.getLineCount() <= 1) return;
+  label.setFontSize(kTitleSize);
+  label.setString(text);
+  for (float size = kTitleSize; label.getLineCount() > 1 && size > kSmallestRowTextSize;) {
+    size = std::max(kSmallestRowTextSize, size * 0.9f);
+    label.setFontSize(size);
+  }
 }
 
 std::shared_ptr<engine::Label> rowLabel(const std::string& text, engine::Size box, Vec2 at,
@@ -165,8 +179,8 @@ void ShopLayer::observerOpenShop() {
 }
 
 void ShopLayer::SetupItems() {
-  bonusLabel_->setString(
-      printf1("%dcoin 使用でボーナス発生", vc().GetServerParamInt(kBonusPriceParam)));
+  setRowText(*bonusLabel_,
+             printf1("%dcoin 使用でボーナス発生", vc().GetServerParamInt(kBonusPriceParam)));
   for (int i = 0; i < kPacks; ++i) {
     AppBase::IapPayload record;
     bridge().GetProduct(kProductIds[static_cast<std::size_t>(i)], &record);
@@ -201,7 +215,7 @@ void ShopLayer::update(float) {
   bridge().ShowNative(false);
   const int balance = vc().getCurrency();
   bonusUsable_ = balance >= vc().GetServerParamInt(kBonusPriceParam);
-  coinLabel_->setString(printf1("%dcoin所持", balance));
+  setRowText(*coinLabel_, printf1("%dcoin所持", balance));
   // Too few coins: the bonus button says so by its grey before the player tries it.
   rows_[4].menu->setColor(bonusUsable_ ? engine::Color3B::white() : kUnusable);
   rows_[4].menu->setCascadeColorEnabled(true);

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,53 @@ TEST_F(VcManagerHostileTest, TakesABalanceOnlyWithItsOwnEcho) {
                                       "\r\n\r\n\r\n--xcc2009"),
             std::string::npos);
   EXPECT_EQ(host().count("showBusyIndicator"), 3u) << "only the three with an event";
+}
+
+// A record with the right echo whose balance characters are `balance`: the characters where a
+// balance of 0 and one of 11111111 differ are the balance's. One fewer or one more character
+// than eight is cut from or added at the last of them.
+std::string recordWithBalance(const std::string& echo, std::string_view balance) {
+  const std::string zeros = protocol::composeBalanceRecord(echo, 0);
+  const std::string ones = protocol::composeBalanceRecord(echo, 11111111);
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < zeros.size(); ++i) {
+    if (zeros[i] != ones[i]) at.push_back(i);
+  }
+  std::string out = zeros;
+  for (std::size_t d = 0; d < at.size() && d < balance.size(); ++d) out[at[d]] = balance[d];
+  if (balance.size() < at.size()) out.erase(at.back(), 1);
+  if (balance.size() > at.size()) out.insert(at.back() + 1, balance.substr(at.size()));
+  return out;
+}
+
+TEST_F(VcManagerHostileTest, ABalanceThatIsNotEightDigitsTakesTheFailurePath) {
+  answer("{\"value\":" + record(signatureOf("0"), 120) + "}");
+  ASSERT_EQ(queryCurrency(0, nullptr), 120);
+  struct Case {
+    const char* what;
+    std::string balance;
+  };
+  const Case cases[] = {
+      {"a sign", "-9999999"},
+      {"letters after digits", "0000+abc"},
+      {"seven digits", "0000150"},
+      {"nine digits", "000000150"},
+      {"full-width digits",
+       "\xEF\xBC\x90\xEF\xBC\x91"
+       "50"},  // "０１50"
+      {"blanks", "     150"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string value = recordWithBalance(signatureOf("10"), c.balance);
+    answer("{\"value\":\"" + value + "\"}");
+    EXPECT_EQ(queryCurrency(10, "動画視聴完了"), 0) << value;
+    EXPECT_EQ(vc().getCurrency(), 120) << "the balance shown stays";
+  }
+  // The same record with eight digits is taken: the cases differ only in their digits.
+  answer("{\"value\":\"" + recordWithBalance(signatureOf("10"), "00000130") + "\"}");
+  EXPECT_EQ(queryCurrency(10, "動画視聴完了"), 10);
+  EXPECT_EQ(vc().getCurrency(), 130);
 }
 
 TEST_F(VcManagerHostileTest, AParameterAnswerWithAForeignRecordStillStoresItsParameters) {

@@ -99,6 +99,19 @@ TEST_F(ShopTest, TheBonusIsUsableExactlyFromItsPrice) {
   EXPECT_TRUE(g.shop().isVisible());
 }
 
+TEST_F(ShopTest, AnyPriceFromTheServerFitsItsRowOnOneLine) {
+  for (const int price : {100, 99999999, 2147483647}) {
+    g.vc().SetServerParams({{"BonusPrice", std::to_string(price)}, {"MovieIncentive", "10"}});
+    g.openShop();
+    engine::Label& label = *g.shop().bonusLabel();
+    EXPECT_EQ(label.getString(), std::to_string(price) + "coin 使用でボーナス発生");
+    EXPECT_EQ(label.getLineCount(), 1u) << price;
+    EXPECT_LE(static_cast<float>(label.getLayout().width), label.getDimensions().width) << price;
+    g.tapShop(ShopLayer::kClose);
+    g.game.h().advanceSeconds(0.25);
+  }
+}
+
 TEST_F(ShopTest, AConfirmedBonusSpendsOnTheServerAndStartsTheBonusScene) {
   g.openShop();
   g.buyBasicPack();
