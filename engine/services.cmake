@@ -4,7 +4,9 @@ set(LUMETIDE_ENGINE_SERVICE_LIBS "")
 
 find_package(SQLite3 REQUIRED)
 find_package(pugixml REQUIRED CONFIG)
-find_package(CURL REQUIRED)
+if(NOT EMSCRIPTEN)
+  find_package(CURL REQUIRED)
+endif()
 
 # Settings store: SQLite, one file per installation.
 add_library(lumetide_engine_storage STATIC
@@ -25,11 +27,18 @@ add_library(lumetide_engine_content STATIC
 target_link_libraries(lumetide_engine_content PUBLIC lumetide_engine_core PRIVATE pugixml::pugixml)
 list(APPEND LUMETIDE_ENGINE_SERVICE_LIBS lumetide_engine_content)
 
-# HTTP client: libcurl on a worker thread, responses delivered on the main thread.
-add_library(lumetide_engine_net STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/net/HttpClient.cpp)
-# libcurl only for its header: the client's worker loads it with the first request.
-target_link_libraries(lumetide_engine_net PUBLIC lumetide_engine_core PRIVATE ${CMAKE_DL_LIBS})
-target_include_directories(lumetide_engine_net
-  PRIVATE $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+if(EMSCRIPTEN)
+  # HTTP client in the browser: the page's Fetch API, on the main thread.
+  add_library(lumetide_engine_net STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/net/HttpClientFetch.cpp)
+  target_link_libraries(lumetide_engine_net PUBLIC lumetide_engine_core)
+else()
+  # HTTP client: libcurl on a worker thread, responses delivered on the main thread.
+  add_library(lumetide_engine_net STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/net/HttpClient.cpp)
+  # libcurl only for its header: the client's worker loads it with the first request.
+  target_link_libraries(lumetide_engine_net PUBLIC lumetide_engine_core PRIVATE ${CMAKE_DL_LIBS})
+  target_include_directories(lumetide_engine_net
+    PRIVATE $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+endif()
 list(APPEND LUMETIDE_ENGINE_SERVICE_LIBS lumetide_engine_net)

@@ -151,7 +151,7 @@ bool decodeRow(const std::string& record, std::string& key, std::optional<Salvag
     return false;
   }
   const unsigned char* body = headerEnd;
-  key.assign(reinterpret_cast<const char*>(body), keySize);
+  key.assign(reinterpret_cast<const char*>(body), static_cast<std::size_t>(keySize));
   body += keySize;
   const std::uint64_t type = types[1];
   if (type == 0) {
@@ -169,7 +169,7 @@ bool decodeRow(const std::string& record, std::string& key, std::optional<Salvag
   } else if (type == 8 || type == 9) {
     value = static_cast<std::int64_t>(type - 8);
   } else if (type >= 12) {
-    value = std::string(reinterpret_cast<const char*>(body), valueSize);
+    value = std::string(reinterpret_cast<const char*>(body), static_cast<std::size_t>(valueSize));
   } else {
     return false;
   }
@@ -210,13 +210,14 @@ void readIndexPages(const PageImage& image, Sink&& sink) {
           (local < size && local + 4 > static_cast<std::uint64_t>(end - p))) {
         continue;
       }
-      std::string record(reinterpret_cast<const char*>(p), local);
+      std::string record(reinterpret_cast<const char*>(p), static_cast<std::size_t>(local));
       // The rest of a long row lives on a chain of overflow pages.
       std::uint32_t next = local < size ? be32(p + local) : 0;
       for (std::uint32_t hops = 0; record.size() < size && hops <= pages; ++hops) {
         const unsigned char* overflow = image.page(next);
         if (overflow == nullptr) break;
-        const std::size_t take = std::min<std::size_t>(size - record.size(), usable - 4);
+        const std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size - record.size(), usable - 4));
         record.append(reinterpret_cast<const char*>(overflow + 4), take);
         next = be32(overflow);
       }

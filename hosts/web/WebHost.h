@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "hosts/desktop/host/DesktopHost.h"
+
+namespace web {
+
+// The page's host: the desktop host's dialogs, store, adverts and shares drawn in the canvas,
+// with what a page does better in HTML (js/dialogs.js): the name is typed into an HTML input
+// (the input method, at most kNameLength characters, a blank name refused), the browser view
+// opens a new tab, and a share's text goes to the clipboard through the page. Main thread only.
+class WebHost final : public desktop::DesktopHost {
+ public:
+  static constexpr int kNameLength = 20;
+
+  explicit WebHost(engine::Engine& engine);
+
+  // An HTML dialog of the page has the keyboard.
+  bool pageDialogOpen() const;
+
+  // The page's answer to the name dialog: the name, or none when the player cancelled.
+  void nameEntered(std::optional<std::string> name);
+
+  void showNameInput(const char* defaultText, const char* prompt) override;
+  void showBrowserView(const char* url, int mode) override;
+
+ private:
+  static Options pageOptions();
+  bool nameDialogOpen_ = false;
+};
+
+}  // namespace web

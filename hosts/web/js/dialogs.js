@@ -1,0 +1,69 @@
+// The host's dialogs that a page does in HTML (hosts/web/WebHost): the name input, new tabs and
+// the clipboard. The page (page/index.html) holds the elements.
+mergeInto(LibraryManager.library, {
+  lumetide_page_dialog_open: function() {
+    return document.querySelector("dialog[open]") ? 1 : 0;
+  },
+
+  // The name: the input method works in an HTML input; at most maxLength characters (counted
+  // as the player sees them), a blank name refused; Cancel or Escape answers none.
+  lumetide_name_dialog: function(defaultText, prompt, maxLength) {
+    const dialog = document.getElementById("name-dialog");
+    const input = document.getElementById("name-input");
+    const ok = document.getElementById("name-ok");
+    const cancel = document.getElementById("name-cancel");
+    document.getElementById("name-prompt").textContent = UTF8ToString(prompt);
+    const characters = (text) => Array.from(text);
+    const cut = (text) => characters(text).slice(0, maxLength).join("");
+    input.value = cut(UTF8ToString(defaultText));
+    let composing = false;
+    const check = () => {
+      if (!composing && characters(input.value).length > maxLength) input.value = cut(input.value);
+      ok.disabled = input.value.trim() === "";
+    };
+    const answer = (name) => {
+      input.oninput = input.onkeydown = ok.onclick = cancel.onclick = dialog.oncancel = null;
+      input.removeEventListener("compositionstart", onStart);
+      input.removeEventListener("compositionend", onEnd);
+      dialog.close();
+      if (name === null) {
+        _lumetide_name_entered(0, 1);
+      } else {
+        const text = stringToNewUTF8(name);
+        _lumetide_name_entered(text, 0);
+        _free(text);
+      }
+    };
+    const onStart = () => { composing = true; };
+    const onEnd = () => { composing = false; check(); };
+    input.addEventListener("compositionstart", onStart);
+    input.addEventListener("compositionend", onEnd);
+    input.oninput = check;
+    input.onkeydown = (event) => {
+      if (event.key === "Enter" && !composing && !event.isComposing) {
+        event.preventDefault();
+        if (!ok.disabled) answer(input.value.trim());
+      }
+    };
+    ok.onclick = (event) => { event.preventDefault(); if (input.value.trim() !== "") answer(input.value.trim()); };
+    cancel.onclick = (event) => { event.preventDefault(); answer(null); };
+    dialog.oncancel = (event) => { event.preventDefault(); answer(null); };
+    check();
+    dialog.showModal();
+    input.focus();
+    input.select();
+  },
+
+  lumetide_open_tab: function(url) {
+    const opened = window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
+    // With noopener the browser answers null even when it opened the tab.
+    return 1;
+  },
+
+  lumetide_copy_text: function(text) {
+    const value = UTF8ToString(text);
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(value).catch((error) => console.warn("lumetide: clipboard: " + error.message));
+    }
+  },
+});

@@ -1,0 +1,62 @@
+// Runs inside game.js before main(): the saved game's folder on IndexedDB (IDBFS), read back
+// before the game opens its store, and the tab's hold on it. A second tab of the game finds the
+// hold taken and leaves the folder alone; its store then reports the save held by another game.
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function() {
+  FS.mkdir("/save");
+  FS.mount(IDBFS, {}, "/save");
+  addRunDependency("lumetide-save");
+  const held = new Promise((resolve) => {
+    if (!navigator.locks) {
+      // A browser without Web Locks: one tab is all it can tell.
+      resolve(true);
+      return;
+    }
+    navigator.locks.request("lumetide-save", {ifAvailable: true}, (lock) => {
+      resolve(lock !== null);
+      // Held until the tab closes.
+      return lock === null ? undefined : new Promise(() => {});
+    });
+  });
+  held.then((holds) => {
+    Module.lumetideHoldsSave = holds;
+    if (!holds) {
+      removeRunDependency("lumetide-save");
+      return;
+    }
+    FS.syncfs(true, (error) => {
+      if (error) console.warn("lumetide: the saved game could not be read back: " + error);
+      removeRunDependency("lumetide-save");
+    });
+    // The browser may keep the game's storage through a clean-up of sites' data.
+    if (navigator.storage && navigator.storage.persist) {
+      navigator.storage.persist().then((granted) => {
+        Module.lumetidePersistent = granted;
+      }, () => {});
+    }
+  });
+});
+
+// Each durable commit of the store sends the folder to IndexedDB: one IDBFS sync is one
+// IndexedDB transaction, so a closed tab keeps the state before or after it, whole. Commits that
+// come while a sync runs are sent together by the next one.
+(function() {
+  let running = false;
+  let again = false;
+  Module.lumetideSaveSyncs = 0;
+  Module.lumetideSyncSave = function() {
+    if (!Module.lumetideHoldsSave) return;
+    if (running) {
+      again = true;
+      return;
+    }
+    running = true;
+    again = false;
+    FS.syncfs(false, (error) => {
+      running = false;
+      if (error) console.warn("lumetide: the saved game could not be written: " + error);
+      else Module.lumetideSaveSyncs++;
+      if (again) Module.lumetideSyncSave();
+    });
+  };
+})();

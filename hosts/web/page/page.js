@@ -1,0 +1,41 @@
+// The page around game.js: the loading screen and its progress bar, the stop screen, and the
+// settings emscripten reads from Module before the game starts.
+(function() {
+  const loading = document.getElementById("loading");
+  const fill = document.getElementById("loading-fill");
+  const text = document.getElementById("loading-text");
+  const stop = document.getElementById("stop");
+  const showProgress = (share) => {
+    const percent = Math.max(0, Math.min(100, Math.round(share * 100)));
+    fill.style.width = percent + "%";
+    loading.setAttribute("aria-valuenow", String(percent));
+  };
+  window.Module = {
+    canvas: document.getElementById("canvas"),
+    // Emscripten reports the download of the game's files as "... (done/total)".
+    setStatus: function(status) {
+      const parts = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(status || "");
+      if (parts && Number(parts[2]) > 0) showProgress(Number(parts[1]) / Number(parts[2]));
+    },
+    lumetideFirstFrame: function() {
+      showProgress(1);
+      loading.hidden = true;
+      window.lumetideFirstFrameAt = performance.now();
+    },
+    lumetideShowStop: function(message) {
+      document.getElementById("stop-text").textContent = message;
+      loading.hidden = true;
+      stop.hidden = false;
+    },
+    onAbort: function() {
+      document.getElementById("stop-text").textContent = "ゲームが止まりました。ページを読み込み直してください。";
+      loading.hidden = true;
+      stop.hidden = false;
+    },
+  };
+  window.addEventListener("error", function(event) {
+    if (event.target && event.target.tagName === "SCRIPT") {
+      text.textContent = "ゲームを読み込めませんでした。通信を確かめて、読み込み直してください。";
+    }
+  }, true);
+})();
