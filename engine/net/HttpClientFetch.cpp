@@ -45,7 +45,7 @@ EM_JS(void, lumetide_fetch_start, (int id, const char* url, const char* headers,
       at += take;
       if (at >= length) break;
     }
-    const errorText = stringToNewUTF8(error);
+    const errorText = lumetideNewUTF8(error);
     _lumetide_fetch_done(id, status, failure, bytes, length, errorText);
     _free(bytes);
     _free(errorText);
@@ -171,19 +171,19 @@ HttpFailure failureOf(int code) {
   }
 }
 
-void queueResponse(MainThreadQueue& queue, std::weak_ptr<void> token,
-                   HttpClient::Receiver receiver, const std::string& url, HttpResponse response) {
+void queueResponse(MainThreadQueue& queue, std::weak_ptr<void> token, HttpClient::Receiver receiver,
+                   const std::string& url, HttpResponse response) {
   if (!response.succeeded) {
     log(LogLevel::Warning, kTag,
         "POST " + url + " [" + response.tag + "] failed: " + response.error);
   }
-  queue.post([token = std::move(token), receiver = std::move(receiver),
-              response = std::move(response)]() {
-    const auto alive = token.lock();
-    if (!alive) return;
-    --static_cast<std::size_t*>(alive.get())[0];
-    if (receiver) receiver(response);
-  });
+  queue.post(
+      [token = std::move(token), receiver = std::move(receiver), response = std::move(response)]() {
+        const auto alive = token.lock();
+        if (!alive) return;
+        --static_cast<std::size_t*>(alive.get())[0];
+        if (receiver) receiver(response);
+      });
 }
 
 }  // namespace
@@ -274,10 +274,9 @@ void HttpClient::post(HttpRequest request, Receiver receiver) {
   // Without a socket's view the browser cannot tell connecting from waiting: silence before the
   // first byte counts against the longer of the two timeouts.
   const int silenceMs = std::max(clampMs(connectTimeout_), clampMs(readTimeout_));
-  lumetide_fetch_start(
-      id, request.url.c_str(), headers.c_str(), request.body.data(),
-      static_cast<int>(request.body.size()), silenceMs, clampMs(deadline_),
-      static_cast<int>(std::min<std::size_t>(maxResponseBytes_, 0x7fffffff)));
+  lumetide_fetch_start(id, request.url.c_str(), headers.c_str(), request.body.data(),
+                       static_cast<int>(request.body.size()), silenceMs, clampMs(deadline_),
+                       static_cast<int>(std::min<std::size_t>(maxResponseBytes_, 0x7fffffff)));
 }
 
 }  // namespace engine

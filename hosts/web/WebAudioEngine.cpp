@@ -23,8 +23,7 @@ namespace web {
 
 std::string WebAudioEngine::urlOf(const std::string& file) {
   // The game's own names only: letters, digits and a few marks, folders without "..".
-  const bool plain = !file.empty() && file.front() != '/' &&
-                     file.find("..") == std::string::npos &&
+  const bool plain = !file.empty() && file.front() != '/' && file.find("..") == std::string::npos &&
                      std::all_of(file.begin(), file.end(), [](char c) {
                        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                               (c >= '0' && c <= '9') || c == '/' || c == '_' || c == '-' ||

@@ -32,7 +32,7 @@
 // clang-format off
 // The page's own address (scheme, host and port): the coin server that serves the page.
 EM_JS(char*, lumetide_page_origin, (), {
-  return stringToNewUTF8(window.location.origin);
+  return lumetideNewUTF8(window.location.origin);
 });
 // Says in the page why the game does not run, in place of the canvas.
 EM_JS(void, lumetide_show_stop, (const char* text), {
@@ -93,7 +93,8 @@ bool WebGame::start() {
   auto store = std::make_unique<engine::SettingsStore>(saveFolder());
   if (store->heldByAnotherGame()) {
     lumetide_show_stop(
-        "ルメタイドは別のタブで開いています。\nそのタブで遊ぶか、閉じてからこのページを読み込み直してください。");
+        "ルメタイドは別のタブで開いています。\nそのタブで遊ぶか、閉じてからこのページを読み込み直し"
+        "てください。");
     return false;
   }
   engine::installUserSettings(std::move(store));
@@ -198,8 +199,8 @@ void WebGame::frame() {
   const bool first = !lastFrameMs_;
   lastFrameMs_ = now;
   director.mainLoop(dt);
-  renderer_->drawFrame(director.lastFrame(), director.getWinSize());
-  renderer_->present(canvasWidth_, canvasHeight_);
+  renderer_->drawFrame(director.lastFrame(), director.getFrameTransform(),
+                       director.getBackgroundColor());
   if (first) lumetide_first_frame();
 }
 
@@ -266,8 +267,8 @@ void WebGame::installInput() {
     if (event->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
     game.audio_->unlock();
     engine::TouchDispatcher& touches = game.engine_->touchDispatcher();
-    const engine::Vec2 at = game.toDesign(static_cast<double>(event->targetX),
-                                          static_cast<double>(event->targetY));
+    const engine::Vec2 at =
+        game.toDesign(static_cast<double>(event->targetX), static_cast<double>(event->targetY));
     if (game.hidden_) return EM_TRUE;
     switch (type) {
       case EMSCRIPTEN_EVENT_MOUSEDOWN:

@@ -7,9 +7,10 @@ mergeInto(LibraryManager.library, {
     context: null,
     musicGain: null,
     effectsGain: null,
-    buffers: new Map(),   // url -> Promise of AudioBuffer
+    // (Plain objects: a library's values are written into game.js as text.)
+    buffers: {},          // url -> Promise of AudioBuffer
     music: null,          // {url, loop, source, startedAt, offset, paused}
-    effects: new Map(),   // id -> source
+    effects: {},          // id -> source
     volumes: [1, 1],
     hidden: false,
     ensure: function() {
@@ -31,7 +32,7 @@ mergeInto(LibraryManager.library, {
       lumetideAudio.effectsGain.gain.value = lumetideAudio.volumes[1];
     },
     load: function(url) {
-      let buffer = lumetideAudio.buffers.get(url);
+      let buffer = lumetideAudio.buffers[url];
       if (!buffer) {
         const context = lumetideAudio.ensure();
         if (!context) return Promise.reject(new Error("no Web Audio"));
@@ -42,8 +43,8 @@ mergeInto(LibraryManager.library, {
           })
           .then((bytes) => new Promise((resolve, reject) => context.decodeAudioData(bytes, resolve, reject)));
         // A failed load may be tried again at the next play.
-        buffer.catch(() => lumetideAudio.buffers.delete(url));
-        lumetideAudio.buffers.set(url, buffer);
+        buffer.catch(() => { delete lumetideAudio.buffers[url]; });
+        lumetideAudio.buffers[url] = buffer;
       }
       return buffer;
     },
@@ -135,31 +136,31 @@ mergeInto(LibraryManager.library, {
       const source = context.createBufferSource();
       source.buffer = buffer;
       source.connect(lumetideAudio.effectsGain);
-      source.onended = () => lumetideAudio.effects.delete(id);
-      lumetideAudio.effects.set(id, source);
+      source.onended = () => { delete lumetideAudio.effects[id]; };
+      lumetideAudio.effects[id] = source;
       source.start();
     }, (error) => console.warn("lumetide: effect " + address + ": " + error.message));
   },
 
   lumetide_audio_effect_stop__deps: ['$lumetideAudio'],
   lumetide_audio_effect_stop: function(id) {
-    const source = lumetideAudio.effects.get(id);
+    const source = lumetideAudio.effects[id];
     if (!source) return;
-    lumetideAudio.effects.delete(id);
+    delete lumetideAudio.effects[id];
     try { source.stop(); } catch (e) {}
   },
 
   lumetide_audio_effects_stop__deps: ['$lumetideAudio'],
   lumetide_audio_effects_stop: function() {
-    for (const source of lumetideAudio.effects.values()) {
+    for (const source of Object.values(lumetideAudio.effects)) {
       try { source.stop(); } catch (e) {}
     }
-    lumetideAudio.effects.clear();
+    lumetideAudio.effects = {};
   },
 
   lumetide_audio_effect_unload__deps: ['$lumetideAudio'],
   lumetide_audio_effect_unload: function(url) {
-    lumetideAudio.buffers.delete(UTF8ToString(url));
+    delete lumetideAudio.buffers[UTF8ToString(url)];
   },
 
   lumetide_audio_volumes__deps: ['$lumetideAudio'],

@@ -29,7 +29,7 @@ mergeInto(LibraryManager.library, {
       if (name === null) {
         _lumetide_name_entered(0, 1);
       } else {
-        const text = stringToNewUTF8(name);
+        const text = lumetideNewUTF8(name);
         _lumetide_name_entered(text, 0);
         _free(text);
       }

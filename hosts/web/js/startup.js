@@ -38,25 +38,48 @@ Module.preRun.push(function() {
 });
 
 // Each durable commit of the store sends the folder to IndexedDB: one IDBFS sync is one
-// IndexedDB transaction, so a closed tab keeps the state before or after it, whole. Commits that
-// come while a sync runs are sent together by the next one.
+// IndexedDB transaction, so a closed tab keeps the state before or after it, whole. The sync
+// starts once the commit's own call has returned (a commit's files are whole then, and the game
+// runs nothing between two frames); commits that come while a sync runs go together in the next.
+// A sync that meets a file the store removed meanwhile is simply made again.
 (function() {
+  let scheduled = false;
   let running = false;
   let again = false;
+  let retries = 0;
   Module.lumetideSaveSyncs = 0;
+  const run = () => {
+    scheduled = false;
+    running = true;
+    again = false;
+    FS.syncfs(false, (error) => {
+      running = false;
+      if (error) {
+        if (retries++ < 5) again = true;
+        else console.warn("lumetide: the saved game could not be written: " + error);
+      } else {
+        retries = 0;
+        Module.lumetideSaveSyncs++;
+      }
+      if (again) Module.lumetideSyncSave();
+    });
+  };
   Module.lumetideSyncSave = function() {
     if (!Module.lumetideHoldsSave) return;
     if (running) {
       again = true;
       return;
     }
-    running = true;
-    again = false;
-    FS.syncfs(false, (error) => {
-      running = false;
-      if (error) console.warn("lumetide: the saved game could not be written: " + error);
-      else Module.lumetideSaveSyncs++;
-      if (again) Module.lumetideSyncSave();
-    });
+    if (scheduled) return;
+    scheduled = true;
+    setTimeout(run, 0);
   };
 })();
+
+// A copy of a JavaScript string in the game's memory, for C++ to read and free().
+function lumetideNewUTF8(text) {
+  const size = lengthBytesUTF8(text) + 1;
+  const bytes = _malloc(size);
+  stringToUTF8(text, bytes, size);
+  return bytes;
+}
