@@ -8,26 +8,16 @@
 #include <cstdio>
 #include <string>
 
-#include "app/GameApplication.h"
-#include "bridge/HostCallbacks.h"
 #include "engine/backends/gles/GlesRenderer.h"
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
-#include "engine/content/FileUtils.h"
-#include "engine/director/Director.h"
-#include "engine/media/ImageDecoder.h"
 #include "engine/notifications/NotificationCenter.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/storage/UserSettings.h"
-#include "engine/text/FontLibrary.h"
 #include "engine/touch/TouchDispatcher.h"
-#include "hosts/desktop/tapjoy/DesktopTapjoy.h"
+#include "hosts/shell/GameShell.h"
 #include "hosts/web/WebAudioEngine.h"
-#include "hosts/web/WebHost.h"
 #include "hosts/web/WebSave.h"
-#include "server/HttpConnection.h"
-#include "server/VcManager.h"
-#include "tapjoy/TapjoyCtrl.h"
 
 // clang-format off
 // The page's own address (scheme, host and port): the coin server that serves the page.
@@ -78,18 +68,30 @@ void logToConsole(engine::LogLevel level, std::string_view tag, std::string_view
 
 }  // namespace
 
-WebGame::WebGame() = default;
+// The canvas's WebGL context, drawn through the director's frame transform.
+class WebSurface final : public shell::FrameRenderer {
+ public:
+  void drawFrame(const engine::RenderQueue& frame, const engine::FrameTransform& transform,
+                 engine::Color3B background) override {
+    renderer_.drawFrame(frame, transform, background);
+  }
+  engine::GlesRenderer& renderer() { return renderer_; }
 
-WebGame::~WebGame() {
-  AppBase::HostCallbacks::setAppFinishedHandler({});
-  TapjoyCtrl::purgeSharedInstance();
-  HttpConnection::resetSharedClient();
+ private:
+  engine::GlesRenderer renderer_;
+};
+
+WebGame& webGame() {
+  return *g_game;
 }
 
-bool WebGame::start() {
+WebGame::WebGame() = default;
+WebGame::~WebGame() = default;
+
+bool WebGame::start(WebApplicationFactory makeApplication) {
   if (g_game != nullptr) return true;
   engine::setLogSink(logToConsole);
-  // The saved game: the tab holds the save or another tab of the game does (js/startup.js).
+  // The saved game: this tab holds the save, or another tab of the game does (js/startup.js).
   auto store = std::make_unique<engine::SettingsStore>(saveFolder());
   if (store->heldByAnotherGame()) {
     lumetide_show_stop(
@@ -100,7 +102,7 @@ bool WebGame::start() {
   engine::installUserSettings(std::move(store));
   // Never destroyed: the page calls in until it is closed.
   g_game = new WebGame;
-  if (!g_game->launch()) {
+  if (!g_game->launch(std::move(makeApplication))) {
     lumetide_show_stop("ゲームを始められませんでした。ページを読み込み直してください。");
     return false;
   }
@@ -108,7 +110,7 @@ bool WebGame::start() {
   return true;
 }
 
-bool WebGame::launch() {
+bool WebGame::launch(WebApplicationFactory makeApplication) {
   EmscriptenWebGLContextAttributes attributes;
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.majorVersion = 1;
@@ -125,42 +127,27 @@ bool WebGame::launch() {
     return false;
   }
   emscripten_webgl_make_context_current(context_);
+  surface_ = std::make_unique<WebSurface>();
 
-  engine_ = std::make_unique<engine::Engine>();
-  engine::ResourcePaths& paths = engine::fileUtils();
-  paths.setDataRoot(kDataRoot);
-  paths.setSearchPaths({"Images"});
-  engine::FontLibrary::shared().setResourcePaths(paths);
-  engine::installImageLoader(engine_->textureCache(), paths);
-  audio_ = std::make_unique<WebAudioEngine>();
-  engine::AudioEngine::install(audio_.get());
-
-  host_ = std::make_unique<WebHost>(*engine_);
-  desktop::DesktopTapjoy::Options tapjoy;
-  tapjoy_ = std::make_unique<desktop::DesktopTapjoy>(*engine_, tapjoy);
+  shell::ShellSetup setup;
+  setup.dataRoot = kDataRoot;
+  // The page's own address (scheme, host and port) is the coin server's: it serves the page.
   char* origin = lumetide_page_origin();
-  VcManager::SetServerBaseUrl(origin);
+  setup.server = shell::coinServerBaseUrl(origin).value_or("");
   std::free(origin);
-  host_->attach();
-  tapjoy_->attach();
-  // The page cannot close itself: leaving the game shows the stop screen.
-  AppBase::HostCallbacks::setAppFinishedHandler([] {
-    emscripten_cancel_main_loop();
-    lumetide_show_stop("ルメタイドを終了しました。続けるにはページを読み込み直してください。");
-  });
-
-  renderer_ = std::make_unique<engine::GlesRenderer>();
+  setup.audio = [this](const engine::ResourcePaths&) {
+    auto audio = std::make_unique<WebAudioEngine>();
+    audio_ = audio.get();
+    return audio;
+  };
+  setup.renderer = surface_.get();
+  setup.makeApplication = std::move(makeApplication);
+  shell_ = std::make_unique<shell::GameShell>(std::move(setup));
   resizeCanvas();
-  engine_->director().setFrameSize(
-      {static_cast<float>(canvasWidth_), static_cast<float>(canvasHeight_)});
-  application_ = std::make_unique<GameApplication>();
-  if (!application_->applicationDidFinishLaunching()) {
+  if (!shell_->start(canvasWidth_, canvasHeight_)) {
     engine::log(engine::LogLevel::Error, kTag, "the game could not start");
     return false;
   }
-  // Connects at once, as the phone does when the coin manager first runs.
-  TapjoyCtrl::sharedInstance();
-  launched_ = true;
   installInput();
   return true;
 }
@@ -176,52 +163,30 @@ void WebGame::resizeCanvas() {
   canvasWidth_ = width;
   canvasHeight_ = height;
   emscripten_set_canvas_element_size(kCanvas, width, height);
-  // The scenes are laid out once: a resized or turned page shows the same design area.
-  if (launched_) {
-    engine_->director().fitFrameSize({static_cast<float>(width), static_cast<float>(height)});
-  }
+  if (shell_ && shell_->isOpen()) shell_->surfaceSize(width, height);
 }
 
 void WebGame::frame() {
   if (contextLost_) return;
   // The canvas follows the page's layout (a resize, a rotation, a zoom).
   resizeCanvas();
-  const double now = emscripten_get_now();
-  engine::Director& director = engine_->director();
-  const double interval = director.getAnimationInterval();
-  double dt = interval;
-  if (lastFrameMs_) {
-    dt = std::clamp((now - *lastFrameMs_) / 1000.0, 0.0, kLongestStep);
-    // Frames come at the display's interval give or take jitter: a step that close counts as
-    // exactly one interval, so timers stay exact to the frame, as on the desktop.
-    if (std::abs(dt - interval) < kFrameJitter) dt = interval;
+  shell_->frameAt(static_cast<std::int64_t>(emscripten_get_now() * 1e6));
+  if (!firstFrameShown_) {
+    firstFrameShown_ = true;
+    lumetide_first_frame();
   }
-  const bool first = !lastFrameMs_;
-  lastFrameMs_ = now;
-  director.mainLoop(dt);
-  renderer_->drawFrame(director.lastFrame(), director.getFrameTransform(),
-                       director.getBackgroundColor());
-  if (first) lumetide_first_frame();
-}
-
-engine::Vec2 WebGame::toDesign(double cssX, double cssY) const {
-  return engine_->director().convertFramePointToDesign(
-      {static_cast<float>(cssX * pixelRatio_), static_cast<float>(cssY * pixelRatio_)});
 }
 
 void WebGame::setVisible(bool visible) {
   if (visible == !hidden_) return;
   hidden_ = !visible;
   if (hidden_) {
-    engine_->touchDispatcher().cancelAllTouches();
-    application_->applicationDidEnterBackground();
-    audio_->setPageHidden(true);
+    shell_->pause();
+    if (audio_) audio_->setPageHidden(true);
     flushSaveToDisk();
   } else {
-    // The time away is no frame step.
-    lastFrameMs_.reset();
-    audio_->setPageHidden(false);
-    application_->applicationWillEnterForeground();
+    if (audio_) audio_->setPageHidden(false);
+    shell_->resume();
   }
 }
 
@@ -229,26 +194,26 @@ void WebGame::installInput() {
   // Every touch point the event changed, in CSS pixels of the canvas.
   const auto touch = [](int type, const EmscriptenTouchEvent* event, void*) -> EM_BOOL {
     WebGame& game = *g_game;
-    game.audio_->unlock();
-    engine::TouchDispatcher& touches = game.engine_->touchDispatcher();
+    if (game.audio_) game.audio_->unlock();
+    shell::GameShell& shell = *game.shell_;
     for (int i = 0; i < event->numTouches; ++i) {
       const EmscriptenTouchPoint& point = event->touches[i];
       if (!point.isChanged) continue;
       const int id = static_cast<int>(point.identifier);
-      const engine::Vec2 at =
-          game.toDesign(static_cast<double>(point.targetX), static_cast<double>(point.targetY));
+      const auto x = static_cast<float>(static_cast<double>(point.targetX) * game.pixelRatio_);
+      const auto y = static_cast<float>(static_cast<double>(point.targetY) * game.pixelRatio_);
       switch (type) {
         case EMSCRIPTEN_EVENT_TOUCHSTART:
-          if (!game.hidden_) touches.touchBegan(id, at);
+          shell.touchBegan(id, x, y);
           break;
         case EMSCRIPTEN_EVENT_TOUCHMOVE:
-          if (!game.hidden_) touches.touchMoved(id, at);
+          shell.touchMoved(id, x, y);
           break;
         case EMSCRIPTEN_EVENT_TOUCHEND:
-          if (!game.hidden_) touches.touchEnded(id, at);
+          shell.touchEnded(id, x, y);
           break;
         default:
-          touches.touchCancelled(id, at);
+          shell.touchCancelled(id, x, y);
           break;
       }
     }
@@ -265,23 +230,23 @@ void WebGame::installInput() {
   const auto mouse = [](int type, const EmscriptenMouseEvent* event, void*) -> EM_BOOL {
     WebGame& game = *g_game;
     if (event->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
-    game.audio_->unlock();
-    engine::TouchDispatcher& touches = game.engine_->touchDispatcher();
-    const engine::Vec2 at =
-        game.toDesign(static_cast<double>(event->targetX), static_cast<double>(event->targetY));
-    if (game.hidden_) return EM_TRUE;
+    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && !game.mouseDown_) return EM_FALSE;
+    if (game.audio_) game.audio_->unlock();
+    shell::GameShell& shell = *game.shell_;
+    const auto x = static_cast<float>(static_cast<double>(event->targetX) * game.pixelRatio_);
+    const auto y = static_cast<float>(static_cast<double>(event->targetY) * game.pixelRatio_);
     switch (type) {
       case EMSCRIPTEN_EVENT_MOUSEDOWN:
         game.mouseDown_ = true;
-        touches.touchBegan(kMouseTouch, at);
+        shell.touchBegan(kMouseTouch, x, y);
         break;
       case EMSCRIPTEN_EVENT_MOUSEMOVE:
-        if (game.mouseDown_) touches.touchMoved(kMouseTouch, at);
+        shell.touchMoved(kMouseTouch, x, y);
         break;
       case EMSCRIPTEN_EVENT_MOUSEUP:
         if (!game.mouseDown_) break;
         game.mouseDown_ = false;
-        touches.touchEnded(kMouseTouch, at);
+        shell.touchEnded(kMouseTouch, x, y);
         break;
       default:
         break;
@@ -294,18 +259,17 @@ void WebGame::installInput() {
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, mouse);
 
   // Escape is the phone's back key. Keys typed into the page's own fields are theirs.
-  emscripten_set_keydown_callback(
-      EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE,
-      [](int, const EmscriptenKeyboardEvent* event, void*) -> EM_BOOL {
-        WebGame& game = *g_game;
-        if (std::string_view(event->key) != "Escape" || game.hidden_) return EM_FALSE;
-        if (game.host_->pageDialogOpen()) return EM_FALSE;
-        game.audio_->unlock();
-        if (!game.host_->keyPressed(desktop::DesktopHost::Key::Escape)) {
-          game.engine_->touchDispatcher().backKeyPressed();
-        }
-        return EM_TRUE;
-      });
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE,
+                                  [](int, const EmscriptenKeyboardEvent* event, void*) -> EM_BOOL {
+                                    WebGame& game = *g_game;
+                                    if (std::string_view(event->key) != "Escape" || game.hidden_)
+                                      return EM_FALSE;
+                                    if (game.audio_) game.audio_->unlock();
+                                    if (game.backKeyFilter_ && game.backKeyFilter_())
+                                      return EM_TRUE;
+                                    game.shell_->backKeyPressed();
+                                    return EM_TRUE;
+                                  });
 
   emscripten_set_visibilitychange_callback(
       nullptr, EM_FALSE, [](int, const EmscriptenVisibilityChangeEvent* event, void*) -> EM_BOOL {
@@ -322,7 +286,7 @@ void WebGame::installInput() {
   emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE,
                                            [](int, const void*, void*) -> EM_BOOL {
                                              g_game->contextLost_ = true;
-                                             g_game->renderer_->forgetGpuObjects();
+                                             g_game->surface_->renderer().forgetGpuObjects();
                                              return EM_TRUE;
                                            });
   emscripten_set_webglcontextrestored_callback(
@@ -330,7 +294,8 @@ void WebGame::installInput() {
         WebGame& game = *g_game;
         game.contextLost_ = false;
         emscripten_webgl_make_context_current(game.context_);
-        game.engine_->notificationCenter().post(kComeToForeground);
+        game.surface_->renderer().surfaceRecreated();
+        game.shell_->engine().notificationCenter().post(kComeToForeground);
         return EM_TRUE;
       });
 }

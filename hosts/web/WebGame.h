@@ -1,66 +1,69 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "engine/base/Application.h"
 #include "engine/base/Geometry.h"
 
 namespace engine {
-class Engine;
 class GlesRenderer;
-}  // namespace engine
-class GameApplication;
-
-namespace desktop {
-class DesktopTapjoy;
+}
+namespace shell {
+class GameShell;
 }
 
 namespace web {
 
 class WebAudioEngine;
-class WebHost;
+class WebSurface;
 
-// The game in a web page: one frame per animation frame of the browser
-// (emscripten_set_main_loop), drawn with the GL ES 2 renderer on WebGL 1 into the canvas at its
-// CSS size times the device pixel ratio; every touch point (and its cancel), the mouse and the
-// keys (Escape as back) from emscripten's HTML5 events; a hidden page is the background, a shown
-// one the foreground. Everything runs on the page's main thread.
+// Makes the game's application once the shell's engine exists (see WebApplication).
+using WebApplicationFactory =
+    std::function<std::unique_ptr<engine::Application>(shell::GameShell& shell)>;
+
+// The browser's shell over the shared game shell: one frame per animation frame of the
+// browser (emscripten_set_main_loop), drawn with the GL ES 2 renderer on WebGL 1 into the
+// canvas at its CSS size times the device pixel ratio; every touch point (and its cancel), the
+// mouse and the keys (Escape as back) from emscripten's HTML5 events; a resized or turned page
+// re-sizes the canvas; a hidden page is the background, a shown one the foreground. Everything
+// runs on the page's main thread.
 class WebGame {
  public:
-  // Steps longer than this (a hidden tab, a stall) are cut, so actions never leap.
-  static constexpr double kLongestStep = 0.1;
-  // How far a frame's time may stray from the frame interval and still count as one interval.
-  static constexpr double kFrameJitter = 0.002;
-
   // Starts the game once; false (said in the page) when it cannot.
-  static bool start();
+  static bool start(WebApplicationFactory makeApplication);
 
   ~WebGame();
 
+  // The page's sound, for the host's dialogs.
+  WebAudioEngine& audio() { return *audio_; }
+  // Before Escape goes to the game: true when the host took it.
+  void setBackKeyFilter(std::function<bool()> filter) { backKeyFilter_ = std::move(filter); }
+
  private:
   WebGame();
-  bool launch();
+  bool launch(WebApplicationFactory makeApplication);
   void frame();
   void resizeCanvas();
-  engine::Vec2 toDesign(double cssX, double cssY) const;
   void installInput();
   void setVisible(bool visible);
 
-  std::unique_ptr<engine::Engine> engine_;
-  std::unique_ptr<WebAudioEngine> audio_;
-  std::unique_ptr<WebHost> host_;
-  std::unique_ptr<desktop::DesktopTapjoy> tapjoy_;
-  std::unique_ptr<GameApplication> application_;
-  std::unique_ptr<engine::GlesRenderer> renderer_;
+  std::unique_ptr<WebSurface> surface_;
+  std::unique_ptr<shell::GameShell> shell_;
+  WebAudioEngine* audio_ = nullptr;  // owned by the shell
+  std::function<bool()> backKeyFilter_;
   int context_ = 0;
   int canvasWidth_ = 0;
   int canvasHeight_ = 0;
   double pixelRatio_ = 1;
-  bool launched_ = false;
   bool hidden_ = false;
   bool contextLost_ = false;
   bool mouseDown_ = false;
-  std::optional<double> lastFrameMs_;
+  bool firstFrameShown_ = false;
 };
+
+// The shell started by WebGame::start, while the page lives.
+WebGame& webGame();
 
 }  // namespace web

@@ -7,7 +7,6 @@
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
 #include "hosts/desktop/host/ProcessLauncher.h"
-#include "server/TimeEncrypter.h"
 
 // The page's side, js/dialogs.js.
 extern "C" {
@@ -34,19 +33,6 @@ WebHost::Options WebHost::pageOptions() {
 
 WebHost::WebHost(engine::Engine& engine) : DesktopHost(engine, pageOptions()) {
   g_host = this;
-  // The time texts of the server's headers, made by the game as on the desktop.
-  setTimeTexts({[] {
-                  std::string out;
-                  return std::optional<std::string>(TimeEncrypter::GetCurrentDate(out));
-                },
-                [] {
-                  std::string out;
-                  return std::optional<std::string>(TimeEncrypter::GetEncBaseDate(out));
-                },
-                [](const char* text) {
-                  std::string out;
-                  return std::optional<std::string>(TimeEncrypter::GetEncryptDate(text, out));
-                }});
 }
 
 bool WebHost::pageDialogOpen() const {

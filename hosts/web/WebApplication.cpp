@@ -1,0 +1,64 @@
+#include "hosts/web/WebApplication.h"
+
+#include <emscripten/emscripten.h>
+
+#include "bridge/HostCallbacks.h"
+#include "hosts/shell/GameShell.h"
+#include "hosts/web/WebGame.h"
+#include "server/HttpConnection.h"
+#include "server/TimeEncrypter.h"
+#include "tapjoy/TapjoyCtrl.h"
+
+// clang-format off
+EM_JS(void, lumetide_game_left, (), {
+  if (Module.lumetideShowStop) {
+    Module.lumetideShowStop("ルメタイドを終了しました。\n続けるにはページを読み込み直してください。");
+  }
+});
+// clang-format on
+
+namespace web {
+
+WebApplication::WebApplication(shell::GameShell& shell)
+    : host_(shell.engine()), tapjoy_(shell.engine(), desktop::DesktopTapjoy::Options{}) {
+  // The page has no host of its own for the server's time texts: the game makes them.
+  host_.setTimeTexts({[] {
+                        std::string out;
+                        return std::optional<std::string>(TimeEncrypter::GetCurrentDate(out));
+                      },
+                      [] {
+                        std::string out;
+                        return std::optional<std::string>(TimeEncrypter::GetEncBaseDate(out));
+                      },
+                      [](const char* text) {
+                        std::string out;
+                        return std::optional<std::string>(TimeEncrypter::GetEncryptDate(text, out));
+                      }});
+  host_.attach();
+  tapjoy_.attach();
+  webGame().setBackKeyFilter([this] {
+    return host_.pageDialogOpen() || host_.keyPressed(desktop::DesktopHost::Key::Escape);
+  });
+  AppBase::HostCallbacks::setAppFinishedHandler([] {
+    emscripten_cancel_main_loop();
+    lumetide_game_left();
+  });
+}
+
+WebApplication::~WebApplication() {
+  AppBase::HostCallbacks::setAppFinishedHandler({});
+  webGame().setBackKeyFilter({});
+  TapjoyCtrl::purgeSharedInstance();
+  HttpConnection::resetSharedClient();
+  tapjoy_.detach();
+  host_.detach();
+}
+
+bool WebApplication::applicationDidFinishLaunching() {
+  const bool launched = game_.applicationDidFinishLaunching();
+  // Connects at once, as the phone does when the coin manager first runs.
+  if (launched) TapjoyCtrl::sharedInstance();
+  return launched;
+}
+
+}  // namespace web
