@@ -584,8 +584,8 @@ class Session : public std::enable_shared_from_this<Session> {
     const int status =
         text_ ? static_cast<int>(text_->result_int()) : static_cast<int>(file_->result_int());
     const double seconds = std::chrono::duration<double>(SteadyClock::now() - started_).count();
-    front_.metrics.request(endpoint_, outcome_, status, seconds);
     logLine({method_, path_, status, outcome_, deviceHash_, seconds * 1000});
+    front_.metrics.request(endpoint_, outcome_, status, seconds);
     text_.reset();
     file_.reset();
     if (busy_) {

@@ -29,8 +29,10 @@ std::string readFile(const std::string& path) {
 CoinServerProcess::CoinServerProcess(Options options) : options_(std::move(options)) {
   char pattern[] = "/tmp/lumetide-coin-XXXXXX";
   folder_ = mkdtemp(pattern);
-  std::string shipped =
-      readFile(LUMETIDE_SOURCE_DIR "/coin-server/config/lumetide-coin-server.json");
+  std::string shipped = readFile(
+      options_.baseConfig.empty()
+          ? std::string(LUMETIDE_SOURCE_DIR "/coin-server/config/lumetide-coin-server.json")
+          : options_.baseConfig);
   // Members given first win: RapidJSON's FindMember takes the first of a name.
   if (!options_.configPatch.empty()) {
     shipped = "{" + options_.configPatch + "," + shipped.substr(shipped.find('{') + 1);

@@ -20,6 +20,8 @@ class CoinServerProcess {
     // Started with --development, which the shipped development key needs.
     bool development = true;
     std::vector<std::string> extraArguments = {};
+    // The configuration the patch goes in front of: the development one unless given.
+    std::string baseConfig = {};
   };
   explicit CoinServerProcess(Options options);
   CoinServerProcess() : CoinServerProcess(Options{}) {}

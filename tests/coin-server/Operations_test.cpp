@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <rapidjson/document.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
+#include "coin-server/CoinService.h"
 #include "protocol/Protocol.h"
 #include "tests/coin-server/CoinServerProcess.h"
 #include "tests/coin-server/PgCluster.h"
@@ -72,7 +76,45 @@ TEST(CoinServerKeys, TheDevelopmentKeyOnlyWithTheDevelopmentFlag) {
       EXPECT_NE(server.log().find(c.says), std::string::npos) << c.what << server.log();
     }
   }
+  // The deployment's configuration has no key until the operator gives one.
+  for (const bool keyGiven : {false, true}) {
+    CoinServerProcess::Options options{
+        "sqlite",
+        keyGiven ? "\"store_public_key_file\": \"" + folder + "/store.pem\"" : std::string(),
+        {}};
+    options.development = false;
+    options.baseConfig = LUMETIDE_SOURCE_DIR "/coin-server/deploy/lumetide-coin-server.json";
+    CoinServerProcess server(options);
+    EXPECT_EQ(server.start(), keyGiven) << server.log();
+    if (!keyGiven) {
+      EXPECT_NE(server.log().find("no store key"), std::string::npos) << server.log();
+    }
+  }
   fs::remove_all(folder);
+}
+
+// The deployment's configuration differs from the development one in where and how it runs
+// only: the game's rules are the same.
+TEST(CoinServerKeys, TheDeploymentConfigurationPaysAsTheDevelopmentOne) {
+  rapidjson::Document dev, deploy;
+  dev.Parse(readFile(LUMETIDE_SOURCE_DIR "/coin-server/config/lumetide-coin-server.json").c_str());
+  deploy.Parse(
+      readFile(LUMETIDE_SOURCE_DIR "/coin-server/deploy/lumetide-coin-server.json").c_str());
+  ASSERT_TRUE(dev.IsObject() && deploy.IsObject());
+  const std::set<std::string> running = {
+      "listen",     "db",   "db_connections",       "db_timeout_ms",         "clock_window_seconds",
+      "clock_zone", "http", "store_public_key_pem", "store_public_key_file", "sequence_keep_days"};
+  for (const auto* a : {&dev, &deploy}) {
+    const auto* b = a == &dev ? &deploy : &dev;
+    for (const auto& m : a->GetObject()) {
+      const std::string name = m.name.GetString();
+      if (running.count(name)) continue;
+      const auto other = b->FindMember(m.name);
+      EXPECT_TRUE(other != b->MemberEnd() && other->value == m.value) << name;
+    }
+  }
+  EXPECT_FALSE(deploy.HasMember("store_public_key_pem"));
+  EXPECT_FALSE(deploy.HasMember("store_public_key_file"));
 }
 
 struct Raw {
@@ -264,6 +306,71 @@ TEST(CoinServerReadiness, ReadyzAndRequestsFollowPostgresql) {
   ASSERT_TRUE(cluster->resume());
   EXPECT_LT(secondsUntil(port, "/readyz", 200), 1.0);
   EXPECT_EQ(postForm(port, query, d, form).status, 200) << server.log();
+}
+
+}  // namespace
+}  // namespace coin::testing
+
+namespace coin::testing {
+namespace {
+
+std::string run(const std::string& command, int& status) {
+  FILE* out = popen(command.c_str(), "r");
+  std::string text;
+  char buffer[256];
+  while (out && std::fgets(buffer, sizeof buffer, out)) text += buffer;
+  status = out ? pclose(out) : -1;
+  return text;
+}
+
+// A copy taken while the server runs holds what it had credited.
+TEST(CoinServerBackup, AnOnlineCopyOfTheSqliteDatabase) {
+  CoinServerProcess server({"sqlite", {}, {}});
+  ASSERT_TRUE(server.start()) << server.log();
+  Device d;
+  ASSERT_EQ(postForm(server.port(), std::string(protocol::kQueryPointPath), d,
+                     {{"amount", "10"},
+                      {"event", "動画視聴完了"},
+                      {"r-valid", protocol::requestSignature(d.did, "10")}})
+                .status,
+            200);
+  // What the operator's scraper and log reader see of it.
+  httplib::Client scraper("127.0.0.1", server.port());
+  const auto metrics = scraper.Get("/metrics");
+  ASSERT_TRUE(metrics);
+  EXPECT_EQ(metrics->status, 200);
+  for (const char* line :
+       {"lumetide_requests_total{endpoint=\"querypnt\",outcome=\"applied\"} 1\n",
+        "lumetide_credits_total{endpoint=\"querypnt\"} 1\n", "lumetide_database_ready 1\n",
+        "lumetide_request_seconds_count{endpoint=\"querypnt\"} 1\n"}) {
+    EXPECT_NE(metrics->body.find(line), std::string::npos) << line << metrics->body;
+  }
+  const std::string log = server.log();
+  EXPECT_NE(
+      log.find("\"outcome\":\"applied\",\"device\":\"" + CoinService::deviceHash(d.did) + "\""),
+      std::string::npos)
+      << log;
+  EXPECT_EQ(log.find(d.did), std::string::npos);
+  const std::string copy = server.folder() + "/copy.db";
+  // Our own paths, none holding a quote.
+  int status = 0;
+  const std::string said =
+      run(std::string(LUMETIDE_COIN_SERVER) + " admin --config '" + server.configPath() +
+              "' --db '" + server.dbUrl() + "' backup '" + copy + "'",
+          status);
+  EXPECT_EQ(status, 0) << said;
+  const std::string ledger =
+      run(std::string(LUMETIDE_COIN_SERVER) + " admin --config '" + server.configPath() +
+              "' --db 'sqlite:" + copy + "' --device " + d.did,
+          status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(ledger.find("balance 10\n"), std::string::npos) << ledger;
+  const std::string refused =
+      run(std::string(LUMETIDE_COIN_SERVER) + " admin --config '" + server.configPath() +
+              "' --db memory: backup '" + copy + "x' 2>&1",
+          status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(refused.find("pg_dump"), std::string::npos) << refused;
 }
 
 }  // namespace
