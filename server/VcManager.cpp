@@ -31,8 +31,7 @@ constexpr const char* kBusyMessage =
 constexpr const char* kCannotConnect =
     "サーバーに接続できません。\nしばらく経ってからお試しください。";
 constexpr const char* kNotEnoughCoins = "コインが足りません。";
-constexpr const char* kNotAccepted =
-    "ただいま受け付けできません。\nしばらく経ってからお試しください。";
+constexpr const char* kNotAccepted = "ただいま受け付けできません。\n時間をおいてお試しください。";
 constexpr const char* kUnavailable = "現在ご利用できません。\nしばらく経ってから再度お試し下さい。";
 constexpr const char* kPurchased = "購入処理が完了しました。";
 constexpr const char* kNotPurchased = "購入できません。";

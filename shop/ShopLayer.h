@@ -27,8 +27,7 @@ class ShopLayer : public PopupLayer {
   static constexpr const char* kCannotConnect =
       "サーバーに接続できません。\nしばらく経ってからお試しください。";
   // Shown when the bonus's price changed on the server since the shop read it.
-  static constexpr const char* kPriceChanged =
-      "ボーナスの価格が変わりました。\n新しい価格は %dcoin です。";
+  static constexpr const char* kPriceChanged = "価格が変わりました。\nボーナスは %dcoin です。";
 
   static std::shared_ptr<ShopLayer> create();
 

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The price is read again and shown; the player decides anew.
                       Refusal{"a price changed since the launch",
                               [](CoinGame& g) { g.changeServerParameter("BonusPrice", 100, 60); },
-                              "ボーナスの価格が変わりました。\n新しい価格は 60coin です。", 100},
+                              "価格が変わりました。\nボーナスは 60coin です。", 100},
                       Refusal{"a server out of reach", [](CoinGame& g) { g.server.terminate(); },
                               shop_test::kCannotConnect, -1}),
     [](const auto& param) { return std::to_string(param.index); });
