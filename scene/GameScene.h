@@ -149,6 +149,15 @@ class GameScene : public engine::Layer {
   void startBonus();
   std::weak_ptr<GameScene> weakSelf();
 
+  // Timings more than one part of the scene keeps to.
+  // The share button's hidden phase, from the scene's start and again after each share.
+  static constexpr int kShareHiddenSeconds = 50;
+  // From the reason for an interstitial to its showing.
+  static constexpr float kInterstitialDelay = 0.1f;
+  static constexpr int kRechargeSeconds = 3600;
+  // The furthest ahead a charge is ready in play: the third used right after the other two.
+  static constexpr int kLongestRecharge = kRechargeSeconds * SaveKeys::kExpUpCharges;
+
   int stageNo_ = 0;
   // A side screen (menu, share, review, diary, help, shops) holds the scene until its close; an
   // interstitial closing meanwhile must not let the per-frame decision run under it.
