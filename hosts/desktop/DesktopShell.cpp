@@ -7,7 +7,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,7 +20,10 @@
 #include "engine/director/Director.h"
 #include "engine/media/RecordingAudioEngine.h"
 #include "engine/media/SdlMixerAudioEngine.h"
+#include "engine/storage/SettingsStore.h"
 #include "engine/storage/UserSettings.h"
+#include "hosts/desktop/InstalledLayout.h"
+#include "hosts/desktop/OwnCoinServer.h"
 #include "hosts/desktop/WindowPlacement.h"
 #include "hosts/shell/GameShell.h"
 
@@ -145,9 +150,35 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
 
 }  // namespace
 
-int runDesktop(const DesktopOptions& options, const ApplicationFactory& makeApplication) {
-  if (!options.saveDir.empty()) {
-    setenv(kSaveDirVariable, options.saveDir.c_str(), 1);
+int runDesktop(const DesktopOptions& given, const ApplicationFactory& makeApplication) {
+  if (!given.saveDir.empty()) {
+    setenv(kSaveDirVariable, given.saveDir.c_str(), 1);
+  }
+  const std::filesystem::path dataRoot =
+      !given.dataDir.empty() ? std::filesystem::path(given.dataDir)
+                             : InstalledLayout::dataRoot(engine::ResourcePaths::executableFolder())
+                                   .value_or(engine::ResourcePaths::defaultDataRoot());
+  // An installed game has its own store key and, unless told a server, starts its own.
+  DesktopOptions options = given;
+  OwnCoinServer ownServer;
+  if (InstalledLayout::isInstalled(dataRoot)) {
+    if (options.storeKey.empty())
+      options.storeKey = (dataRoot / InstalledLayout::kStoreKey).string();
+    const std::filesystem::path program =
+        engine::ResourcePaths::executableFolder() / InstalledLayout::kServerProgram;
+    std::error_code exists;
+    if (options.server.empty() && std::filesystem::is_regular_file(program, exists)) {
+      const std::filesystem::path saveFolder =
+          options.saveDir.empty()
+              ? engine::SettingsStore::defaultSaveFolder(kSaveDirVariable, kSaveFolderName)
+              : std::filesystem::path(options.saveDir);
+      std::string error;
+      if (ownServer.start(program, dataRoot / InstalledLayout::kServerConfig, saveFolder, error)) {
+        options.server = ownServer.url();
+      } else {
+        std::fprintf(stderr, "lumetide: %s; the game goes on without coins\n", error.c_str());
+      }
+    }
   }
 
   bool quit = false;
@@ -155,8 +186,7 @@ int runDesktop(const DesktopOptions& options, const ApplicationFactory& makeAppl
   EventFilter filter;
   std::optional<DesktopContext> context;
   shell::ShellSetup setup;
-  setup.dataRoot = options.dataDir.empty() ? engine::ResourcePaths::defaultDataRoot()
-                                           : std::filesystem::path(options.dataDir);
+  setup.dataRoot = dataRoot;
   setup.server = options.server;
   setup.audio = [&](const engine::ResourcePaths& paths) -> std::unique_ptr<engine::AudioEngine> {
     if (options.headless || options.mute) {

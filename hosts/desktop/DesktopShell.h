@@ -37,6 +37,8 @@ using ApplicationFactory =
 
 // Runs `lumetide` as the options say: a window, or headless frames; then the screenshot.
 // Returns the process's exit code.
-int runDesktop(const DesktopOptions& options, const ApplicationFactory& makeApplication);
+// An installed game (see InstalledLayout) uses its installed store key and, without --server,
+// starts its own coin server for the run.
+int runDesktop(const DesktopOptions& given, const ApplicationFactory& makeApplication);
 
 }  // namespace desktop
