@@ -379,6 +379,12 @@ public final class PhoneGameTest {
     frames(1);
     check(countStartingWith("showMessageBox(\"command\", \"EXIT\")") == boxes + 1,
         "on the main screen too the back key reaches the host's exit dialog");
+    // Frame times at the two ends of the host's clock are steps like any other (a sanitized run
+    // stops on an overflow), and the game draws on after them.
+    H.nativeOnDrawFrame(Long.MIN_VALUE);
+    H.nativeOnDrawFrame(Long.MAX_VALUE);
+    frames(2);
+    check(inked(EglSurface.readPixels()), "frame times from one end of the clock to the other");
 
     if (!failures.isEmpty()) System.out.println("host calls: " + H.calls);
     EglSurface.destroy();
