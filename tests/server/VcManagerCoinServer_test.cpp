@@ -1,6 +1,10 @@
 // VcManager against the real coin server on loopback, with its own database per test.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
+#include "bridge/NativeBridge.h"
 #include "tests/coin-server/CoinServerProcess.h"
 #include "tests/engine/net/LoopbackHttpServer.h"
 #include "tests/server/ServerTestSupport.h"
@@ -96,6 +100,39 @@ TEST_F(VcManagerCoinServerTest, EarnsSpendsAndIsRefusedAnOverdraft) {
   EXPECT_EQ(changes, 3);
   EXPECT_EQ(alerts(), 0u) << "the callers decide what to show";
   EXPECT_EQ(vc().ConnectionsAlive(), 0u) << "every connection was disposed of";
+}
+
+TEST_F(VcManagerCoinServerTest, EachAnswerIsToldApartFromAFailureToConnect) {
+  using Outcome = VcManager::CurrencyOutcome;
+  struct Case {
+    int amount;
+    const char* event;
+    Outcome outcome;
+    int change;
+  };
+  const Case cases[] = {
+      {10, "動画視聴完了", Outcome::Applied, 10},
+      {5, "動画視聴完了", Outcome::PriceChanged, 0},
+      {-100, "ボーナス使用", Outcome::Insufficient, 0},
+      {-60, "ボーナス使用", Outcome::PriceChanged, 0},
+      {10, "ただ", Outcome::Refused, 0},
+  };
+  for (const Case& c : cases) {
+    nextTimeTexts();
+    std::optional<std::pair<int, Outcome>> heard;
+    vc().ReportCurrency(c.amount, c.event,
+                        [&](int change, Outcome outcome) { heard.emplace(change, outcome); });
+    ASSERT_TRUE(runUntil([&] { return heard.has_value(); })) << c.event;
+    EXPECT_EQ(heard->second, c.outcome) << c.amount << " " << c.event;
+    EXPECT_EQ(heard->first, c.change) << c.amount << " " << c.event;
+    EXPECT_STRNE(VcManager::RefusalText(heard->second), kCannotConnect);
+  }
+  // A server that refuses the launch's request (no device id) is no broken connection.
+  host().setText("getDeviceIdentifire", "");
+  AppBase::NativeBridge::resetSharedInstance();
+  nextTimeTexts();
+  vc().QueryServerParam({});
+  EXPECT_EQ(waitForAlert(0), VcManager::RefusalText(Outcome::Refused));
 }
 
 TEST_F(VcManagerCoinServerTest, APurchaseCreditsItsPackOnce) {
