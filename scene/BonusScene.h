@@ -9,6 +9,7 @@
 #include "engine/nodes/Scene.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/text/Label.h"
+#include "protocol/Earnings.h"
 #include "scene/BackgroundLayer.h"
 #include "scene/CharacterLayer.h"
 #include "scene/FoodLayer.h"
@@ -19,7 +20,7 @@
 class BonusScene : public engine::Layer {
  public:
   static constexpr int kFeedingSeconds = 20;
-  static constexpr std::int64_t kVideoOfferAfter = 14400;
+  static constexpr std::int64_t kVideoOfferAfter = protocol::kMovieBonusGateSeconds;
   static constexpr double kBannerMove = 2.0;
   static constexpr double kBannerPause = 0.5;
   static constexpr int kFoodTag = FoodLayer::kFirstSlotTag;

@@ -7,6 +7,7 @@
 #include "engine/nodes/MenuItem.h"
 #include "engine/notifications/NotificationCenter.h"
 #include "engine/text/Label.h"
+#include "protocol/Earnings.h"
 #include "scene/TimeRecovery.h"
 
 // The main screen's rewarded-video button. A tap asks the main scene for the video offer; once a
@@ -18,7 +19,8 @@ class MovieAdButton : public engine::Layer {
   static constexpr int kItemTag = 20;
   static constexpr int kCaptionTag = 30;
   static constexpr int kTimerNo = 10;
-  static constexpr int kCoolDown = 600;
+  // The coin server pays a video through this gate once per this spacing.
+  static constexpr int kCoolDown = static_cast<int>(protocol::kMovieButtonGateSeconds);
 
   static std::shared_ptr<MovieAdButton> create();
   ~MovieAdButton() override;
