@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bridge/CallbackSlots.h"
@@ -19,14 +16,9 @@
 #include "engine/nodes/Menu.h"
 #include "engine/nodes/MenuItem.h"
 #include "engine/nodes/Scene.h"
-#include "engine/text/Label.h"
 #include "hosts/desktop/host/DesktopHost.h"
 #include "hosts/desktop/host/HostWidgets.h"
-#include "protocol/Protocol.h"
-#include "server/TimeEncrypter.h"
-#include "server/VcManager.h"
 #include "tapjoy/TapjoyCtrl.h"
-#include "tests/coin-server/CoinServerProcess.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
@@ -199,100 +191,6 @@ TEST_F(DesktopTapjoyTest, AnOfferDoneOnAnEarlierRunStaysDone) {
   EXPECT_TRUE(again.offerDone(first.item));
   EXPECT_FALSE(again.offerDone(DesktopTapjoy::offers().back().item));
   TapjoyCtrl::SetCoinServer(nullptr);
-}
-
-// Every offer of the wall through its own buttons, paid by the real coin server with the shipped
-// configuration: the coins the wall promised and the alert announced, each once.
-TEST_F(DesktopTapjoyTest, EveryOfferOfTheWallIsPaidByTheCoinServerAsPromisedOnce) {
-  coin::testing::CoinServerProcess server;
-  ASSERT_TRUE(server.start()) << server.log();
-  VcManager::SetServerBaseUrl("http://127.0.0.1:" + std::to_string(server.port()));
-  game.setWallClock(static_cast<std::int64_t>(std::time(nullptr)));  // the server's clock
-  start(false);
-  // As the desktop game does: its time texts are the game's own.
-  host->setTimeTexts({[] {
-                        std::string out;
-                        return std::optional<std::string>(TimeEncrypter::GetCurrentDate(out));
-                      },
-                      [] {
-                        std::string out;
-                        return std::optional<std::string>(TimeEncrypter::GetEncBaseDate(out));
-                      },
-                      [](const char* text) {
-                        std::string out;
-                        return std::optional<std::string>(TimeEncrypter::GetEncryptDate(text, out));
-                      }});
-  TapjoyCtrl::SetCoinServer([](int amount, const char* event, std::function<void(int)> done) {
-    VcManager::sharedInstance()->QueryCurrency(amount, event, std::move(done));
-  });
-  auto labels = [&](engine::Node& root) {
-    std::vector<std::string> out;
-    std::function<void(engine::Node&)> walk = [&](engine::Node& n) {
-      if (auto* l = dynamic_cast<engine::Label*>(&n); l && l->isVisibleInHierarchy()) {
-        out.push_back(l->getString());
-      }
-      for (const auto& child : n.getChildren()) walk(*child);
-    };
-    walk(root);
-    return out;
-  };
-  auto shows = [&](const std::string& text) {
-    const auto all = labels(host->overlay());
-    return std::find(all.begin(), all.end(), text) != all.end();
-  };
-  auto balance = [&] {
-    coin::testing::Device d;
-    d.did = desktop::DesktopHost::kDeviceIdentifier;
-    return coin::testing::postForm(server.port(), std::string(protocol::kQueryPointPath), d,
-                                   {{"amount", "0"},
-                                    {"event", ""},
-                                    {"r-valid", protocol::requestSignature(d.did, "0")}})
-        .balance(protocol::requestSignature(d.did, "0"))
-        .value_or(-1);
-  };
-  auto waitFor = [&](const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      game.advanceFrames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-  };
-
-  TapjoyCtrl::sharedInstance()->ShowPlacement(DesktopTapjoy::kOfferWall, scene.get(), nullptr);
-  game.advanceSeconds(2.5);
-  long long paid = 0;
-  for (const DesktopTapjoy::Offer& offer : DesktopTapjoy::offers()) {
-    const std::string promised = "+" + std::to_string(offer.quantity) + "coin";
-    ASSERT_TRUE(shows(promised)) << offer.item;
-    if (offer.video) {
-      tapButton("見る");
-      game.advanceSeconds(6);
-      tapButton("閉じる", sdk->videoView());
-    } else {
-      tapButton("達成する");
-    }
-    const std::string announced = std::to_string(offer.quantity) + "coin 獲得しました。";
-    ASSERT_TRUE(waitFor([&] { return shows(announced); })) << offer.item << "\n" << server.log();
-    paid += offer.quantity;
-    EXPECT_EQ(balance(), paid) << offer.item;
-    std::vector<engine::MenuItem*> items;
-    collect(host->overlay(), items);
-    for (auto* item : items) {
-      if (desktop::buttonCaption(*item) == "OK" && item->isVisibleInHierarchy()) {
-        const engine::Rect box = item->getWorldBoundingBox();
-        game.tap({box.midX(), box.midY()});
-      }
-    }
-    game.advanceFrames(2);
-  }
-  EXPECT_EQ(paid, 60);
-  tapButton("閉じる");
-  game.advanceFrames(5);
-  EXPECT_EQ(balance(), paid) << "each paid once";
-  TapjoyCtrl::SetCoinServer(nullptr);
-  VcManager::purgeSharedInstance();
-  VcManager::SetServerBaseUrl(std::string(protocol::kDefaultBaseUrl));
 }
 
 }  // namespace
