@@ -432,7 +432,9 @@ class Session : public std::enable_shared_from_this<Session> {
     front_.busy.fetch_add(1);
     busy_ = true;
     auto& req = parser_->get();
-    keepAlive_ = req.keep_alive();
+    // The last request a connection may make is told so, rather than finding it closed.
+    keepAlive_ = req.keep_alive() && served_ + 1 < front_.limits.keepAliveMaxRequests &&
+                 !front_.stopping.load();
     const std::string_view target(req.target().data(), req.target().size());
     const std::string_view path = target.substr(0, target.find('?'));
     const auto method = req.method();
