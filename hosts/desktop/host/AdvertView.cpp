@@ -18,6 +18,8 @@ constexpr float kCardWidth = 700;
 constexpr float kCardHeight = 560;
 constexpr float kVideoCardHeight = 860;
 constexpr const char* kClipPicture = "background/title.jpg";
+constexpr const char* kCompanionPicture = "character/character_01_1.png";
+constexpr float kCompanionHeight = 110;
 
 }  // namespace
 
@@ -62,8 +64,19 @@ void AdvertView::build(const std::string& title) {
   note->setPosition(cx, top - 20 - noteHeight / 2);
   card->addChild(note, 2, kNoteTag);
 
+  // The pause between screens has the creature's first form keeping the player company.
+  if (kind_ == Kind::Interstitial && engine::fileUtils().exists(kCompanionPicture)) {
+    auto companion = engine::Sprite::create(kCompanionPicture);
+    const float side = companion->getContentSize().height;
+    if (side > 0) {
+      companion->setScale(kCompanionHeight / side);
+      companion->setPosition(cx, 245);
+      card->addChild(companion, 2);
+    }
+  }
+
   auto countdown = makeLabel("", 28, 0, engine::TextHAlignment::Center, HostColors::kSoftText);
-  countdown->setPosition(cx, 170);
+  countdown->setPosition(cx, 160);
   card->addChild(countdown, 2, kCountdownTag);
   countdown_ = countdown.get();
 
