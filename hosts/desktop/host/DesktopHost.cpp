@@ -1,9 +1,10 @@
+// The desktop host's own business: its attachment, the dialogs' bookkeeping, the device data,
+// the alerts and the name input, the keys. The store, the pages and adverts, the shares and the
+// notifications are in DesktopHost{Store,Pages,Shares,Notifications}.cpp.
 #include "hosts/desktop/host/DesktopHost.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <system_error>
@@ -13,18 +14,14 @@
 #include "bridge/HostCallbacks.h"
 #include "bridge/NativeBridge.h"
 #include "bridge/Sha1.h"
-#include "engine/actions/Actions.h"
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
-#include "engine/content/FileUtils.h"
 #include "engine/director/Director.h"
-#include "engine/nodes/LayerColor.h"
 #include "engine/nodes/MenuItem.h"
-#include "engine/nodes/Sprite.h"
 #include "hosts/desktop/host/AdvertAreas.h"
-#include "hosts/desktop/host/AdvertView.h"
 #include "hosts/desktop/host/BusyIndicatorView.h"
+#include "hosts/desktop/host/DesktopHostParts.h"
 #include "hosts/desktop/host/HostPanel.h"
 #include "hosts/desktop/host/HostWidgets.h"
 #include "hosts/desktop/host/NameInputView.h"
@@ -33,27 +30,9 @@
 namespace desktop {
 namespace {
 
-constexpr std::string_view kTag = "DesktopHost";
-constexpr const char* kCancel = "キャンセル";
-constexpr const char* kOk = "OK";
-constexpr const char* kCopy = "コピー";
+using namespace host_parts;
 constexpr int kAdvertsZ = 10;
-// Notices lie over every dialog.
-constexpr int kToastZ = 100000;
-constexpr int kExternalBrowserMode = 1;
-constexpr int kInquiryMode = 2;
-constexpr const char* kPromotionTitle = "おすすめアプリ";
 constexpr float kNotificationCheckInterval = 1;
-constexpr const char* kCancelledError = "USER_CANCELED";
-constexpr const char* kUnavailableError = "ITEM_UNAVAILABLE";
-
-std::optional<std::string> optionalText(const char* text) {
-  return text ? std::optional<std::string>(text) : std::nullopt;
-}
-
-void logInfo(const std::string& line) {
-  engine::log(engine::LogLevel::Info, kTag, line);
-}
 
 }  // namespace
 
@@ -319,52 +298,6 @@ void DesktopHost::showNameInput(const char* defaultText, const char* prompt) {
   setTextInput(true);
 }
 
-void DesktopHost::showBrowserView(const char* url, int mode) {
-  const std::string address = url ? url : "";
-  auto closed = [this] { answerLater([] { AppBase::HostCallbacks::onWebViewResult(nullptr); }); };
-  // Mode 1 (the limited shop's pages when the server says so) goes straight to the system
-  // browser; the game hears that the view closed, as it does once a player leaves it.
-  if (mode == kExternalBrowserMode && isOpenableUrl(address) && openInBrowser(address)) {
-    showToast("ブラウザでページを開きました");
-    closed();
-    return;
-  }
-  presentBrowser(address, mode == kInquiryMode ? "お問い合わせ" : "ページを開く", std::nullopt,
-                 std::move(closed));
-}
-
-void DesktopHost::presentBrowser(const std::string& address, const std::string& title,
-                                 const std::optional<std::string>& note,
-                                 std::function<void()> closed) {
-  std::vector<HostPanel::Button> buttons;
-  if (isOpenableUrl(address)) {
-    buttons.push_back({"ブラウザで開く", [this, address] {
-                         if (openInBrowser(address)) showToast("ブラウザでページを開きました");
-                       }});
-  }
-  buttons.push_back({"閉じる",
-                     [this, closed = std::move(closed)] {
-                       dismiss(Dialog::Browser);
-                       if (closed) closed();
-                     },
-                     true});
-  std::string message = address.empty() ? "（アドレスがありません）" : address;
-  if (note) message = *note + "\n\n" + message;
-  present(Dialog::Browser, HostPanel::create(title, message, std::move(buttons)));
-}
-
-bool DesktopHost::openInBrowser(const std::string& url) {
-  if (!isOpenableUrl(url)) {
-    engine::log(engine::LogLevel::Warning, kTag, "Not opened: only http and https addresses are");
-    return false;
-  }
-  if (!options_.launcher || !options_.launcher({"xdg-open", url})) {
-    engine::log(engine::LogLevel::Warning, kTag, "The system browser could not be started");
-    return false;
-  }
-  return true;
-}
-
 void DesktopHost::showMessageBox(std::string_view message, std::string_view title) {
   if (message == "EXIT" && title == "command") {
     present(Dialog::MessageBox,
@@ -382,383 +315,6 @@ void DesktopHost::showMessageBox(std::string_view message, std::string_view titl
           HostPanel::create(title.empty() ? std::nullopt : std::optional<std::string>(title),
                             std::string(message),
                             {{kOk, [this] { dismiss(Dialog::MessageBox); }, true}}));
-}
-
-// --- store
-
-std::optional<AppBase::Host::StringMap> DesktopHost::getProduct(const char* productId) {
-  return store_.productRecord(productId ? productId : "");
-}
-
-void DesktopHost::queryProducts(const std::vector<std::string>&) {
-  // Once a run, as a phone's store does at start: purchases charged but never completed are
-  // reported again, so that the game can finish them.
-  std::vector<StringMap> uncompleted;
-  if (!reportedUncompleted_) uncompleted = store_.uncompletedPurchases();
-  reportedUncompleted_ = true;
-  answerLater([uncompleted] {
-    AppBase::HostCallbacks::onProductsResult(1);
-    for (const StringMap& record : uncompleted) {
-      AppBase::HostCallbacks::onPurchaseResult(0, &record);
-    }
-  });
-}
-
-void DesktopHost::verifyProduct(const char*) {
-  answerLater(
-      [] { AppBase::HostCallbacks::onVerifyResult(0, static_cast<const StringMap*>(nullptr)); });
-}
-
-void DesktopHost::beginPurchase(const char* productId, const char* seqId) {
-  const std::string id = productId ? productId : "";
-  const std::string seq = seqId ? seqId : "";
-  const StoreCatalog::Product* product = store_.find(id);
-  if (!product) {
-    answerLater([id, seq] {
-      const StringMap report = {{"ProductId", id}, {"SeqId", seq}, {"Error", kUnavailableError}};
-      AppBase::HostCallbacks::onPurchaseResult(2, &report);
-    });
-    return;
-  }
-  const StoreCatalog::Product chosen = *product;
-  const std::string message = "「" + chosen.name + "」を " + StoreCatalog::priceText(chosen.yen) +
-                              " で購入しますか？\n（デスクトップ版のため無料です）";
-  present(Dialog::Store,
-          HostPanel::create(
-              "購入の確認", message,
-              {{kCancel,
-                [this, id, seq] {
-                  dismiss(Dialog::Store);
-                  answerLater([id, seq] {
-                    const StringMap report = {
-                        {"ProductId", id}, {"SeqId", seq}, {"Error", kCancelledError}};
-                    AppBase::HostCallbacks::onPurchaseResult(1, &report);
-                  });
-                }},
-               {"購入する",
-                [this, chosen, id, seq] {
-                  dismiss(Dialog::Store);
-                  auto report = store_.charge(chosen, seq, localTimeText());
-                  if (!report) {
-                    answerLater([id, seq] {
-                      const StringMap failed = {
-                          {"ProductId", id}, {"SeqId", seq}, {"Error", kUnavailableError}};
-                      AppBase::HostCallbacks::onPurchaseResult(2, &failed);
-                    });
-                    return;
-                  }
-                  if (options_.quitAfterCharge) {
-                    logInfo("Charged; closing before the game hears of it");
-                    answerLater([] { AppBase::HostCallbacks::nativeAppFinished(); });
-                    return;
-                  }
-                  answerLater([report = std::move(*report)] {
-                    AppBase::HostCallbacks::onPurchaseResult(0, &report);
-                  });
-                },
-                true}}));
-}
-
-void DesktopHost::beginRestore() {
-  const std::vector<StringMap> found = store_.uncompletedPurchases();
-  answerLater([found] {
-    for (StringMap record : found) {
-      // The map's own "Result" wins over the report code: it must say "restored".
-      record.insert_or_assign("Result", std::string("3"));
-      AppBase::HostCallbacks::onPurchaseResult(3, &record);
-    }
-    AppBase::HostCallbacks::onPurchaseResult(4, static_cast<const StringMap*>(nullptr));
-  });
-}
-
-bool DesktopHost::canMakePurchase() {
-  return true;
-}
-
-void DesktopHost::completePurchase(const char* receipt, const char*) {
-  if (receipt && store_.complete(receipt)) logInfo("A purchase was completed");
-}
-
-std::optional<AppBase::Host::StringMap> DesktopHost::getPurchase(const char* productId) {
-  return store_.uncompletedPurchase(productId ? productId : "");
-}
-
-void DesktopHost::trackLog(const char* event, const StringMap& params) {
-  // The event and its keys only: values carry identifiers and server bodies.
-  std::string keys;
-  for (const auto& entry : params) keys += (keys.empty() ? "" : ", ") + entry.first;
-  engine::log(engine::LogLevel::Debug, kTag,
-              "trackLog " + std::string(event ? event : "") + " [" + keys + "]");
-}
-
-// --- adverts
-
-void DesktopHost::initAds() {}
-
-void DesktopHost::showBannerAd(bool show) {
-  adverts_->showBanner(show);
-}
-void DesktopHost::showRectangleAd(bool show) {
-  adverts_->showRectangle(show);
-}
-void DesktopHost::showNativeAd(bool show) {
-  adverts_->showNative(show);
-}
-
-void DesktopHost::showAdvert(int kind, const std::string& title, std::function<void(bool)> closed) {
-  const auto advertKind = static_cast<AdvertView::Kind>(kind);
-  const double seconds =
-      advertKind == AdvertView::Kind::Video ? options_.videoSeconds : options_.interstitialSeconds;
-  present(Dialog::Advert, AdvertView::create(advertKind, title, seconds,
-                                             [this, closed = std::move(closed)](bool completed) {
-                                               dismiss(Dialog::Advert);
-                                               closed(completed);
-                                             }));
-}
-
-void DesktopHost::showInterstitial() {
-  showAdvert(static_cast<int>(AdvertView::Kind::Interstitial), "ひとやすみ", [this](bool) {
-    answerLater([] { AppBase::HostCallbacks::onInterstistilClosed(1); });
-  });
-}
-
-void DesktopHost::showAppPromotion() {
-  showPromotion([this] { answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); }); });
-}
-
-void DesktopHost::showCrossPromotion() {
-  showPromotion([this] { answerLater([] { AppBase::HostCallbacks::onAppPromotionClosed(1); }); });
-}
-
-void DesktopHost::showPromotion(std::function<void()> closed) {
-  // The maker's other games are on the maker's own pages.
-  if (!options_.promotionUrl.empty()) {
-    presentBrowser(options_.promotionUrl, kPromotionTitle,
-                   std::string("ほかのゲームは公式サイトで紹介しています"), std::move(closed));
-    return;
-  }
-  showAdvert(static_cast<int>(AdvertView::Kind::Promotion), kPromotionTitle,
-             [closed = std::move(closed)](bool) { closed(); });
-}
-
-void DesktopHost::showMovie() {
-  // The bridge stopped the frame loop for the video, as a phone's host shows its own view.
-  // Here the video is drawn in the game's window, so the loop runs on; the scenes stay paused.
-  engine_.director().startAnimation();
-  showAdvert(
-      static_cast<int>(AdvertView::Kind::Video), "ルメタイドの紹介動画", [this](bool completed) {
-        answerLater([completed] { AppBase::HostCallbacks::onMovieAdClosed(completed ? 1 : 0); });
-      });
-}
-
-void DesktopHost::checkMovieReady() {
-  const int ready = options_.videoAvailable ? 1 : 0;
-  answerLater([ready] { AppBase::HostCallbacks::onMovieAdEnable(ready); });
-}
-
-int DesktopHost::isMovieReady() {
-  return options_.videoAvailable ? 1 : 0;
-}
-
-void DesktopHost::openUrl(const char* url) {
-  // As the phone opens the store's own page: shown in the browser view, opened on request.
-  presentBrowser(url ? url : "", "ページを開く", std::nullopt, {});
-}
-
-// --- shares
-
-namespace {
-
-// The picture a share posts with its text: the stage's postcard, fitted into the card.
-std::shared_ptr<engine::Node> sharePicture(int stageNo) {
-  constexpr float kMaxHeight = 320;
-  const std::string file = "sns/sns_" + std::to_string(stageNo) + ".jpg";
-  if (!engine::fileUtils().exists(file)) return nullptr;
-  auto picture = engine::Sprite::create(file);
-  const engine::Size size = picture->getContentSize();
-  if (size.width <= 0 || size.height <= 0) return nullptr;
-  const float scale =
-      std::min({1.0f, HostPanel::contentWidth() / size.width, kMaxHeight / size.height});
-  auto body = engine::Node::create();
-  body->setContentSize({size.width * scale, size.height * scale});
-  picture->setScale(scale);
-  picture->setPosition(size.width * scale / 2, size.height * scale / 2);
-  body->addChild(picture);
-  return body;
-}
-
-}  // namespace
-
-void DesktopHost::share(const char* service, const char* text, int stageNo) {
-  const std::string words = text ? text : "";
-  auto panel = HostPanel::create(
-      std::string(service) + "に投稿", optionalText(text),
-      {{kCancel,
-        [this] {
-          dismiss(Dialog::Share);
-          answerLater([] { AppBase::HostCallbacks::nativeSocialFinished(0); });
-        }},
-       {kCopy,
-        [this, words] {
-          if (copyToClipboard(words)) showToast("コピーしました");
-        }},
-       {"投稿する",
-        [this, words, name = std::string(service)] {
-          dismiss(Dialog::Share);
-          // The desktop posts nothing itself: the text goes to the clipboard,
-          // one paste away from a post by hand.
-          showToast(copyToClipboard(words)
-                        ? name + "へのシェアを受けつけました\n（文章をコピーしました）"
-                        : name + "へのシェアを受けつけました");
-          answerLater([] { AppBase::HostCallbacks::nativeSocialFinished(1); });
-        },
-        true}},
-      sharePicture(stageNo));
-  present(Dialog::Share, panel);
-}
-
-bool DesktopHost::copyToClipboard(const std::string& text) {
-  if (options_.copyText) {
-    options_.copyText(text);
-  } else if (!setSdlClipboardText(text)) {
-    engine::log(engine::LogLevel::Warning, kTag, "The share's text could not be copied");
-    return false;
-  }
-  logInfo("The share's text was copied to the clipboard");
-  return true;
-}
-
-void DesktopHost::postToTwitter(const char* text, int stageNo, bool) {
-  share("Twitter", text, stageNo);
-}
-void DesktopHost::postToFacebook(const char* text, int stageNo, bool) {
-  share("Facebook", text, stageNo);
-}
-void DesktopHost::postToLine(const char* text, int stageNo, bool) {
-  share("LINE", text, stageNo);
-}
-bool DesktopHost::isLineEnabled() {
-  return true;
-}
-bool DesktopHost::isTwitterEnabled() {
-  return true;
-}
-bool DesktopHost::isFacebookEnabled() {
-  return true;
-}
-
-void DesktopHost::appEnterBackground() {}
-void DesktopHost::appEnterForeground() {}
-
-// --- local notifications
-
-void DesktopHost::showLocalNotification(const char* text, int seconds, int id) {
-  const std::string words = text ? text : "";
-  notifications_.schedule(id, words, engine::wallClockSeconds() + seconds);
-  logInfo("Local notification " + std::to_string(id) + " in " + std::to_string(seconds) +
-          " s: " + words);
-}
-
-void DesktopHost::cancelLocalNotification(int id) {
-  notifications_.cancel(id);
-}
-
-DesktopHost::NotificationClient DesktopHost::defaultNotificationClient() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code error;
-  const bool bus = (address && *address) ||
-                   (runtime && *runtime &&
-                    std::filesystem::exists(std::filesystem::path(runtime) / "bus", error));
-  if (bus && findOnPath("gdbus")) return NotificationClient::Gdbus;
-  if (findOnPath("notify-send")) return NotificationClient::NotifySend;
-  return NotificationClient::None;
-}
-
-namespace {
-// A GVariant text-format string: gdbus parses its arguments, so the text goes in quoted.
-std::string gvariantString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04x", byte);
-      out += code;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-constexpr const char* kAppName = "Lumetide";
-constexpr const char* kNotifyTimeoutMs = "8000";
-}  // namespace
-
-std::vector<std::string> DesktopHost::notificationCommand(NotificationClient client,
-                                                          const std::string& text) {
-  switch (client) {
-    case NotificationClient::Gdbus:
-      // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
-      return {"gdbus",
-              "call",
-              "--session",
-              "--dest",
-              "org.freedesktop.Notifications",
-              "--object-path",
-              "/org/freedesktop/Notifications",
-              "--method",
-              "org.freedesktop.Notifications.Notify",
-              gvariantString(kAppName),
-              "0",
-              "\"\"",
-              gvariantString(kAppName),
-              gvariantString(text),
-              "[]",
-              "{}",
-              kNotifyTimeoutMs};
-    case NotificationClient::NotifySend:
-      return {"notify-send", "--app-name=Lumetide", "--", kAppName, text};
-    case NotificationClient::None:
-      break;
-  }
-  return {};
-}
-
-void DesktopHost::checkLocalNotifications() {
-  std::erase_if(notifying_, [this](const auto& sent) {
-    const int status = sent.first->load();
-    if (status == kRunning) return false;
-    if (status != 0) showToast(sent.second);
-    return true;
-  });
-  for (const LocalNotificationLog::Entry& due :
-       notifications_.takeDue(engine::wallClockSeconds())) {
-    logInfo("Local notification " + std::to_string(due.id) + ": " + due.text);
-    ExitWatch watch;
-    if (options_.systemNotifications && options_.notifier && options_.notificationClient) {
-      const auto argv = notificationCommand(options_.notificationClient(), due.text);
-      if (!argv.empty()) watch = options_.notifier(argv);
-    }
-    if (watch) {
-      notifying_.emplace_back(std::move(watch), due.text);
-    } else {
-      showToast(due.text);
-    }
-  }
-}
-
-void DesktopHost::showToast(const std::string& text) {
-  // One notice at a time: a newer one takes the older one's place.
-  if (auto shown = toast_.lock()) shown->removeFromParent();
-  auto toast = makeToast(text, engine_.director().getWinSize(), kToastSeconds);
-  toast_ = toast;
-  overlay_->addChild(std::move(toast), kToastZ);
 }
 
 // --- text input
