@@ -245,6 +245,7 @@ void Director::buildDrawList() const {
   drawListStale_ = false;
   ++drawListsBuilt_;
   renderQueue_.clear();
+  renderQueue_.setPixelScale(contentScale_);
   if (running_) {
     running_->visit(renderQueue_, AffineTransform::identity(), Color3B::white(), 255);
   }

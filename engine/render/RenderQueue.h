@@ -28,11 +28,16 @@ struct DrawCommand {
 class RenderQueue {
  public:
   void clear() { commands_.clear(); }
+  // Output pixels per design unit of the output the list is drawn on: labels render their text
+  // at that size, so it is as sharp as the screen allows.
+  void setPixelScale(float scale) { pixelScale_ = scale > 0 ? scale : 1.0f; }
+  float pixelScale() const { return pixelScale_; }
   void add(const DrawCommand& command) { commands_.push_back(command); }
   const std::vector<DrawCommand>& commands() const { return commands_; }
 
  private:
   std::vector<DrawCommand> commands_;
+  float pixelScale_ = 1;
 };
 
 }  // namespace engine

@@ -123,6 +123,24 @@ void Label::setOutline(Color3B colour, int width) {
 
 void Label::relayout() {
   layout_ = font_ ? layoutText(*font_, text_, dimensions_.width) : TextLayout{};
+  if (font_) {
+    for (TextLine& line : layout_.lines) {
+      if (static_cast<float>(line.width) <= kMaxLineWidth) continue;
+      line.text = shortenWithEllipsis(*font_, line.text, kMaxLineWidth);
+      line.width = font_->measure(line.text);
+    }
+    const auto fits = static_cast<std::size_t>(
+        std::max(1.0f, kMaxHeight / static_cast<float>(std::max(1, layout_.lineSkip))));
+    if (layout_.lines.size() > fits) {
+      layout_.lines.resize(fits);
+      TextLine& last = layout_.lines.back();
+      last.text =
+          shortenWithEllipsis(*font_, last.text, static_cast<float>(std::max(last.width, 1)));
+      last.width = font_->measure(last.text);
+    }
+    layout_.width = 0;
+    for (const TextLine& line : layout_.lines) layout_.width = std::max(layout_.width, line.width);
+  }
   const float width = dimensions_.width > 0 ? dimensions_.width : static_cast<float>(layout_.width);
   const float height =
       dimensions_.height > 0 ? dimensions_.height : static_cast<float>(layout_.height());
@@ -134,16 +152,33 @@ void Label::render() {
   pictureDirty_ = false;
   ++renderCount_;
   const Size size = getContentSize();
-  const int w = pixels(size.width);
-  const int h = pixels(size.height);
-  if (!font_ || layout_.lines.empty() || w == 0 || h == 0) {
+  if (!font_ || layout_.lines.empty() || pixels(size.width) == 0 || pixels(size.height) == 0) {
     texture_.reset();
     outline_.reset();
     return;
   }
-  auto rgba = rasterizeText(*font_, layout_, w, h, hAlignment_, vAlignment_);
+  // Never larger than every GPU takes, outline included.
+  const float margin = 2.0f * static_cast<float>(outlineWidth_) + 2;
+  float scale = wantedScale_;
+  scale = std::min(scale, static_cast<float>(kMaxPictureSide) / (size.width + margin));
+  scale = std::min(scale, static_cast<float>(kMaxPictureSide) / (size.height + margin));
+  const bool exact = std::fabs(scale - 1.0f) < 1e-4f;
+  if (exact) scale = 1;
+  rasterScale_ = scale;
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize_ * scale)));
+  if (exact || pixelSize == font_->pixelSize()) {
+    rasterFont_ = font_;
+  } else if (!rasterFont_ || rasterFont_->pixelSize() != pixelSize ||
+             rasterFont_->file() != font_->file()) {
+    rasterFont_ = FontLibrary::shared().font(fontName_, pixelSize);
+    if (!rasterFont_) rasterFont_ = font_;
+  }
+  const int w = std::max(1, pixels(size.width * scale));
+  const int h = std::max(1, pixels(size.height * scale));
+  auto rgba = rasterizeText(*rasterFont_, layout_, w, h, hAlignment_, vAlignment_, scale);
   if (outlineWidth_ > 0) {
-    const int r = outlineWidth_;
+    const int r =
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(outlineWidth_) * scale)));
     outline_ = std::make_shared<Texture2D>("label-outline", w + 2 * r, h + 2 * r,
                                            outlineOf(rgba, w, h, r));
   } else {
@@ -165,27 +200,35 @@ const TexturePtr& Label::getOutlineTexture() {
 void Label::draw(RenderQueue& queue, const AffineTransform& nodeToWorld, Color3B color,
                  std::uint8_t opacity) {
   if (opacity == 0) return;
+  if (std::fabs(queue.pixelScale() - wantedScale_) > 1e-4f) {
+    // Drawn on an output of another size: the text is rendered again for its pixels.
+    wantedScale_ = queue.pixelScale();
+    pictureDirty_ = true;
+  }
   const TexturePtr& texture = getTexture();
   if (!texture) return;
-  // Drawn at its own pixel size so the text stays 1:1, with its top edge on the box's top.
+  // The picture's pixels map one to one onto the output's, with its top edge on the box's top.
+  const float s = rasterScale_;
   const float w = static_cast<float>(texture->width());
   const float h = static_cast<float>(texture->height());
+  const float top = getContentSize().height;
   if (outline_) {
-    const auto r = static_cast<float>(outlineWidth_);
+    const auto ow = static_cast<float>(outline_->width());
+    const auto oh = static_cast<float>(outline_->height());
+    const float r = (ow - w) / 2;
     DrawCommand under;
     under.kind = DrawCommand::Kind::TexturedQuad;
-    under.transform =
-        nodeToWorld * AffineTransform{1, 0, 0, 1, -r, getContentSize().height - h - r};
-    under.size = {w + 2 * r, h + 2 * r};
+    under.transform = nodeToWorld * AffineTransform{1, 0, 0, 1, -r / s, top - (h + r) / s};
+    under.size = {ow / s, oh / s};
     under.texture = outline_.get();
-    under.textureRect = Rect(0, 0, w + 2 * r, h + 2 * r);
+    under.textureRect = Rect(0, 0, ow, oh);
     under.color = {outlineColor_.r, outlineColor_.g, outlineColor_.b, opacity};
     queue.add(under);
   }
   DrawCommand cmd;
   cmd.kind = DrawCommand::Kind::TexturedQuad;
-  cmd.transform = nodeToWorld * AffineTransform{1, 0, 0, 1, 0, getContentSize().height - h};
-  cmd.size = {w, h};
+  cmd.transform = nodeToWorld * AffineTransform{1, 0, 0, 1, 0, top - h / s};
+  cmd.size = {w / s, h / s};
   cmd.texture = texture.get();
   cmd.textureRect = Rect(0, 0, w, h);
   cmd.color = {color.r, color.g, color.b, opacity};

@@ -20,8 +20,20 @@ namespace engine {
 // label and read its height at once. The text is rendered to a picture only when it is next
 // drawn after a change of text, font, size or box; never every frame. The node's colour tints
 // the white text.
+//
+// The picture is rendered at the pixel size of the output the label is drawn on (the font size
+// times the draw list's pixel scale), through the same FreeType path, while the layout (line
+// breaks, widths, the content size) stays in design units at the font size.
+//
+// No picture may pass the side every GPU takes: a line longer than kMaxLineWidth is cut and ends
+// in "…", lines past kMaxHeight are left out, and a picture that would still be too large at the
+// output's scale is rendered smaller and scaled up.
 class Label : public Node {
  public:
+  static constexpr float kMaxLineWidth = 2048;
+  static constexpr float kMaxHeight = 2048;
+  static constexpr int kMaxPictureSide = 4096;
+
   static std::shared_ptr<Label> create(const std::string& text, const std::string& fontName,
                                        float fontSize);
   static std::shared_ptr<Label> create(const std::string& text, const std::string& fontName,
@@ -62,6 +74,8 @@ class Label : public Node {
   const TexturePtr& getOutlineTexture();
   // How many times the text has been rendered to a picture.
   std::uint64_t getRenderCount() const { return renderCount_; }
+  // Picture pixels per design unit of the picture made last (or to be made next).
+  float getRasterScale() const { return rasterScale_; }
 
  protected:
   void draw(RenderQueue& queue, const AffineTransform& nodeToWorld, Color3B color,
@@ -79,6 +93,9 @@ class Label : public Node {
   TextVAlignment vAlignment_ = TextVAlignment::Top;
 
   FontPtr font_;
+  FontPtr rasterFont_;     // the font at the picture's pixel size
+  float wantedScale_ = 1;  // the output's pixel scale
+  float rasterScale_ = 1;  // the picture's, smaller where the output's would make it too large
   TextLayout layout_;
   TexturePtr texture_;
   Color3B outlineColor_ = Color3B::black();

@@ -1,6 +1,7 @@
 #include "engine/text/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "engine/text/Utf8.h"
@@ -111,19 +112,29 @@ TextLayout layoutText(Font& font, std::string_view text, float maxWidth) {
 
 std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, int width, int height,
                                         TextHAlignment hAlign, TextVAlignment vAlign) {
+  return rasterizeText(font, layout, width, height, hAlign, vAlign, 1.0f);
+}
+
+std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, int width, int height,
+                                        TextHAlignment hAlign, TextVAlignment vAlign, float scale) {
   if (width <= 0 || height <= 0) return {};
   std::vector<std::uint8_t> rgba(
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 1] = rgba[i + 2] = 255;
 
+  // Where the layout's lines stand, in its own units, then scaled to the canvas.
+  const int boxHeight =
+      scale == 1.0f ? height : static_cast<int>(std::lround(static_cast<float>(height) / scale));
   int top = 0;
-  if (vAlign == TextVAlignment::Center) top = (height - layout.height()) / 2;
-  if (vAlign == TextVAlignment::Bottom) top = height - layout.height();
+  if (vAlign == TextVAlignment::Center) top = (boxHeight - layout.height()) / 2;
+  if (vAlign == TextVAlignment::Bottom) top = boxHeight - layout.height();
+  const int lineHeight = font.lineHeight();
 
   for (std::size_t n = 0; n < layout.lines.size(); ++n) {
     const TextLine& line = layout.lines[n];
-    const int y0 = top + static_cast<int>(n) * layout.lineSkip;
-    if (line.text.empty() || y0 >= height || y0 + layout.lineHeight <= 0) continue;
+    const int y0 = static_cast<int>(
+        std::lround(static_cast<float>(top + static_cast<int>(n) * layout.lineSkip) * scale));
+    if (line.text.empty() || y0 >= height || y0 + lineHeight <= 0) continue;
     const Font::LineImage image = font.renderLine(line.text);
     int x0 = 0;
     if (hAlign == TextHAlignment::Center) x0 = (width - image.width) / 2;
@@ -141,6 +152,19 @@ std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, in
     }
   }
   return rgba;
+}
+
+std::string shortenWithEllipsis(Font& font, std::string_view text, float maxWidth) {
+  static constexpr std::string_view kEllipsis = "\u2026";
+  const float room = maxWidth - static_cast<float>(font.measure(kEllipsis));
+  std::size_t keep = 0;
+  long pen = 0;
+  for (const Utf8Char& c : decodeUtf8(text)) {
+    pen += font.advance(c.codepoint);
+    if (static_cast<float>(pen) > room) break;
+    keep = c.offset + c.length;
+  }
+  return std::string(text.substr(0, keep)) + std::string(kEllipsis);
 }
 
 }  // namespace engine

@@ -37,5 +37,11 @@ TextLayout layoutText(Font& font, std::string_view text, float maxWidth);
 // the text, so a colour change needs no new picture.
 std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, int width, int height,
                                         TextHAlignment hAlign, TextVAlignment vAlign);
+// The same layout drawn `scale` times larger with `font`, the layout's font at that scale: the
+// lines stand where the layout puts them, scaled, so the text fills the same box at any size.
+std::vector<std::uint8_t> rasterizeText(Font& font, const TextLayout& layout, int width, int height,
+                                        TextHAlignment hAlign, TextVAlignment vAlign, float scale);
+// The longest start of `text` that, with "…" after it, is at most `maxWidth` wide in `font`.
+std::string shortenWithEllipsis(Font& font, std::string_view text, float maxWidth);
 
 }  // namespace engine

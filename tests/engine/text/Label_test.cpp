@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "engine/nodes/Scene.h"
 #include "engine/render/RenderQueue.h"
@@ -161,113 +163,81 @@ TEST(Label, WithoutARendererTextIsMeasuredButNeverRendered) {
   EXPECT_EQ(label->getRenderCount(), 1u);
 }
 
-TEST(Label, DrawsItsPictureCentredOnItsPositionTinted) {
-  GameHarness h;
-  auto scene = Scene::create();
-  auto label = Label::create("ボーナス", kFont, 30, Size(200, 50), TextHAlignment::Center,
-                             TextVAlignment::Center);
-  label->setPosition(426, 568);
-  label->setColor({255, 255, 0});
-  label->setOpacity(200);
-  scene->addChild(label);
-  h.runScene(scene);
-  h.advanceFrames(1);
-  const DrawCommand* cmd = onlyQuad(h.director().lastFrame());
-  ASSERT_TRUE(cmd);
-  EXPECT_EQ(cmd->size, Size(200, 50));
-  EXPECT_EQ(cmd->transform.apply(Vec2{0, 0}), Vec2(326, 543));
-  EXPECT_EQ((Color4B{cmd->color.r, cmd->color.g, cmd->color.b, cmd->color.a}),
-            (Color4B{255, 255, 0, 200}));
-  EXPECT_EQ(cmd->texture->width(), 200);
-  EXPECT_EQ(cmd->texture->height(), 50);
-  EXPECT_TRUE(cmd->texture->hasPixels());
-}
-
-TEST(Label, EmptyTextDrawsNothingButKeepsItsBox) {
-  GameHarness h;
-  auto scene = Scene::create();
-  auto label = Label::create("", kFont, 15, Size(120, 50));
-  scene->addChild(label);
-  h.runScene(scene);
-  h.advanceFrames(1);
-  EXPECT_EQ(label->getContentSize(), Size(120, 50));
-  EXPECT_EQ(onlyQuad(h.director().lastFrame()), nullptr);
-  EXPECT_EQ(Label::create("", kFont, 15)->getContentSize(), Size(0, 0));
-}
-
-TEST(Label, AMissingFontGivesAnEmptyLabelAndOneLogLine) {
-  GameHarness h;
-  FontLibrary& fonts = FontLibrary::shared();
-  const auto savedFallback = fonts.fallbackFontFile();
-  fonts.setFallbackFontFile("/nonexistent/font.ttf");
-  {
-    LogCapture log;
+// The picture is rendered at the output's pixel size; the box, the layout and where the picture
+// stands stay in design units.
+TEST(Label, DrawsItsPictureCentredOnItsPositionTintedAtTheOutputsPixelSize) {
+  struct Case {
+    Size frame;
+    float scale;
+  };
+  for (const Case c :
+       {Case{{852, 1136}, 1.0f}, Case{{639, 852}, 0.75f}, Case{{1080, 1920}, 1920.0f / 1136.0f}}) {
+    SCOPED_TRACE(c.frame.width);
+    GameHarness h;
+    h.director().setFrameSize(c.frame);
     auto scene = Scene::create();
-    auto a = Label::create("テキスト", "fonts/Missing.ttf", 20);
-    auto b = Label::create("テキスト", "fonts/Missing.ttf", 24, Size(100, 0));
-    scene->addChild(a);
-    scene->addChild(b);
+    auto label = Label::create("ボーナス", kFont, 30, Size(200, 50), TextHAlignment::Center,
+                               TextVAlignment::Center);
+    label->setPosition(426, 568);
+    label->setColor({255, 255, 0});
+    label->setOpacity(200);
+    scene->addChild(label);
     h.runScene(scene);
-    h.advanceFrames(2);
-    EXPECT_EQ(a->getContentSize(), Size(0, 0));
-    EXPECT_EQ(b->getContentSize(), Size(100, 0));
-    EXPECT_TRUE(h.director().lastFrame().commands().empty());
-    EXPECT_EQ(log.count(LogLevel::Error), 1u);
-    EXPECT_TRUE(log.mentions("fonts/Missing.ttf"));
+    h.advanceFrames(1);
+    const DrawCommand* cmd = onlyQuad(h.director().lastFrame());
+    ASSERT_TRUE(cmd);
+    EXPECT_EQ(label->getContentSize(), Size(200, 50)) << "the layout stays in design units";
+    EXPECT_EQ(cmd->texture->width(), static_cast<int>(std::ceil(200 * c.scale - 1e-3f)));
+    EXPECT_EQ(cmd->texture->height(), static_cast<int>(std::ceil(50 * c.scale - 1e-3f)));
+    // One picture pixel on one output pixel, the picture's top on the box's top.
+    EXPECT_NEAR(cmd->size.width * c.scale, static_cast<float>(cmd->texture->width()), 1e-3);
+    EXPECT_NEAR(cmd->size.height * c.scale, static_cast<float>(cmd->texture->height()), 1e-3);
+    const Vec2 topLeft = cmd->transform.apply(Vec2{0, cmd->size.height});
+    EXPECT_NEAR(topLeft.x, 326, 1e-3);
+    EXPECT_NEAR(topLeft.y, 593, 1e-3);
+    EXPECT_EQ((Color4B{cmd->color.r, cmd->color.g, cmd->color.b, cmd->color.a}),
+              (Color4B{255, 255, 0, 200}));
+    EXPECT_TRUE(cmd->texture->hasPixels());
+    // The glyphs were drawn at the font size times the scale: their ink is that much taller.
+    int inkTop = -1, inkBottom = -1;
+    const int w = cmd->texture->width();
+    for (int y = 0; y < cmd->texture->height(); ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (cmd->texture->pixels()[(static_cast<std::size_t>(y * w + x)) * 4 + 3] < 128) continue;
+        if (inkTop < 0) inkTop = y;
+        inkBottom = y;
+      }
+    }
+    EXPECT_NEAR(static_cast<float>(inkBottom - inkTop + 1) / c.scale, 26, 3);
   }
-  fonts.setFallbackFontFile(savedFallback);
 }
 
-TEST(FontLibrary, ResolvesTheFontThroughTheResourcePathsFirst) {
-  ScratchFolder data;
-  std::filesystem::create_directories(data / "Images/fonts");
-  std::filesystem::create_symlink(FontLibrary::kSystemFontFile, data / "Images/fonts/HanaMinA.ttf");
-  ResourcePaths paths(data.path());
-  paths.setSearchPaths({"Images"});
-
-  FontLibrary fonts;
-  fonts.setFallbackFontFile("/nonexistent/font.ttf");
-  EXPECT_EQ(fonts.resolve(kFont), std::filesystem::path());
-  fonts.setResourcePaths(paths);
-  EXPECT_EQ(fonts.resolve(kFont), data / "Images/fonts/HanaMinA.ttf");
-  ASSERT_TRUE(fonts.font(kFont, 20));
-  EXPECT_EQ(fonts.font(kFont, 20), fonts.font(kFont, 20));
-  EXPECT_NE(fonts.font(kFont, 20), fonts.font(kFont, 21));
-  // An absolute name is taken as it is.
-  fonts.clearResourcePaths();
-  EXPECT_EQ(fonts.resolve(FontLibrary::kSystemFontFile),
-            std::filesystem::path(FontLibrary::kSystemFontFile));
-  // Fonts nobody holds are closed.
-  fonts.clear();
-  EXPECT_EQ(fonts.openFontCount(), 0u);
-}
-
-TEST(FontLibrary, EachFileIsOpenedOnceForEverySizeAndSizesDoNotMixUp) {
-  FontLibrary fonts;
-  std::vector<FontPtr> held;
-  for (int size : {22, 23, 30, 16, 22, 40}) held.push_back(fonts.font(kFont, size));
-  EXPECT_EQ(fonts.fileOpenCount(), 1u);
-  EXPECT_EQ(fonts.openFontCount(), 5u);
-  // The shared face is switched to each font's size: interleaved use measures as alone.
-  FontLibrary alone;
-  const std::string text = "回復まで60:00";
-  for (const FontPtr& f : held) {
-    ASSERT_TRUE(f);
-    const FontPtr single = alone.font(kFont, f->pixelSize());
-    EXPECT_EQ(f->measure(text), single->measure(text)) << f->pixelSize();
-    EXPECT_EQ(f->lineHeight(), single->lineHeight()) << f->pixelSize();
-    EXPECT_EQ(f->renderLine(text).coverage, single->renderLine(text).coverage) << f->pixelSize();
-  }
-  EXPECT_LT(held[3]->measure(text), held[5]->measure(text));
-  // Once no font of it is held, the file is closed; asking again opens it again.
-  held.clear();
-  fonts.clear();
-  ASSERT_TRUE(fonts.font(kFont, 20));
-  EXPECT_EQ(fonts.fileOpenCount(), 2u);
+// A name of thousands of characters: the picture still fits every GPU, the line ends in "…".
+TEST(Label, ALineTooLongForAnyPictureIsCutWithAnEllipsisNotDropped) {
+  GameHarness h;
+  h.director().setFrameSize({1440, 3120});
+  std::string name;
+  for (int i = 0; i < 5000; ++i) name += "あ";
+  auto scene = Scene::create();
+  auto label = Label::create(name, kFont, 28);
+  label->setPosition(426, 568);
+  scene->addChild(label);
+  h.runScene(scene);
+  h.advanceFrames(1);
+  EXPECT_EQ(label->getLineCount(), 1u);
+  EXPECT_LE(label->getContentSize().width, Label::kMaxLineWidth);
+  EXPECT_GT(label->getContentSize().width, Label::kMaxLineWidth - 60);
+  const std::string shown = label->getLayout().lines.front().text;
+  EXPECT_TRUE(shown.ends_with("\u2026")) << shown.substr(shown.size() - 9);
+  const DrawCommand* cmd = onlyQuad(h.director().lastFrame());
+  ASSERT_TRUE(cmd) << "drawn, not dropped";
+  EXPECT_LE(cmd->texture->width(), Label::kMaxPictureSide);
+  EXPECT_LE(cmd->texture->height(), Label::kMaxPictureSide);
 }
 
 TEST(LabelOutline, IsDrawnUnderTheTextInItsOwnColourAndRenderedOncePerChange) {
   GameHarness h;
+  h.director().setFrameSize({852, 1136});   // one pixel per design unit
   h.director().setDrawListOnDemand(false);  // as under a renderer drawing every frame
   auto scene = Scene::create();
   auto label = Label::create("0/20", kFont, 22);

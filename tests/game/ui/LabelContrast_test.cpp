@@ -64,7 +64,9 @@ class LabelContrast : public ::testing::Test, protected StoryGame {
     engine::SdlOffscreen offscreen;
     EXPECT_TRUE(offscreen.isReady());
     if (!offscreen.isReady()) return 0;
-    offscreen.renderer().drawFrame(d.lastFrame(), d.getWinSize());
+    // At the output's own size, where the label's picture maps pixel for pixel.
+    const engine::FrameTransform transform = d.getFrameTransform();
+    offscreen.renderer().drawFrame(d.lastFrame(), transform, d.getBackgroundColor());
     std::vector<std::uint8_t> frame;
     int fw = 0;
     int fh = 0;
@@ -101,8 +103,10 @@ class LabelContrast : public ::testing::Test, protected StoryGame {
     };
     // A label standing on half a pixel lands a pixel either way: take the place where the
     // glyphs' own pixels show the ink.
-    const int guessLeft = static_cast<int>(std::lround(drawn->transform.tx));
-    const int guessTop = fh - static_cast<int>(std::lround(drawn->transform.ty)) - hgt;
+    const engine::Vec2 corner =
+        transform.toPixels(engine::Vec2{drawn->transform.tx, drawn->transform.ty});
+    const int guessLeft = static_cast<int>(std::lround(corner.x));
+    const int guessTop = static_cast<int>(std::lround(corner.y)) - hgt;
     int left = guessLeft;
     int top = guessTop;
     double bestMiss = 1e9;
