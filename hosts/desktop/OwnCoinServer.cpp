@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,18 +71,26 @@ bool OwnCoinServer::start(const std::filesystem::path& program, const std::files
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, logFd, 2);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t parent = ::getpid();
+  // fork and exec rather than posix_spawn: the child asks to be stopped when the game dies,
+  // even by SIGKILL, so no server outlives its game. Only async-signal-safe calls after fork.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    if (devNull >= 0) ::dup2(devNull, 0);
+    ::dup2(pipeFds[1], 1);
+    ::dup2(logFd, 2);
+    ::execve(argv[0], argv.data(), environ);
+    ::_exit(127);
+  }
+  const int forkError = pid < 0 ? errno : 0;
+  if (devNull >= 0) ::close(devNull);
   ::close(pipeFds[1]);
   ::close(logFd);
-  if (spawned != 0) {
-    error = "cannot start " + args[0] + ": " + std::strerror(spawned);
+  if (pid < 0) {
+    error = "cannot start " + args[0] + ": " + std::strerror(forkError);
     ::close(pipeFds[0]);
     return false;
   }

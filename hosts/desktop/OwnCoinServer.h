@@ -11,7 +11,7 @@ namespace desktop {
 // installed beside the game, on a free loopback port, its SQLite ledger and its log in the save
 // folder, in development mode (its store key is the one shipped with the game, which only a
 // server on the player's own machine may trust). Stopped (SIGTERM, then waited for) with the
-// object.
+// object, and by the system should the game die without a word.
 class OwnCoinServer {
  public:
   static constexpr double kStartSeconds = 20;
@@ -32,6 +32,7 @@ class OwnCoinServer {
   bool isRunning() const { return pid_ > 0; }
   // "http://127.0.0.1:PORT" once started.
   const std::string& url() const { return url_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
