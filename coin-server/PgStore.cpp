@@ -523,8 +523,12 @@ bool PgStore::run(const std::function<bool(StoreTx&)>& work) {
 
 bool PgStore::ready(std::chrono::milliseconds timeout) {
   // A connection of its own: a pool busy with requests is no failing database.
+  // Polled rather than a timed lock: the sanitizers know the plain mutex's calls.
   std::unique_lock lock(probeMutex_, std::defer_lock);
-  if (!lock.try_lock_for(timeout)) return false;
+  for (const auto end = std::chrono::steady_clock::now() + timeout; !lock.try_lock();) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   try {
     if (!probe_ || probe_->broken()) {
       probe_.reset();

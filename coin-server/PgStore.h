@@ -48,7 +48,7 @@ class PgStore final : public Store {
   std::size_t open_ = 0;
   std::size_t retries_ = 0;
   int timeoutMs_;
-  std::timed_mutex probeMutex_;
+  std::mutex probeMutex_;
   std::unique_ptr<Connection> probe_;
 };
 

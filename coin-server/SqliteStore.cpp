@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <thread>
 
 namespace coin {
 
@@ -284,6 +285,16 @@ class SqliteTx final : public StoreTx {
 
 }  // namespace
 
+namespace {
+
+// A fixed statement of our own, prepared once: a batch runs several for each request.
+void step(SqliteStore::Connection& c, const char* sql) {
+  Query q(c, sql);
+  q.insert();
+}
+
+}  // namespace
+
 struct SqliteStore::Job {
   const std::function<bool(StoreTx&)>* work = nullptr;
   std::promise<bool> done;
@@ -339,9 +350,9 @@ void SqliteStore::writerLoop() {
     bool committed = false;
     batchSince_.store(steadyMs());
     try {
-      writer_->exec("BEGIN IMMEDIATE");
+      step(*writer_, "BEGIN IMMEDIATE");
       for (Job* job : batch) {
-        writer_->exec("SAVEPOINT job");
+        step(*writer_, "SAVEPOINT job");
         SqliteTx tx(*writer_);
         bool keep = false;
         try {
@@ -349,10 +360,10 @@ void SqliteStore::writerLoop() {
         } catch (const StoreError&) {
           job->storageOk = false;
         }
-        if (!keep) writer_->exec("ROLLBACK TO job");
-        writer_->exec("RELEASE job");
+        if (!keep) step(*writer_, "ROLLBACK TO job");
+        step(*writer_, "RELEASE job");
       }
-      writer_->exec("COMMIT");
+      step(*writer_, "COMMIT");
       committed = true;
     } catch (const StoreError&) {
       sqlite3_exec(writer_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -371,8 +382,12 @@ bool SqliteStore::ready(std::chrono::milliseconds timeout) {
   }
   const std::int64_t since = batchSince_.load();
   if (since != 0 && steadyMs() - since > timeout.count()) return false;
+  // Polled rather than a timed lock: the sanitizers know the plain mutex's calls.
   std::unique_lock lock(readerMutex_, std::defer_lock);
-  if (!lock.try_lock_for(timeout)) return false;
+  for (const auto end = std::chrono::steady_clock::now() + timeout; !lock.try_lock();) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   try {
     Query q(*reader_, "SELECT COUNT(*) FROM (SELECT 1 FROM balances LIMIT 1)");
     return q.step();

@@ -51,7 +51,7 @@ class SqliteStore final : public Store {
 
   std::unique_ptr<Connection> writer_;
   std::unique_ptr<Connection> reader_;
-  std::timed_mutex readerMutex_;
+  std::mutex readerMutex_;
   std::string path_;
   std::uint64_t device_ = 0, inode_ = 0;
   // When the running batch began (steady clock, ms); 0 between batches.
