@@ -132,6 +132,22 @@ TEST_F(ShopTest, AConfirmedBonusSpendsOnTheServerAndStartsTheBonusScene) {
   EXPECT_FALSE(g.store().getBool(SaveKeys::kBonusPending)) << "taken by the main scene";
 }
 
+// Regression: coins earned elsewhere meanwhile made the spending's change of the balance 0,
+// which was taken for a refusal: the coins were spent and no bonus came.
+TEST_F(ShopTest, ABonusSpentWhileCoinsCameInElsewhereStillStarts) {
+  g.openShop();
+  g.buyBasicPack();
+  ASSERT_EQ(g.spendOnTheServer(100, "レビューで 100 coin 獲得").status, 200);
+  ASSERT_EQ(g.serverBalance(), 200);
+  g.frames(1);
+  g.tapShop(ShopLayer::kBonus);
+  g.nextTimeTexts();
+  g.host().answer("showConfirmAlert", 1);
+  ASSERT_TRUE(g.runUntil([&] { return bonusScenePushed(); })) << g.server.log();
+  EXPECT_EQ(g.serverBalance(), 100);
+  EXPECT_EQ(g.vc().getCurrency(), 100);
+}
+
 // A confirmed bonus the server does not spend: each refusal in its own words, no coins gone and
 // no bonus; only a server out of reach is a failure to connect.
 struct Refusal {
