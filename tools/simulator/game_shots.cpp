@@ -93,7 +93,7 @@ void serverAnswered(balance::SimGame& game, int balance) {
   (void)vc.ProcesServerStatus(protocol::composeBalanceRecord("shots", balance), "shots");
   // At launch the parameters are in before the main scene: its video button reads them then.
   if (game.scene()) game.scene()->movieAdButton()->setTxtMovie();
-  const char* names[] = {"コイン100枚", "コイン550枚", "コイン1200枚"};
+  const char* names[] = {"100coin", "550coin", "1200coin"};
   const char* prices[] = {"¥120", "¥480", "¥980"};
   for (std::size_t i = 0; i < ShopLayer::kProductIds.size(); ++i) {
     game.host().setProduct(ShopLayer::kProductIds[i],

@@ -391,9 +391,9 @@ bool DesktopHost::showDemo(std::string_view which) {
     bridge.ShowNotifyAlert("お知らせ",
                            "通信に失敗しました。\n電波の良いところで再度お試しください。", {});
   } else if (which == "confirm") {
-    bridge.ShowConfirmAlert("コイン100枚", "購入しますか？", {});
+    bridge.ShowConfirmAlert("100coin", "購入しますか？", {});
   } else if (which == "name") {
-    bridge.ShowNameInputView("ルミ", "名前を入力してください", {});
+    bridge.ShowNameInputView("ルメ", "名前を入力してください", {});
   } else if (which == "busy") {
     bridge.ShowBusyIndicator("処理中",
                              "状況により数分かかる場合があります。\n大切な処理をしておりますので\n"
@@ -403,7 +403,7 @@ bool DesktopHost::showDemo(std::string_view which) {
   } else if (which == "store") {
     bridge.BeginPurchase("com.quorvane.lumetide.basicpack", "demo");
   } else if (which == "share") {
-    bridge.ShareToLine("ルミが大きくなったよ！ #Lumetide", 3, false);
+    bridge.ShareToLine("ルメが大きくなったよ！ #ルメタイド", 3, false);
   } else if (which == "video") {
     bridge.ShowMovie();
   } else if (which == "interstitial") {

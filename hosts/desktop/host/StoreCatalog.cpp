@@ -59,9 +59,9 @@ StoreCatalog::StoreCatalog() : StoreCatalog(Options{}) {}
 StoreCatalog::StoreCatalog(Options options)
     : options_(std::move(options)),
       products_{
-          {"com.quorvane.lumetide.basicpack", "コイン100枚", 120},
-          {"com.quorvane.lumetide.economypack", "コイン550枚", 480},
-          {"com.quorvane.lumetide.megapack", "コイン1200枚", 980},
+          {"com.quorvane.lumetide.basicpack", "100coin", 120},
+          {"com.quorvane.lumetide.economypack", "550coin", 480},
+          {"com.quorvane.lumetide.megapack", "1200coin", 980},
       } {
   load();
 }

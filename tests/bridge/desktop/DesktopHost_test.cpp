@@ -191,9 +191,9 @@ class AlertTest : public DesktopHostTest, public ::testing::WithParamInterface<A
 
 TEST_P(AlertTest, AConfirmationAnswersWithTheButtonOnTheNextFrame) {
   std::vector<int> heard;
-  bridge().ShowConfirmAlert("コイン100枚", "購入しますか？",
+  bridge().ShowConfirmAlert("100coin", "購入しますか？",
                             [&](int result) { heard.push_back(result); });
-  EXPECT_TRUE(showsText("コイン100枚"));
+  EXPECT_TRUE(showsText("100coin"));
   EXPECT_TRUE(showsText("購入しますか？"));
   engine::MenuItem* item = button(GetParam().caption);
   ASSERT_NE(item, nullptr);
@@ -352,7 +352,7 @@ TEST_F(DesktopHostTest, TheStoreSellsThePacksInYen) {
   IapPayload record;
   bridge().GetProduct("com.quorvane.lumetide.basicpack", &record);
   EXPECT_EQ(record.Result, 1);
-  EXPECT_EQ(record.Name, "コイン100枚");
+  EXPECT_EQ(record.Name, "100coin");
   EXPECT_EQ(record.Price, "¥120");
   EXPECT_EQ(record.PriceVal, "120");
   bridge().GetProduct("com.quorvane.lumetide.megapack", &record);

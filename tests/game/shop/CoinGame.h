@@ -134,7 +134,7 @@ struct CoinGame {
 
   // A store that sells the three packs.
   void sellPacks() {
-    const char* names[] = {"コイン100枚", "コイン550枚", "コイン1200枚"};
+    const char* names[] = {"100coin", "550coin", "1200coin"};
     const int yen[] = {120, 480, 960};
     for (int i = 0; i < ShopLayer::kPacks; ++i) {
       const std::string id = ShopLayer::kProductIds[static_cast<std::size_t>(i)];
@@ -158,7 +158,7 @@ struct CoinGame {
     return {{"Result", "0"},
             {"Type", "0"},
             {"ProductId", productId},
-            {"Name", "コイン100枚"},
+            {"Name", "100coin"},
             {"SeqId", seqId},
             {"TransId", transactionId},
             {"Date", date},

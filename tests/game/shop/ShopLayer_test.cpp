@@ -36,7 +36,7 @@ TEST_F(ShopTest, OpensOverTheHeldSceneWithTheBalanceAndTheThreePacks) {
   EXPECT_FALSE(g.scene().isMenuEnabled());
   EXPECT_EQ(shop.coinLabel()->getString(), "0coin所持");
   EXPECT_EQ(shop.bonusLabel()->getString(), "100coin 使用でボーナス発生");
-  const char* names[] = {"コイン100枚", "コイン550枚", "コイン1200枚"};
+  const char* names[] = {"100coin", "550coin", "1200coin"};
   const char* prices[] = {"¥120", "¥480", "¥960"};
   for (int i = 0; i < ShopLayer::kPacks; ++i) {
     EXPECT_TRUE(shop.rowShown(i)) << i;
@@ -58,7 +58,7 @@ TEST_F(ShopTest, OpensOverTheHeldSceneWithTheBalanceAndTheThreePacks) {
 TEST_F(ShopTest, RowsTheStoreDoesNotKnowStayHiddenAndUnconfirmedOnesAskToConfirm) {
   g.host().setProduct(ShopLayer::kProductIds[1], AppBase::Host::StringMap{{"Result", "0"}});
   g.host().setProduct(ShopLayer::kProductIds[2],
-                      AppBase::Host::StringMap{{"Result", "2"}, {"Name", "コイン1200枚"}});
+                      AppBase::Host::StringMap{{"Result", "2"}, {"Name", "1200coin"}});
   g.openShop();
   EXPECT_TRUE(g.shop().rowShown(0));
   EXPECT_FALSE(g.shop().rowShown(1));

@@ -132,7 +132,7 @@ BONUS = dict(Background="haikei_bonus.jpg", Bgm="bgm_bonus.mp3", Small=4.0, Se="
 WORDS = {
     "DefName": "ルメ",
     "InputName": "この子に名前をつけてね",
-    "Push1": "[name]のEXPアップが回復したよ！おやつをあげにいこう",
+    "Push1": "[name]のEXPアップが回復したよ！おやつをあげにいこう！",
     # The come-back reminder is posted as written: no name placeholder here.
     "Push3s": [
         "潮だまりで、ごはんが行列をつくって待っています。",
@@ -628,7 +628,7 @@ HELP = [
         "",
         "ときどき出てくる",
         "シェアボタンからシェアすると",
-        "ボーナスタイムがはじまるよ！",
+        "ボーナスタイムがはじまるかも？",
     ]),
     dict(title="スカウト日報とショップ", lines=[
         "メニューの「スカウト日報」で",
