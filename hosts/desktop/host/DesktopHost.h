@@ -128,7 +128,9 @@ class DesktopHost : public AppBase::Host, public engine::MessageBox {
   // Platform input. Text and keys go to the name input while it is shown.
   void textInput(std::string_view utf8);
   void textEditing(std::string_view utf8);
-  // True when a dialog of the host used the key (it must not reach the game then).
+  // True when the host used the key (it must not reach the game then). Escape is always used:
+  // it closes what is on top, the host's dialogs first, as its close button would (see
+  // engine::Director::escapeKeyPressed); with nothing to close the scene decides.
   bool keyPressed(Key key);
   bool isTextInputActive() const;
   // SDL's text, editing and key events; true when the host consumed the event.
