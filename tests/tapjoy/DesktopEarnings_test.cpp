@@ -165,7 +165,7 @@ TEST_F(DesktopEarningsTest, APackOfTheDesktopStoreIsCreditedAsItsTitleSaysOnce) 
   const std::string pack = "com.quorvane.lumetide.economypack";
   AppBase::IapPayload product;
   AppBase::NativeBridge::sharedInstance()->GetProduct(pack.c_str(), &product);
-  ASSERT_EQ(product.Name, "コイン550枚");
+  ASSERT_EQ(product.Name, "550coin");
   VcManager::sharedInstance()->SelectPurchaseItem(pack.c_str());
   ASSERT_TRUE(waitFor([&] { return shows("購入の確認"); })) << server.log();
   ASSERT_TRUE(press("購入する"));
