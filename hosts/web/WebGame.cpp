@@ -11,6 +11,7 @@
 #include "engine/backends/gles/GlesRenderer.h"
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
+#include "engine/director/Director.h"
 #include "engine/notifications/NotificationCenter.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/storage/UserSettings.h"
@@ -166,6 +167,29 @@ void WebGame::resizeCanvas() {
   if (shell_ && shell_->isOpen()) shell_->surfaceSize(width, height);
 }
 
+bool WebGame::isRunning() const {
+  return shell_ && shell_->isStarted();
+}
+
+double WebGame::layout(int which) const {
+  const engine::Director& director = const_cast<shell::GameShell&>(*shell_).engine().director();
+  const engine::FrameTransform t = director.getFrameTransform();
+  switch (which) {
+    case 0:
+      return director.getWinSize().width;
+    case 1:
+      return director.getWinSize().height;
+    case 2:
+      return t.scale / pixelRatio_;
+    case 3:
+      return t.offset.x / pixelRatio_;
+    case 4:
+      return t.offset.y / pixelRatio_;
+    default:
+      return 0;
+  }
+}
+
 void WebGame::frame() {
   if (contextLost_) return;
   // The canvas follows the page's layout (a resize, a rotation, a zoom).
@@ -301,3 +325,30 @@ void WebGame::installInput() {
 }
 
 }  // namespace web
+
+// The page's view of the running game, for its tests and benchmark (tests/web): where the
+// design area lies on the page and what the saved game holds.
+extern "C" {
+
+// 0: the design width, 1: the design height, 2: CSS pixels per design unit, 3 and 4: the design
+// area's top-left corner in CSS pixels.
+EMSCRIPTEN_KEEPALIVE double lumetide_probe_layout(int which) {
+  if (web::g_game == nullptr || !web::g_game->isRunning()) return 0;
+  return web::g_game->layout(which);
+}
+
+EMSCRIPTEN_KEEPALIVE int lumetide_probe_int(const char* key) {
+  return engine::userSettings().getInt(key, 0);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* lumetide_probe_text(const char* key) {
+  static std::string text;
+  text = engine::userSettings().getString(key);
+  return text.c_str();
+}
+
+// Whether the store's writes reach the disk (false in a second tab, whose store is held).
+EMSCRIPTEN_KEEPALIVE int lumetide_probe_saving() {
+  return engine::userSettings().canSave() ? 1 : 0;
+}
+}

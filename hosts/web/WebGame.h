@@ -38,6 +38,10 @@ class WebGame {
 
   // The page's sound, for the host's dialogs.
   WebAudioEngine& audio() { return *audio_; }
+  bool isRunning() const;
+  // See lumetide_probe_layout.
+  double layout(int which) const;
+
   // Before Escape goes to the game: true when the host took it.
   void setBackKeyFilter(std::function<bool()> filter) { backKeyFilter_ = std::move(filter); }
 
