@@ -28,11 +28,24 @@ WebHost::Options WebHost::pageOptions() {
   options.systemNotifications = false;
   options.textInputControl = [](bool, engine::Rect) {};
   options.copyText = [](const std::string& text) { lumetide_copy_text(text.c_str()); };
+#ifdef LUMETIDE_WEB_STORE_KEY
+  options.store.privateKeyFile = LUMETIDE_WEB_STORE_KEY;
+#else
+  options.store.privateKeyFile.clear();
+#endif
   return options;
 }
 
 WebHost::WebHost(engine::Engine& engine) : DesktopHost(engine, pageOptions()) {
   g_host = this;
+}
+
+bool WebHost::canMakePurchase() {
+#ifdef LUMETIDE_WEB_STORE_KEY
+  return DesktopHost::canMakePurchase();
+#else
+  return false;  // a page built for a public server sells nothing
+#endif
 }
 
 bool WebHost::pageDialogOpen() const {

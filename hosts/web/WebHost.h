@@ -10,7 +10,9 @@ namespace web {
 // The page's host: the desktop host's dialogs, store, adverts and shares drawn in the canvas,
 // with what a page does better in HTML (js/dialogs.js): the name is typed into an HTML input
 // (the input method, at most kNameLength characters, a blank name refused), the browser view
-// opens a new tab, and a share's text goes to the clipboard through the page. Main thread only.
+// opens a new tab, and a share's text goes to the clipboard through the page. Packs are sold by
+// the desktop's development store only in a page built with it (LUMETIDE_WEB_DEVELOPMENT_STORE).
+// Main thread only.
 class WebHost final : public desktop::DesktopHost {
  public:
   static constexpr int kNameLength = 20;
@@ -25,6 +27,7 @@ class WebHost final : public desktop::DesktopHost {
 
   void showNameInput(const char* defaultText, const char* prompt) override;
   void showBrowserView(const char* url, int mode) override;
+  bool canMakePurchase() override;
 
  private:
   static Options pageOptions();
