@@ -24,6 +24,7 @@
 #include "engine/nodes/Sprite.h"
 #include "engine/storage/UserSettings.h"
 #include "engine/touch/TouchDispatcher.h"
+#include "scene/BackgroundLayer.h"
 #include "scene/GameScene.h"
 #include "tapjoy/TapjoyCtrl.h"
 #include "tapjoy/TrackingEvents.h"
@@ -131,8 +132,7 @@ void TitleScene::build() {
   const engine::Size picture = background->getContentSize();
   if (picture.width > 0 && picture.height > 0) {
     // Covers the screen whatever its shape; the picture's middle stays in the middle.
-    background->setScale(
-        std::max(GameManager::width() / picture.width, GameManager::height() / picture.height));
+    background->setScale(BackgroundLayer::coverScale(picture));
   }
   background->setPosition(GameManager::center());
   addChild(background);

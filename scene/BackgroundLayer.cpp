@@ -18,10 +18,16 @@ BackgroundLayer::BackgroundLayer() {
   addChild(sprite_);
 }
 
+float BackgroundLayer::coverScale(engine::Size picture) {
+  if (picture.width <= 0 || picture.height <= 0) return 1;
+  const float designPart = std::min(picture.height, picture.width * 4.0f / 3.0f);
+  return std::max(GameManager::width() / picture.width, GameManager::height() / designPart);
+}
+
 void BackgroundLayer::coverScreen() {
   const engine::Size s = sprite_->getContentSize();
   if (s.width <= 0 || s.height <= 0) return;
-  sprite_->setScale(std::max(GameManager::width() / s.width, GameManager::height() / s.height));
+  sprite_->setScale(coverScale(s));
 }
 
 void BackgroundLayer::changeBackground(const std::string& name) {

@@ -1,5 +1,7 @@
 #include "engine/nodes/LayerColor.h"
 
+#include "engine/base/Engine.h"
+#include "engine/director/Director.h"
 #include "engine/render/RenderQueue.h"
 
 namespace engine {
@@ -26,6 +28,13 @@ void LayerColor::draw(RenderQueue& queue, const AffineTransform& nodeToWorld, Co
   cmd.kind = DrawCommand::Kind::SolidQuad;
   cmd.transform = nodeToWorld;
   cmd.size = getContentSize();
+  if (cmd.size == Engine::current().director().getWinSize()) {
+    // As far again as the design area on every side: past any screen shape's bands. The
+    // renderers clip it to the output.
+    const Size s = cmd.size;
+    cmd.transform = nodeToWorld * AffineTransform{1, 0, 0, 1, -s.width, -s.height};
+    cmd.size = {3 * s.width, 3 * s.height};
+  }
   cmd.color = {color.r, color.g, color.b, opacity};
   queue.add(cmd);
 }

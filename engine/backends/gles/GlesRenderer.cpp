@@ -437,7 +437,21 @@ void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool bl
     float y0 = t.ty, y1 = t.ty + t.d * h;
     snapSpan(x0, x1);
     snapSpan(y0, y1);
-    stats_.fragments += static_cast<double>(std::fabs((x1 - x0) * (y1 - y0)));
+    // What lands on the output (inside the clip), not what the quad spans.
+    float left = std::max(std::min(x0, x1), 0.0f);
+    float right = std::min(std::max(x0, x1), static_cast<float>(outputWidth_));
+    float bottom = std::max(std::min(y0, y1), 0.0f);
+    float topEdge = std::min(std::max(y0, y1), static_cast<float>(outputHeight_));
+    if (!clips_.empty()) {
+      const ClipStack::PixelRect& r = clips_.top();
+      left = std::max(left, static_cast<float>(r.x));
+      right = std::min(right, static_cast<float>(r.x + r.w));
+      bottom = std::max(bottom, static_cast<float>(r.y));
+      topEdge = std::min(topEdge, static_cast<float>(r.y + r.h));
+    }
+    if (right > left && topEdge > bottom) {
+      stats_.fragments += static_cast<double>(right - left) * static_cast<double>(topEdge - bottom);
+    }
     batch_.push_back(Vertex{x0, y0, u0, v0, c.r, c.g, c.b, c.a});
     batch_.push_back(Vertex{x1, y0, u1, v0, c.r, c.g, c.b, c.a});
     batch_.push_back(Vertex{x1, y1, u1, v1, c.r, c.g, c.b, c.a});

@@ -220,7 +220,13 @@ TEST(Node, DrawListHonoursOrderVisibilityTintAndCascadingOpacity) {
   EXPECT_EQ(cmds[0].color, (Color4B{120, 120, 120, 128}));
   EXPECT_EQ(cmds[1].kind, DrawCommand::Kind::SolidQuad);
   EXPECT_EQ(cmds[1].color, (Color4B{30, 30, 30, 220}));
-  EXPECT_EQ(cmds[1].size, h.director().getWinSize());
+  // A window-sized layer colours past the design area too, into any bands around it.
+  const Rect covered = cmds[1].transform.apply(Rect(0, 0, cmds[1].size.width, cmds[1].size.height));
+  const Size win = h.director().getWinSize();
+  EXPECT_LE(covered.minX(), -win.width / 2);
+  EXPECT_LE(covered.minY(), -win.height / 2);
+  EXPECT_GE(covered.maxX(), 1.5f * win.width);
+  EXPECT_GE(covered.maxY(), 1.5f * win.height);
 }
 
 TEST(Sprite, TextureRectAndFramesSetTheContentSize) {

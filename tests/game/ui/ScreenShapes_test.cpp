@@ -114,10 +114,19 @@ TEST_P(ScreenShapes, TheMainScreenIsWholeAndCentred) {
   const Rect button = inWindow(itemOf(*scene()->expUpMenu()));
   const engine::Vec2 tapped = d.convertFramePointToDesign({button.midX(), button.midY()});
   EXPECT_TRUE(itemOf(*scene()->expUpMenu()).getWorldBoundingBox().containsPoint(tapped));
-  if (view.size.height < GetParam().frame.height - 1) {
-    // The bands above and below show the scene's background colour.
-    EXPECT_EQ(window.at(window.width / 2, 1), d.getBackgroundColor());
-    EXPECT_EQ(window.at(window.width / 2, window.height - 2), d.getBackgroundColor());
+  // The background's art reaches every edge of the window, past the design area on a tall one.
+  const engine::Node* background = nullptr;
+  for (const auto& child : scene()->getChildren()) {
+    if (auto* b = dynamic_cast<BackgroundLayer*>(child.get())) background = b->sprite();
+  }
+  ASSERT_NE(background, nullptr);
+  const Rect art = d.getFrameTransform().toPixels(background->getWorldBoundingBox());
+  EXPECT_LE(art.minX(), 0.5f);
+  EXPECT_LE(art.minY(), 0.5f);
+  EXPECT_GE(art.maxX(), static_cast<float>(window.width) - 0.5f);
+  EXPECT_GE(art.maxY(), static_cast<float>(window.height) - 0.5f);
+  for (const int y : {1, window.height - 2}) {
+    EXPECT_NE(window.at(window.width / 2, y), engine::Color3B::black()) << "row " << y;
   }
 }
 

@@ -122,7 +122,7 @@ def job_food(food):
 def job_background(name):
     from . import scenes
     cv = scenes.title() if name == "title.jpg" else scenes.background(name)
-    _save_jpg(cv.to_pil(), IMAGES / "background" / name)
+    _save_jpg(scenes.with_bleed(cv.to_pil(), name), IMAGES / "background" / name)
     return name
 
 

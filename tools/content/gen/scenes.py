@@ -10,6 +10,9 @@ band behind the buttons is a little darker.
 
 import math
 
+import numpy as np
+from PIL import Image
+
 from . import creatures
 from .art import (AQUA, AQUA_L, BROWN_D, CORAL, CORAL_D, CREAM, GOLD, INK, LAV, LAV_D, LEAF_D,
                   MOON, NAVY, NAVY2, PINK_L, SAND_D, SKY, SUN, TEAL, WHITE, Canvas, circle,
@@ -18,6 +21,10 @@ from .art import (AQUA, AQUA_L, BROWN_D, CORAL, CORAL_D, CREAM, GOLD, INK, LAV, 
                   sparkle, star_path, stroke)
 
 W, H = 852, 1136
+# Rows of art above and below the 852 x 1136 design picture of a full-screen background, so a
+# screen as tall as 9:21 shows the scene to its edges: at the narrowest width the game lays out
+# (639), 9:21 shows 1491 rows of the design's units.
+BLEED = 178
 
 
 # ---------------------------------------------------------------- elements
@@ -729,6 +736,30 @@ def background(name) -> Canvas:
     cv = Canvas(W, H, background="#000000")
     BACKGROUNDS[name](cv)
     return cv
+
+
+def with_bleed(img, name):
+    """The design picture with BLEED rows of art added above and below; its own rows unchanged.
+
+    Above: the sky's top colour carried on, with a few faint stars where it is dark. Below: the
+    ground's last rows mirrored, so sand, grass and their shells go on past the design's edge.
+    """
+    rgb = np.asarray(img.convert("RGB"), np.uint8)
+    h, w, _ = rgb.shape
+    top = np.repeat(rgb[:1].astype(np.float32), BLEED, axis=0)
+    # The top row averaged along itself: the sky's colour without the stars that cross it.
+    top[:] = rgb[:4].reshape(-1, 3).mean(axis=0)
+    lum = float(top[0, 0] @ np.array([0.2126, 0.7152, 0.0722], np.float32)) / 255.0
+    if lum < 0.3:
+        r = rng(sum(map(ord, name)))
+        for _ in range(int(w * BLEED / 900)):
+            x, y = int(r.uniform(0, w - 2)), int(r.uniform(0, BLEED - 2))
+            a = r.uniform(0.3, 0.9)
+            size = 2 if r.random() < 0.15 else 1
+            top[y:y + size, x:x + size] = top[y:y + size, x:x + size] * (1 - a) + 255 * a
+    bottom = rgb[h - BLEED:][::-1]
+    out = np.concatenate([top.astype(np.uint8), rgb, bottom], axis=0)
+    return Image.fromarray(out, "RGB")
 
 
 # ---------------------------------------------------------------- title
