@@ -31,8 +31,8 @@ constexpr float kEvolutionTitleSize = 28;
 constexpr Vec2 kTitleOffset{40, 338};
 constexpr float kTitleSize = 32;
 constexpr engine::Size kTitleBox{580, 200};
-constexpr Vec2 kScrollCorner{-260, -334};
-constexpr engine::Size kScrollViewSize{580, 390};
+constexpr Vec2 kScrollCorner{-260, -290};
+constexpr engine::Size kScrollViewSize{580, 346};
 constexpr float kBodySize = 28;
 constexpr float kBodyWidthShare = 0.8f;
 // On a window wider than the narrowest phone, 0.8 of it would run past the frame's right edge.
@@ -40,14 +40,16 @@ constexpr float kBodyMaxWidth = 520;
 constexpr float kBodyMeasureHeight = 2000;
 constexpr float kBodyBottomRoom = 80;
 // The content's top sits this high above the view: the body's first line is empty.
-constexpr float kBodyTopAt = 400;
+constexpr float kBodyTopAt = 356;
 constexpr Vec2 kPictureOffset{0, 194};
 constexpr float kPictureScale = 0.5f;
 constexpr Vec2 kCloseOffset{270, 435};
-constexpr Vec2 kLeftOffset{-270, -390};
-constexpr Vec2 kRightOffset{270, -390};
-// A little above the arrows, so the service names under the circles stay inside the border.
-constexpr Vec2 kSharesOffset{0, -376};
+constexpr Vec2 kLeftOffset{-250, -352};
+constexpr Vec2 kRightOffset{250, -352};
+// The arrows and the share circles in one row above the frame's wave, the service names under
+// the circles clear of it; the body's view ends above the circles, so a line it cuts never shows
+// between them.
+constexpr Vec2 kSharesOffset{0, -352};
 constexpr float kShareSpacing = 30;
 
 engine::NotificationCenter& notifications() {

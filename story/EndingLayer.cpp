@@ -68,6 +68,7 @@ void EndingLayer::init() {
   addChild(retryMenu_);
   retryLabel_ =
       Popup::label("人生やり直し", kRetryCaptionSize, retryAt, GameManager::buttonColor());
+  Popup::outlined(*retryLabel_);
   retryLabel_->setVisible(false);
   addChild(retryLabel_);
 
@@ -84,6 +85,7 @@ void EndingLayer::open(bool isEnding) {
   hasSecondPicture_ = false;
   firstPicture_->setVisible(true);
   secondPicture_->setVisible(false);
+  Popup::outlined(*retryLabel_);
   retryLabel_->setVisible(false);
   retryMenu_->setVisible(false);
   retryMenu_->setEnabled(true);

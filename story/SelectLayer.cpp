@@ -77,8 +77,10 @@ void SelectLayer::init() {
   next->setTag(kNextTag);
   nextMenu_ = Popup::soloMenu(next);
   pageGroup_->addChild(nextMenu_);
-  pageGroup_->addChild(
-      Popup::label("次へ", kNextCaptionSize, c + kNextOffset, GameManager::buttonColor()));
+  auto nextCaption =
+      Popup::label("次へ", kNextCaptionSize, c + kNextOffset, GameManager::buttonColor());
+  Popup::outlined(*nextCaption);
+  pageGroup_->addChild(nextCaption);
   addChild(pageGroup_);
 
   questionGroup_ = engine::Layer::create();

@@ -78,8 +78,9 @@ void StoryLayer::init() {
                                              GameManager::font(), 0, engine::Color3B::white());
     item->setTag(tag);
     layer->addChild(Popup::soloMenu(item));
-    layer->addChild(
-        Popup::label(caption, kCaptionSize, c + kNextOffset, GameManager::buttonColor()));
+    auto label = Popup::label(caption, kCaptionSize, c + kNextOffset, GameManager::buttonColor());
+    Popup::outlined(*label);
+    layer->addChild(label);
     addChild(layer);
     return layer;
   };

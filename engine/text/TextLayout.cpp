@@ -44,6 +44,30 @@ bool mayBreakBetween(char32_t before, char32_t after) {
   return !opensNoLine(after) && !closesNoLine(before);
 }
 
+// What may follow a hashtag's "#" as part of it: the services end a tag at a space, a stop or a
+// bracket, so a tag in kana is one word as much as one in Latin letters.
+bool continuesTag(char32_t c) {
+  static constexpr std::u32string_view kEnds =
+      U" \t\u3000、。，．・：；？！」』）］｝〉》】〕…‥「『（［｛〈《【〔,.!?:;()[]{}\"'#＃";
+  return kEnds.find(c) == std::u32string_view::npos;
+}
+
+// For each character, whether it belongs to a hashtag after its first character, so no line
+// ends just before it.
+std::vector<bool> insideTags(const std::vector<Utf8Char>& chars) {
+  std::vector<bool> inside(chars.size(), false);
+  bool tag = false;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const char32_t c = chars[i].codepoint;
+    if (tag && continuesTag(c)) {
+      inside[i] = true;
+    } else {
+      tag = c == U'#' || c == U'＃';
+    }
+  }
+  return inside;
+}
+
 void wrapParagraph(Font& font, std::string_view paragraph, float maxWidth,
                    std::vector<TextLine>& lines) {
   if (maxWidth <= 0 || paragraph.empty()) {
@@ -51,6 +75,10 @@ void wrapParagraph(Font& font, std::string_view paragraph, float maxWidth,
     return;
   }
   const std::vector<Utf8Char> chars = decodeUtf8(paragraph);
+  const std::vector<bool> inTag = insideTags(chars);
+  auto mayEndBefore = [&](std::size_t i) {
+    return !inTag[i] && mayBreakBetween(chars[i - 1].codepoint, chars[i].codepoint);
+  };
   auto slice = [&](std::size_t from, std::size_t to) {
     const std::size_t begin = chars[from].offset;
     const std::size_t end = to < chars.size() ? chars[to].offset : paragraph.size();
@@ -76,12 +104,8 @@ void wrapParagraph(Font& font, std::string_view paragraph, float maxWidth,
     // Back to the last place a line may end; a run longer than the line is cut where it fills.
     if (end < chars.size()) {
       std::size_t allowed = end;
-      while (allowed > start + 1 &&
-             !mayBreakBetween(chars[allowed - 1].codepoint, chars[allowed].codepoint)) {
-        --allowed;
-      }
-      if (allowed > start + 1 ||
-          mayBreakBetween(chars[allowed - 1].codepoint, chars[allowed].codepoint)) {
+      while (allowed > start + 1 && !mayEndBefore(allowed)) --allowed;
+      if (allowed > start + 1 || mayEndBefore(allowed)) {
         if (allowed != end) width = font.measure(slice(start, allowed));
         end = allowed;
       }

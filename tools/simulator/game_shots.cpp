@@ -214,6 +214,18 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out);
   if (argc > 2 && std::string(argv[2]) == "shop") return shootShopScreens(out) ? 0 : 1;
   if (argc > 2 && std::string(argv[2]) == "side") return shootSideScreens(out) ? 0 : 1;
+  if (argc > 2 && std::string(argv[2]) == "stages") {
+    // Every stage's main screen with food walking about, to look at forms and foods in place.
+    for (int stage = 1; stage <= 12; ++stage) {
+      if (!shoot(
+              out / ("screen_stage_" + std::to_string(stage) + ".png"), standingIn(stage, 1), 14,
+              [](GameScene&) { return false; }, [](balance::SimGame& g) { serverAnswered(g, 150); },
+              {540, 1170})) {
+        return 1;
+      }
+    }
+    return 0;
+  }
   // The coin server's parameters as a player's game holds them, so the video button names its
   // reward.
   const Act answered = [](balance::SimGame& g) { serverAnswered(g, 150); };

@@ -98,6 +98,9 @@ TEST(TextLayout, HashtagSplitAcrossLines) {
       // The tag and a Latin word move to the next line whole.
       {"あいう#Lumetide", 6, {"あいう", "#Lumetide"}},
       {"あいうえ #lume2", 6, {"あいうえ ", "#lume2"}},
+      // A tag in kana is a word too; it ends at a space or a stop.
+      {"あいうえ #ルメタイド", 6, {"あいうえ ", "#ルメタイド"}},
+      {"あいう#ルメ、かきくけこ", 6, {"あいう", "#ルメ、かき", "くけこ"}},
       {"あいうえおEXP", 6, {"あいうえお", "EXP"}},
       // Stops and closing brackets stay on the line before; opening ones go to the next.
       {"あいうえお、かき", 5, {"あいうえ", "お、かき"}},

@@ -73,10 +73,12 @@ TEST_F(BookLayerTest, APageShowsItsStagesTitlesPictureAndWholeEpisodeFromTheTop)
     EXPECT_EQ(book()->titleLabel()->getString().find("[name]"), std::string::npos);
     EXPECT_EQ(pictureOf(*book()->pagePicture()), "sns/sns_" + std::to_string(stage) + ".jpg");
     EXPECT_EQ(book()->bodyLabel()->getString(), episode(stage));
-    // The text starts at the top, wherever the last page was scrolled to.
+    // The text starts at the top, wherever the last page was scrolled to (its empty first
+    // line a little above the view).
     const float height = book()->scrollView()->getScrollContentSize().height;
+    const float view = book()->scrollView()->getViewSize().height;
     EXPECT_FLOAT_EQ(book()->bodyLabel()->getContentSize().height, height);
-    EXPECT_FLOAT_EQ(book()->scrollView()->getContentOffset().y, 400 - height);
+    EXPECT_FLOAT_EQ(book()->scrollView()->getContentOffset().y, view + 10 - height);
     EXPECT_GT(height, book()->scrollView()->getViewSize().height) << "a long episode scrolls";
     EXPECT_LE(book()->bodyLabel()->getContentSize().width,
               book()->scrollView()->getViewSize().width);

@@ -25,6 +25,7 @@
 #include "story/BookLayer.h"
 #include "story/EvolutionLayer.h"
 #include "story/SelectLayer.h"
+#include "story/StoryLayer.h"
 #include "tests/game/story/StoryTestSupport.h"
 #include "ui/HiddenShopLayer.h"
 #include "ui/MenuLayer.h"
@@ -243,6 +244,37 @@ TEST_F(LabelContrast, TheShareCaptionsReadUnderTheirCircles) {
     }
   }
   EXPECT_EQ(checked, 2);
+}
+
+// White captions on the coral buttons of the story pages, the question pages and the shop.
+TEST_F(LabelContrast, TheCaptionsOfTheStoryAndShopButtonsRead) {
+  startAt(1, false, false);
+  StoryLayer& story = *scene()->storyLayer();
+  ASSERT_GE(until([&] { return story.isVisible() && story.closeMenu()->isEnabled(); },
+                  10 * story_test::kFramesPerSecond),
+            0);
+  story.nextGroup()->setVisible(true);
+  EXPECT_GT(checkAllUnder(*story.nextGroup(), "story page"), 0);
+  story.setVisible(false);
+
+  SelectLayer& select = *scene()->selectLayer();
+  select.setVisible(true);
+  select.pageGroup()->setVisible(true);
+  select.questionGroup()->setVisible(false);
+  EXPECT_GT(checkAllUnder(*select.pageGroup(), "question page"), 0);
+  select.setVisible(false);
+
+  for (int i = 0; i < ShopLayer::kPacks; ++i) {
+    const std::string id = ShopLayer::kProductIds[static_cast<std::size_t>(i)];
+    h().host().setProduct(
+        id, AppBase::Host::StringMap{
+                {"Result", "1"}, {"ProductId", id}, {"Name", "100coin"}, {"Price", "¥120"}});
+  }
+  h().engine().notificationCenter().post(Notifications::kOpenShop);
+  frames(2);
+  ShopLayer& shop = *scene()->shopLayer();
+  for (int row = 0; row < ShopLayer::kPacks; ++row)
+    check(*shop.caption(row), "shop pack " + std::to_string(row));
 }
 
 TEST_F(LabelContrast, TheShopAndVideoPopupTextsReadOnTheirFrames) {

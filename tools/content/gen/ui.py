@@ -116,12 +116,14 @@ def menu_btn(label=None):
         star_path(ctx, x, 38, 11, 5, round_=0.4)
         fill(ctx, MOON)
     if label:
-        draw_text(cv, label, 220, 40, 36, color=WHITE, stroke_width=3, stroke_color="#26306e", bold=1)
-        # the recommended-apps entry gets a little badge
-        rounded_rect(ctx, 396, 20, 60, 36, 18)
-        fill(ctx, CORAL, preserve=True)
+        # The face, size and outline of the other entries' captions (drawn by the game at 37
+        # points over a button shown at 0.92), so the menu reads as one list; the text sits a
+        # little left so the badge fits between it and the right-hand star.
+        draw_text(cv, label, 226, 42, 40, color=WHITE, stroke_width=2, stroke_color="#221c3a")
+        rounded_rect(ctx, 384, 22, 58, 32, 16)
+        fill(ctx, CORAL_D, preserve=True)
         stroke(ctx, INK, 2.5)
-        draw_text(cv, "NEW", 426, 38, 20, color=WHITE, bold=1)
+        draw_text(cv, "NEW", 413, 38, 18, color=WHITE, stroke_width=2, stroke_color=INK)
     return cv
 
 
@@ -416,7 +418,11 @@ def exp_frame(awake=False):
     if awake:
         for (x, y, r) in ((10, 8, 9), (140, 12, 8), (132, 54, 7)):
             sparkle(ctx, x, y, r, WHITE)
-        draw_text(cv, "覚醒!", 28, 46, 18, color=WHITE, stroke_width=3, stroke_color=SUN_D, bold=1)
+        # a dark pill under the word: the tank's glass and the gold glow behind it are light
+        rounded_rect(ctx, 2, 33, 54, 26, 12)
+        fill(ctx, INK, preserve=True)
+        stroke(ctx, GOLD, 2)
+        draw_text(cv, "覚醒!", 29, 46, 18, color=WHITE, stroke_width=2, stroke_color=INK, bold=1)
     return cv
 
 
