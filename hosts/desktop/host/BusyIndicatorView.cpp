@@ -26,6 +26,8 @@ BusyIndicatorView::BusyIndicatorView() : ModalLayer({0, 0, 0, 120}) {}
 
 void BusyIndicatorView::build(const std::optional<std::string>& title,
                               const std::optional<std::string>& message) {
+  setVisible(false);  // a hidden layer takes no touch
+  runAction(engine::sequence(engine::delay(kShowDelay), engine::show()));
   const engine::Size window = getContentSize();
   const float width = std::min(kWidth, window.width - 40);
   std::shared_ptr<engine::Label> titleLabel;

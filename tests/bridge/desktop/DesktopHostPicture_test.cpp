@@ -81,6 +81,7 @@ class DesktopHostPicture : public ::testing::TestWithParam<const char*> {
 
 TEST_P(DesktopHostPicture, TheDialogCoversTheGame) {
   ASSERT_TRUE(DesktopHost::showDemo(GetParam()));
+  game.advanceSeconds(1);  // the busy indicator shows once an exchange has taken a moment
   std::optional<Picture> picture = draw(GetParam());
   ASSERT_TRUE(picture);
   // The corner shows the game dimmed (or an advert's own background), never the game as is.

@@ -25,6 +25,7 @@
 #include "engine/touch/TouchDispatcher.h"
 #include "hosts/desktop/host/AdvertAreas.h"
 #include "hosts/desktop/host/AdvertView.h"
+#include "hosts/desktop/host/BusyIndicatorView.h"
 #include "hosts/desktop/host/HostPanel.h"
 #include "hosts/desktop/host/HostWidgets.h"
 #include "hosts/desktop/host/NameInputView.h"
@@ -229,15 +230,20 @@ TEST_F(DesktopHostTest, DialogsKeepTouchesFromTheGame) {
   game.tap({40, 40});
   EXPECT_EQ(counter->touches, 1);
   bridge().ShowBusyIndicator(nullptr, nullptr);
-  game.tap({40, 40});
-  EXPECT_EQ(counter->touches, 1);
-  bridge().HideBusyIndicator();
+  // Until the busy indicator shows, the game still has the taps: a quick exchange never eats one.
   game.tap({40, 40});
   EXPECT_EQ(counter->touches, 2);
+  game.advanceSeconds(desktop::BusyIndicatorView::kShowDelay + 0.05);
+  game.tap({40, 40});
+  EXPECT_EQ(counter->touches, 2);
+  bridge().HideBusyIndicator();
+  game.tap({40, 40});
+  EXPECT_EQ(counter->touches, 3);
 }
 
 TEST_F(DesktopHostTest, TheBusyIndicatorShowsTheGamesTexts) {
   bridge().ShowBusyIndicator("処理中", "お待ち下さい");
+  game.advanceSeconds(desktop::BusyIndicatorView::kShowDelay + 0.05);
   EXPECT_TRUE(showsText("処理中"));
   EXPECT_TRUE(showsText("お待ち下さい"));
   game.advanceSeconds(1);
