@@ -476,10 +476,12 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     if (reading && path == kMetricsPath) {
-      // For the machine's own scraper only; the reverse proxy does not pass it on either.
+      // For the machine's own scraper only: a request a reverse proxy passed on says so in its
+      // headers, and is refused like one from elsewhere.
       beast::error_code ec;
       const auto peer = stream_.socket().remote_endpoint(ec);
-      if (ec || !peer.address().is_loopback()) {
+      if (ec || !peer.address().is_loopback() || req.count("X-Forwarded-For") ||
+          req.count(http::field::forwarded) || req.count("X-Real-IP")) {
         outcome_ = "not-found";
         sendText(http::status::not_found, version, "not found\n", "text/plain; charset=utf-8");
         return;
@@ -576,6 +578,12 @@ class Session : public std::enable_shared_from_this<Session> {
   }
   template <typename Response>
   void write(Response& res, std::chrono::milliseconds deadline) {
+    // Counted as the answer goes out: whoever reads the log or the figures after the answer
+    // finds it there.
+    const int status = static_cast<int>(res.result_int());
+    const double seconds = std::chrono::duration<double>(SteadyClock::now() - started_).count();
+    logLine({method_, path_, status, outcome_, deviceHash_, seconds * 1000});
+    front_.metrics.request(endpoint_, outcome_, status, seconds);
     arm(deadline, Expiry::kClose);
     http::async_write(stream_, res, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       self->afterWrite(ec);
@@ -583,11 +591,6 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void afterWrite(beast::error_code ec) {
-    const int status =
-        text_ ? static_cast<int>(text_->result_int()) : static_cast<int>(file_->result_int());
-    const double seconds = std::chrono::duration<double>(SteadyClock::now() - started_).count();
-    logLine({method_, path_, status, outcome_, deviceHash_, seconds * 1000});
-    front_.metrics.request(endpoint_, outcome_, status, seconds);
     text_.reset();
     file_.reset();
     if (busy_) {

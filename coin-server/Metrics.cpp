@@ -83,7 +83,9 @@ std::string Metrics::text() const {
   out += "# TYPE lumetide_open_connections gauge\n";
   add("lumetide_open_connections %lld\n",
       static_cast<long long>(open_.load(std::memory_order_relaxed)));
-  out += "# HELP lumetide_request_seconds Time from a request's first byte to its answer.\n";
+  out +=
+      "# HELP lumetide_request_seconds Time from a request's first byte until its answer is "
+      "sent.\n";
   out += "# TYPE lumetide_request_seconds histogram\n";
   for (const auto& [endpoint, h] : latency_) {
     for (std::size_t i = 0; i < kBuckets.size(); ++i) {

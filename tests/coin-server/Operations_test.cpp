@@ -345,6 +345,10 @@ TEST(CoinServerBackup, AnOnlineCopyOfTheSqliteDatabase) {
         "lumetide_request_seconds_count{endpoint=\"querypnt\"} 1\n"}) {
     EXPECT_NE(metrics->body.find(line), std::string::npos) << line << metrics->body;
   }
+  // Not for what a reverse proxy passes on.
+  const auto proxied = scraper.Get("/metrics", {{"X-Forwarded-For", "203.0.113.9"}});
+  ASSERT_TRUE(proxied);
+  EXPECT_EQ(proxied->status, 404);
   const std::string log = server.log();
   EXPECT_NE(
       log.find("\"outcome\":\"applied\",\"device\":\"" + CoinService::deviceHash(d.did) + "\""),
