@@ -110,7 +110,9 @@ TEST(CoinServerKeys, TheDeploymentConfigurationPaysAsTheDevelopmentOne) {
       const std::string name = m.name.GetString();
       if (running.count(name)) continue;
       const auto other = b->FindMember(m.name);
-      EXPECT_TRUE(other != b->MemberEnd() && other->value == m.value) << name;
+      EXPECT_TRUE(other != b->MemberEnd() && other->value == m.value)
+          << "\"" << name << "\" differs: a rule changed in coin-server/config/ is changed in "
+          << "coin-server/deploy/lumetide-coin-server.json too";
     }
   }
   EXPECT_FALSE(deploy.HasMember("store_public_key_pem"));
