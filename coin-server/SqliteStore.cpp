@@ -81,6 +81,10 @@ class SqliteStore::Connection {
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
+    // A ledger of millions of rows: its hot index pages stay in this connection's cache and
+    // are read through the mapping, not fetched with a system call each.
+    exec("PRAGMA cache_size=-65536");
+    exec("PRAGMA mmap_size=268435456");
     exec("PRAGMA foreign_keys=ON");
   }
   ~Connection() {
