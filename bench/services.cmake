@@ -1,4 +1,4 @@
-# The engine services against their baselines: settings write+flush against write+fsync+rename,
+# The engine services against their baselines: settings write+flush against one pwrite+fdatasync,
 # stage-table loading against a bare pugixml parse. Prints the ratios after the table.
 add_executable(bench_services
   ${CMAKE_CURRENT_LIST_DIR}/services_main.cpp
