@@ -7,8 +7,11 @@ endif()
 
 # The windowed game and start-up, each in processes of their own (under Xvfb without a display).
 if(TARGET lumetide_engine_sdl AND TARGET lumetide_game)
-  add_executable(bench_windowed ${CMAKE_CURRENT_LIST_DIR}/windowed.cpp)
-  target_link_libraries(bench_windowed PRIVATE lumetide_game lumetide_bridge_host_layer
+  add_executable(bench_windowed ${CMAKE_CURRENT_LIST_DIR}/windowed.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/ScriptedHost.cpp)
+  target_include_directories(bench_windowed PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(bench_windowed PRIVATE lumetide_game lumetide_bridge lumetide_bridge_host_layer
+    lumetide_bridge_sha1 lumetide_desktop_host
     lumetide_engine_sdl SDL2::SDL2
     SDL2_image::SDL2_image)
   # The game's libraries, loaded by a program that does nothing.
@@ -19,5 +22,11 @@ if(TARGET lumetide_engine_sdl AND TARGET lumetide_game)
     LUMETIDE_DATA_ROOT="${PROJECT_SOURCE_DIR}/data"
     LUMETIDE_EXECUTABLE="$<TARGET_FILE:lumetide>"
     LUMETIDE_LIBRARY_FLOOR="$<TARGET_FILE:lumetide_library_floor>")
-  add_dependencies(bench_windowed lumetide lumetide_library_floor)
+  # The first frame's floor: a bare program of SDL2 and the libraries it needs to show it.
+  add_executable(lumetide_bare_first_frame ${CMAKE_CURRENT_LIST_DIR}/bare_first_frame.cpp)
+  target_link_libraries(lumetide_bare_first_frame PRIVATE SDL2::SDL2 SDL2_image::SDL2_image
+    SDL2_ttf::SDL2_ttf)
+  target_compile_definitions(bench_windowed PRIVATE
+    LUMETIDE_BARE_FIRST_FRAME="$<TARGET_FILE:lumetide_bare_first_frame>")
+  add_dependencies(bench_windowed lumetide lumetide_library_floor lumetide_bare_first_frame)
 endif()

@@ -1,16 +1,11 @@
-// The windowed game on the display this machine has (under Xvfb when there is none, where the
-// only OpenGL is Mesa's CPU rasteriser), and start-up. Every figure is the median over rounds
-// that interleave ours with its baseline, each run in a process of its own:
-//   - CPU per frame (every thread of the process) of the real main screen in a window, with the
-//     renderer `auto` chooses, as a share of the 16.7 ms frame budget (goal: at most 0.3),
-//     beside the accelerated renderer SDL picks by itself;
-//   - the time from starting `lumetide` to its first frame on screen, against a bare SDL2
-//     program that opens the same window with the same renderer and shows the same pictures
-//     the game's first frame shows (goal: at most 1.05 times), warm;
-//   - the headless game from start to its first frame, exit included (goal: at most 50 ms),
-//     beside a program that only loads the game's libraries.
+// The windowed game beside bare SDL2 programs doing the same work (see kUsage below): the main
+// screen's CPU per frame at two window sizes, the start-up to the first frame on fresh and kept
+// X servers, and the headless start. Every figure is the median over rounds that interleave
+// ours with its baseline, each run in a process of its own.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,14 +16,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "LaterStart.h"
 #include "app/GameApplication.h"
 #include "core/GameManager.h"
-#include "core/SavedStatePasses.h"
 #include "engine/backends/headless/HeadlessBackend.h"
 #include "engine/backends/sdl/SdlWindowBackend.h"
 #include "engine/base/Engine.h"
@@ -38,6 +35,10 @@
 #include "engine/media/RecordingAudioEngine.h"
 #include "engine/storage/UserSettings.h"
 #include "engine/text/FontLibrary.h"
+#include "engine/touch/TouchDispatcher.h"
+#include "hosts/desktop/host/BusyIndicatorView.h"
+#include "scene/GameScene.h"
+#include "tests/support/ScriptedHostFixture.h"
 
 namespace {
 
@@ -74,17 +75,78 @@ void quietLogs() {
   });
 }
 
-// The game's saved state of a later start whose first story was read: straight to feeding.
-void prepareSave() {
-  SavedStatePasses::runFirstRunPass();
-  SavedStatePasses::runUpdatePass();
-  engine::userSettings().setBool("OR12_1", true);
-  engine::userSettings().setInt("NNNA", 1);
-  (void)engine::userSettings().flush();
+GameScene* mainScene() {
+  auto* scene = engine::Engine::current().director().getRunningScene();
+  if (!scene || scene->getChildren().empty()) return nullptr;
+  return dynamic_cast<GameScene*>(scene->getChildren().front().get());
 }
 
-// Child: the real main screen in a window; prints the CPU milliseconds per frame.
-int childFrames(const std::string& renderer, int frames) {
+int visibleFoods(GameScene& scene) {
+  int n = 0;
+  for (int i = 0; i < FoodLayer::kSlots; ++i) n += scene.food(i)->foodSprite()->isVisible() ? 1 : 0;
+  return n;
+}
+
+// What the last frame drew, one line a command, in window pixels (origin top-left):
+//   T r g b a flip sx sy sw sh dx dy dw dh file   a picture's part (file: the picture)
+//   L r g b a flip sx sy sw sh dx dy dw dh        a text label's texture (no file)
+//   S r g b a dx dy dw dh                         a filled rectangle
+//   C x y w h / P                                 a clip pushed / popped
+// Rotated commands are written as their bounding boxes.
+int writeFrame(const std::string& path) {
+  const engine::Director& director = engine::Engine::current().director();
+  const engine::FrameTransform frame = director.getFrameTransform();
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) return 0;
+  int commands = 0;
+  for (const engine::DrawCommand& cmd : director.lastFrame().commands()) {
+    const engine::Color4B& c = cmd.color;
+    switch (cmd.kind) {
+      case engine::DrawCommand::Kind::PushClip: {
+        const engine::Rect r = frame.toPixels(cmd.clip);
+        std::fprintf(out, "C %.2f %.2f %.2f %.2f\n", r.minX(), r.minY(), r.size.width,
+                     r.size.height);
+        break;
+      }
+      case engine::DrawCommand::Kind::PopClip:
+        std::fprintf(out, "P\n");
+        break;
+      case engine::DrawCommand::Kind::SolidQuad: {
+        const engine::Rect r = frame.toPixels(
+            cmd.transform.apply(engine::Rect(0, 0, cmd.size.width, cmd.size.height)));
+        std::fprintf(out, "S %d %d %d %d %.2f %.2f %.2f %.2f\n", c.r, c.g, c.b, c.a, r.minX(),
+                     r.minY(), r.size.width, r.size.height);
+        break;
+      }
+      case engine::DrawCommand::Kind::TexturedQuad: {
+        if (!cmd.texture) continue;
+        const engine::Rect r = frame.toPixels(
+            cmd.transform.apply(engine::Rect(0, 0, cmd.size.width, cmd.size.height)));
+        const engine::Rect& t = cmd.textureRect;
+        const bool flipX = cmd.flipX != (cmd.transform.a < 0);
+        const bool flipY = cmd.flipY != (cmd.transform.d < 0);
+        const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+        const auto file = cmd.texture->key() == "label"
+                              ? std::filesystem::path()
+                              : engine::fileUtils().fullPath(cmd.texture->key());
+        std::fprintf(out, "%c %d %d %d %d %d %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %s\n",
+                     file.empty() ? 'L' : 'T', c.r, c.g, c.b, c.a, flip, t.minX(), t.minY(),
+                     t.size.width, t.size.height, r.minX(), r.minY(), r.size.width, r.size.height,
+                     file.c_str());
+        break;
+      }
+    }
+    ++commands;
+  }
+  std::fclose(out);
+  return commands;
+}
+
+// Child: the real main screen in a window of `width` x `height`: the title tapped, the
+// interstitial closed, food walking. Prints its renderer, the CPU and wall milliseconds per
+// frame, the foods on screen and the commands of the last frame, written to `framePath`.
+int childFrames(const std::string& renderer, int frames, int width, int height,
+                const std::string& framePath) {
   const auto folder = scratchFolder();
   engine::installUserSettings(std::make_unique<engine::SettingsStore>(folder));
   quietLogs();
@@ -95,21 +157,48 @@ int childFrames(const std::string& renderer, int frames) {
     engine::ScopedAudioEngine audioScope(audio);
     engine::fileUtils().setDataRoot(LUMETIDE_DATA_ROOT);
     engine::FontLibrary::shared().setFallbackFontFile(engine::FontLibrary::kSystemFontFile);
-    prepareSave();
+    bench::saveLaterStart();
+    // The player closes the interstitial, as the desktop's own host lets them once it has run.
+    testing_support::ScriptedHostFixture host;
+    host->setAnswer("showInterstitial", AppBase::ScriptedHost::Answer::later(1));
     GameApplication app;
     engine::SdlWindowOptions options;
+    options.width = width;
+    options.height = height;
+    options.fitToDisplay = false;
     options.renderer =
-        renderer == "gpu" ? engine::RendererChoice::Gpu : engine::RendererChoice::Auto;
+        renderer == "software" ? engine::RendererChoice::Software : engine::RendererChoice::Auto;
     engine::SdlWindowBackend window(e, app, options);
     if (window.open() && window.launch()) {
-      window.run(30);  // the first pictures are uploaded, the window is mapped
-      const double cpu = cpuSeconds();
-      const auto start = Clock::now();
-      const std::uint64_t ran = window.run(static_cast<std::uint64_t>(frames));
-      const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-      std::printf("%s %.3f %.3f\n", window.rendererName().c_str(),
-                  (cpuSeconds() - cpu) * 1000.0 / double(ran), wall * 1000.0 / double(ran));
-      code = 0;
+      // The title takes its tap once the start-up queries are answered: tap until it goes.
+      GameScene* scene = nullptr;
+      const engine::Vec2 centre = GameManager::center();
+      // Frames in runs of 30: a run's first frame has no time behind it.
+      for (int i = 0; i < 30 && !(scene = mainScene()); ++i) {
+        e.touchDispatcher().touchBegan(0, centre);
+        e.touchDispatcher().touchEnded(0, centre);
+        window.run(30);
+      }
+      for (int i = 0; i < 30 && scene && scene->popupOpen(); ++i) {
+        window.run(30);
+        host->pump();
+      }
+      if (!scene || scene->popupOpen()) {
+        std::fprintf(stderr, "the main screen %s\n",
+                     scene ? "kept its popup open" : "did not come after the title's tap");
+      } else {
+        window.run(360);  // the foods walk in
+        const double cpu = cpuSeconds();
+        const auto start = Clock::now();
+        const std::uint64_t ran = window.run(static_cast<std::uint64_t>(frames));
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const int foods = visibleFoods(*scene);
+        const int commands = writeFrame(framePath);
+        std::printf("%s %.3f %.3f %d %d\n", window.rendererName().c_str(),
+                    (cpuSeconds() - cpu) * 1000.0 / double(ran), wall * 1000.0 / double(ran), foods,
+                    commands);
+        code = 0;
+      }
     }
     e.director().end();
     GameManager::purgeSharedInstance();
@@ -120,32 +209,142 @@ int childFrames(const std::string& renderer, int frames) {
   return code;
 }
 
-// Child: a bare SDL2 program showing `pictures` in the game's window with the renderer the
-// game takes here; says "first frame shown" on stderr when it is.
-int childBare(const std::string& renderer, const std::vector<std::string>& pictures) {
+// Child: a bare SDL2 program drawing a written frame (writeFrame) `frames` times in a window of
+// the same size with the same renderer, at 60 frames a second; prints CPU ms per frame.
+int childBareFrames(const std::string& renderer, int frames, int width, int height,
+                    const std::string& framePath) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-  SDL_Window* window =
-      SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-                       kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        width, height, SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) return 1;
-  Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
-  if (renderer == "software") {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    flags = SDL_RENDERER_SOFTWARE;
-  }
-  SDL_Renderer* r = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer == "software") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Renderer* r = SDL_CreateRenderer(window, -1,
+                                       renderer == "software"
+                                           ? SDL_RENDERER_SOFTWARE
+                                           : SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!r) return 1;
-  std::vector<SDL_Texture*> textures;
-  for (const std::string& file : pictures) {
-    if (SDL_Surface* s = IMG_Load(file.c_str())) {
-      textures.push_back(SDL_CreateTextureFromSurface(r, s));
-      SDL_FreeSurface(s);
+  struct Command {
+    char kind;
+    SDL_Color color;
+    int flip;
+    SDL_Rect src;
+    SDL_FRect dst;
+    SDL_Texture* texture;
+  };
+  std::vector<Command> commands;
+  std::map<std::string, SDL_Texture*> pictures;
+  std::vector<SDL_Texture*> owned;
+  std::FILE* in = std::fopen(framePath.c_str(), "r");
+  if (!in) return 1;
+  char line[4096];
+  while (std::fgets(line, sizeof line, in)) {
+    Command c{line[0], {255, 255, 255, 255}, 0, {}, {}, nullptr};
+    int cr = 255, cg = 255, cb = 255, ca = 255;
+    float sx = 0, sy = 0, sw = 0, sh = 0;
+    char file[3072] = "";
+    if (c.kind == 'T' || c.kind == 'L') {
+      if (std::sscanf(line + 2, "%d %d %d %d %d %f %f %f %f %f %f %f %f %3071[^\n]", &cr, &cg, &cb,
+                      &ca, &c.flip, &sx, &sy, &sw, &sh, &c.dst.x, &c.dst.y, &c.dst.w, &c.dst.h,
+                      file) < 13) {
+        continue;
+      }
+      c.src = {int(std::lround(sx)), int(std::lround(sy)), int(std::lround(sw)),
+               int(std::lround(sh))};
+      if (c.kind == 'T') {
+        auto& texture = pictures[file];
+        if (!texture) {
+          // Blending as SDL sets it: only for pictures with an alpha channel.
+          if (SDL_Surface* s = IMG_Load(file)) {
+            texture = SDL_CreateTextureFromSurface(r, s);
+            SDL_FreeSurface(s);
+            owned.push_back(texture);
+          }
+        }
+        c.texture = texture;
+      } else {
+        // A label: a text texture of its size, half its pixels lit.
+        const int w = std::max(1, c.src.w), h = std::max(1, c.src.h);
+        std::vector<Uint32> pixels(std::size_t(w) * std::size_t(h));
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i / 3) % 2 ? 0xffffffff : 0;
+        c.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (c.texture) {
+          SDL_UpdateTexture(c.texture, nullptr, pixels.data(), w * 4);
+          SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+          owned.push_back(c.texture);
+        }
+        c.src = {0, 0, w, h};
+      }
+    } else if (c.kind == 'S') {
+      if (std::sscanf(line + 2, "%d %d %d %d %f %f %f %f", &cr, &cg, &cb, &ca, &c.dst.x, &c.dst.y,
+                      &c.dst.w, &c.dst.h) != 8) {
+        continue;
+      }
+    } else if (c.kind == 'C') {
+      if (std::sscanf(line + 2, "%f %f %f %f", &c.dst.x, &c.dst.y, &c.dst.w, &c.dst.h) != 4) {
+        continue;
+      }
+    } else if (c.kind != 'P') {
+      continue;
     }
+    c.color = {Uint8(cr), Uint8(cg), Uint8(cb), Uint8(ca)};
+    // Scaled smoothly, as the game's pictures are: the same pixels on screen.
+    if (c.texture) SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
+    commands.push_back(c);
   }
-  for (SDL_Texture* t : textures) SDL_RenderCopy(r, t, nullptr, nullptr);
-  SDL_RenderPresent(r);
-  std::fprintf(stderr, "first frame shown\n");
-  for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
+  std::fclose(in);
+
+  auto drawFrame = [&] {
+    for (const Command& c : commands) {
+      switch (c.kind) {
+        case 'T':
+        case 'L':
+          if (!c.texture) break;
+          SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+          SDL_SetTextureAlphaMod(c.texture, c.color.a);
+          if (c.flip == 0) {
+            SDL_RenderCopyF(r, c.texture, &c.src, &c.dst);
+          } else {
+            SDL_RenderCopyExF(r, c.texture, &c.src, &c.dst, 0, nullptr,
+                              static_cast<SDL_RendererFlip>(c.flip));
+          }
+          break;
+        case 'S':
+          SDL_SetRenderDrawBlendMode(r,
+                                     c.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+          SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
+          SDL_RenderFillRectF(r, &c.dst);
+          break;
+        case 'C': {
+          const SDL_Rect clip{int(std::lround(c.dst.x)), int(std::lround(c.dst.y)),
+                              int(std::lround(c.dst.w)), int(std::lround(c.dst.h))};
+          SDL_RenderSetClipRect(r, &clip);
+          break;
+        }
+        case 'P':
+          SDL_RenderSetClipRect(r, nullptr);
+          break;
+      }
+    }
+    SDL_RenderPresent(r);
+  };
+  auto run = [&](int n) {
+    Uint64 next = SDL_GetTicks64();
+    for (int i = 0; i < n; ++i) {
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) {
+      }
+      drawFrame();
+      next += 16;
+      const Uint64 now = SDL_GetTicks64();
+      if (next > now) SDL_Delay(static_cast<Uint32>(next - now));
+    }
+  };
+  run(30);
+  const double cpu = cpuSeconds();
+  run(frames);
+  std::printf("bare %.3f %zu %zu\n", (cpuSeconds() - cpu) * 1000.0 / frames, commands.size(),
+              pictures.size());
+  for (SDL_Texture* t : owned) SDL_DestroyTexture(t);
   SDL_DestroyRenderer(r);
   SDL_DestroyWindow(window);
   SDL_Quit();
@@ -195,115 +394,260 @@ Run runUntil(const std::vector<std::string>& args, const std::string& marker) {
   return result;
 }
 
-// The picture files the game's first frame draws, found by running it headless here.
-std::vector<std::string> firstScreenPictures() {
+// The game's first frame, drawn headless from the same save in a window of the default size,
+// written as writeFrame does; returns its command count.
+int writeFirstFrame(const std::string& path) {
   const auto folder = scratchFolder();
   engine::installUserSettings(std::make_unique<engine::SettingsStore>(folder));
   quietLogs();
-  std::vector<std::string> files;
+  int commands = 0;
   {
     engine::Engine e;
     engine::RecordingAudioEngine audio(false);
     engine::ScopedAudioEngine audioScope(audio);
     engine::HeadlessBackend backend(e, {kWindowWidth, kWindowHeight});
     engine::fileUtils().setDataRoot(LUMETIDE_DATA_ROOT);
-    prepareSave();
+    engine::FontLibrary::shared().setFallbackFontFile(engine::FontLibrary::kSystemFontFile);
+    bench::saveLaterStart();
     GameApplication app;
     app.applicationDidFinishLaunching();
+    // The desktop's busy indicator, as its host shows it over the title while the start-up
+    // queries are out: the same view, on the director's overlay.
+    auto overlay = engine::Node::create();
+    overlay->setContentSize(e.director().getWinSize());
+    overlay->addChild(desktop::BusyIndicatorView::create(std::nullopt, std::string("Loading...")));
+    e.director().setOverlay(overlay);
     backend.runFrame();
-    std::set<const engine::Texture2D*> seen;
-    for (const engine::DrawCommand& cmd : e.director().lastFrame().commands()) {
-      if (!cmd.texture || cmd.texture->key() == "label" || !seen.insert(cmd.texture).second)
-        continue;
-      const auto file = engine::fileUtils().fullPath(cmd.texture->key());
-      if (!file.empty()) files.push_back(file.string());
-    }
+    commands = writeFrame(path);
+    e.director().setOverlay(nullptr);
     e.director().end();
     GameManager::purgeSharedInstance();
   }
   engine::installUserSettings(nullptr);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  return files;
+  return commands;
 }
 
 std::string self() {
   return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
+// An X server of this run's own (Xvfb, on the first free display); stopped by its pid.
+struct XServer {
+  pid_t pid = -1;
+  std::string display;
+
+  bool start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      dup2(fds[1], 3);
+      const int null = ::open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1400x1400x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buffer[32] = {};
+    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    if (n <= 0) {
+      stop();
+      return false;
+    }
+    char name[40];
+    std::snprintf(name, sizeof name, ":%d", std::atoi(buffer));
+    display = name;
+    return true;
+  }
+  void stop() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+  }
+  ~XServer() { stop(); }
+};
+
+constexpr const char* kUsage =
+    "usage: bench_windowed [--benchmark_min_time=0.0x]\n"
+    "\n"
+    "The windowed game beside bare SDL2 programs doing the same work, each in processes of its\n"
+    "own, rounds interleaved, medians printed (one round with --benchmark_min_time=0.0x):\n"
+    "  - CPU per frame of the real main screen (the title tapped, the interstitial closed, food\n"
+    "    walking; the foods counted) at 639x852 and at 958x1278, against a bare SDL2 program\n"
+    "    drawing the game's last frame (background, creature, foods, buttons, banners, labels)\n"
+    "    at the same places with the same renderer;\n"
+    "  - the time from starting lumetide to its first frame on screen, against\n"
+    "    lumetide_bare_first_frame (SDL2, SDL2_image and SDL2_ttf only) showing the same frame:\n"
+    "    the title picture, the sheet's sprites, the dimmer and the text line in the same font;\n"
+    "    both on a fresh X server for every start and on one kept running;\n"
+    "  - the headless game from start to first frame, exit included, beside a program that\n"
+    "    only loads the game's libraries.\n"
+    "Uses $DISPLAY for the frames when set, else an Xvfb of its own; start-ups always run on\n"
+    "Xvfb servers of its own.\n";
+
+// The renderer word and CPU ms of a frame child's last line.
+struct FrameRun {
+  std::string renderer = "?";
+  double cpu = -1;
+  double wall = 0;
+  int foods = 0;
+  int commands = 0;
+};
+
+std::string lastLine(const std::string& output) {
+  const auto line = output.rfind('\n', output.size() > 1 ? output.size() - 2 : 0);
+  return output.substr(line == std::string::npos ? 0 : line + 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 3 && args[0] == "--child-frames") {
-    return childFrames(args[1], std::atoi(args[2].c_str()));
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
-  if (args.size() >= 2 && args[0] == "--child-bare") {
-    return childBare(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+  if (args.size() == 6 && args[0] == "--child-frames") {
+    return childFrames(args[1], std::atoi(args[2].c_str()), std::atoi(args[3].c_str()),
+                       std::atoi(args[4].c_str()), args[5]);
+  }
+  if (args.size() == 6 && args[0] == "--child-bare-frames") {
+    return childBareFrames(args[1], std::atoi(args[2].c_str()), std::atoi(args[3].c_str()),
+                           std::atoi(args[4].c_str()), args[5]);
   }
   // A short run (as the test script makes) takes one round.
   bool quick = false;
   for (const std::string& a : args) quick = quick || a.starts_with("--benchmark_min_time=0.0");
   const int rounds = quick ? 1 : 5;
-
-  if (!std::getenv("DISPLAY")) {
-    if (std::getenv("LUMETIDE_BENCH_UNDER_XVFB") || system("command -v xvfb-run >/dev/null") != 0) {
-      std::printf("bench_windowed: no display and no xvfb-run; skipped\n");
-      return 0;
-    }
-    setenv("LUMETIDE_BENCH_UNDER_XVFB", "1", 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    std::vector<std::string> command = {"/usr/bin/env",           "xvfb-run", "-a", "-s",
-                                        "-screen 0 1280x1024x24", self()};
-    command.insert(command.end(), args.begin(), args.end());
-    std::vector<char*> argvOut;
-    for (const std::string& a : command) argvOut.push_back(const_cast<char*>(a.c_str()));
-    argvOut.push_back(nullptr);
-    execv(argvOut[0], argvOut.data());
-    std::perror("bench_windowed: xvfb-run");
-    return 1;
+  if (system("command -v Xvfb >/dev/null") != 0) {
+    std::printf("bench_windowed: no Xvfb; skipped\n");
+    return 0;
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  XServer frameServer;
+  if (!std::getenv("DISPLAY")) {
+    if (!frameServer.start()) {
+      std::printf("bench_windowed: Xvfb did not start; skipped\n");
+      return 0;
+    }
+    setenv("DISPLAY", frameServer.display.c_str(), 1);
+  }
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const auto work = scratchFolder();
+  std::error_code ec;
 
-  // 1. CPU per frame, windowed.
+  // 1. CPU per frame of the main screen, at two window sizes.
   const int frames = quick ? 60 : 240;
-  std::vector<double> autoCpu, gpuCpu;
-  std::string autoName = "?", gpuName = "?";
-  double autoWall = 0;
-  for (int round = 0; round < rounds; ++round) {
-    for (const std::string renderer : {"auto", "gpu"}) {
-      // The GPU path on a CPU driver is slow: fewer frames keep the round short.
-      const int n = renderer == "gpu" ? frames / 4 : frames;
-      const Run run = runUntil({self(), "--child-frames", renderer, std::to_string(n)}, "");
+  std::string rendererUsed = "software";
+  for (const auto& [width, height] :
+       {std::pair{kWindowWidth, kWindowHeight}, std::pair{958, 1278}}) {
+    const std::string framePath = (work / std::to_string(width)).string();
+    std::vector<double> game, bare;
+    FrameRun last;
+    std::string bareLine;
+    for (int round = 0; round < rounds; ++round) {
+      const Run run = runUntil({self(), "--child-frames", "auto", std::to_string(frames),
+                                std::to_string(width), std::to_string(height), framePath},
+                               "");
+      FrameRun f;
       char name[64] = "?";
-      double cpu = 0, wall = 0;
-      const auto line = run.output.rfind('\n', run.output.size() > 1 ? run.output.size() - 2 : 0);
-      const std::string last = run.output.substr(line == std::string::npos ? 0 : line + 1);
-      if (run.ms < 0 || std::sscanf(last.c_str(), "%63s %lf %lf", name, &cpu, &wall) != 3) {
-        std::fprintf(stderr, "bench_windowed: the %s run failed:\n%s\n", renderer.c_str(),
-                     run.output.c_str());
+      if (run.ms < 0 || std::sscanf(lastLine(run.output).c_str(), "%63s %lf %lf %d %d", name,
+                                    &f.cpu, &f.wall, &f.foods, &f.commands) != 5) {
+        std::fprintf(stderr, "bench_windowed: the game's frames failed:\n%s\n", run.output.c_str());
         return 1;
       }
-      (renderer == "auto" ? autoCpu : gpuCpu).push_back(cpu);
-      (renderer == "auto" ? autoName : gpuName) = name;
-      if (renderer == "auto") autoWall = wall;
+      f.renderer = name;
+      last = f;
+      rendererUsed = f.renderer == "software" ? "software" : "gpu";
+      game.push_back(f.cpu);
+      const Run b = runUntil({self(), "--child-bare-frames", rendererUsed, std::to_string(frames),
+                              std::to_string(width), std::to_string(height), framePath},
+                             "");
+      double cpu = 0;
+      std::size_t commands = 0, pictures = 0;
+      if (b.ms < 0 || std::sscanf(lastLine(b.output).c_str(), "bare %lf %zu %zu", &cpu, &commands,
+                                  &pictures) != 3) {
+        std::fprintf(stderr, "bench_windowed: the bare frames failed:\n%s\n", b.output.c_str());
+        return 1;
+      }
+      bare.push_back(cpu);
+      bareLine.assign(std::to_string(commands))
+          .append(" commands from ")
+          .append(std::to_string(pictures))
+          .append(" picture files");
     }
+    const double ours = median(game);
+    const double baseline = median(bare);
+    std::printf(
+        "windowed main screen %dx%d, %s renderer, %d frames a run, %d foods walking, %d draw "
+        "commands: lumetide %.3f ms CPU per frame = %.3f of the 16.7 ms budget (goal <= 0.3: "
+        "%s); a bare SDL2 program drawing the same frame (%s) %.3f ms; ratio %.2f\n",
+        width, height, last.renderer.c_str(), frames, last.foods, last.commands, ours,
+        ours / kFrameBudgetMs, ours / kFrameBudgetMs <= 0.3 ? "met" : "NOT met", bareLine.c_str(),
+        baseline, ours / std::max(1e-9, baseline));
   }
-  const double ours = median(autoCpu) / kFrameBudgetMs;
-  std::printf(
-      "windowed main screen, %d frames a run: renderer auto (%s) %.2f ms CPU per frame = %.3f of "
-      "the frame budget (goal <= 0.3: %s), %.1f ms wall per frame; SDL's own pick (%s) %.2f ms "
-      "= %.3f (auto / gpu = %.2f)\n",
-      frames, autoName.c_str(), median(autoCpu), ours, ours <= 0.3 ? "met" : "NOT met", autoWall,
-      gpuName.c_str(), median(gpuCpu), median(gpuCpu) / kFrameBudgetMs,
-      median(autoCpu) / std::max(1e-9, median(gpuCpu)));
 
-  // 2. Start-up to the first frame shown, against the bare program; 3. headless start-up.
-  const std::vector<std::string> pictures = firstScreenPictures();
+  // 2. Start-up to the first frame shown, against the bare program, on fresh and kept servers.
+  const std::string firstFrame = (work / "first-frame").string();
+  const int firstCommands = writeFirstFrame(firstFrame);
   const auto save = scratchFolder();
-  std::error_code ec;
   const std::vector<std::string> game = {LUMETIDE_EXECUTABLE, "--frames",   "1", "--mute",
                                          "--save-dir",        save.string()};
+  const std::vector<std::string> bare = {LUMETIDE_BARE_FIRST_FRAME,
+                                         rendererUsed,
+                                         std::to_string(kWindowWidth),
+                                         std::to_string(kWindowHeight),
+                                         firstFrame,
+                                         engine::FontLibrary::kSystemFontFile,
+                                         "Loading..."};
+  // The save as a later start leaves it, and every file in the page cache.
+  runUntil(game, "first frame shown");
+  auto startOn = [&](const std::string& display, const std::vector<std::string>& command) {
+    setenv("DISPLAY", display.c_str(), 1);
+    return runUntil(command, "first frame shown").ms;
+  };
+  std::vector<double> gameFresh, bareFresh, gameKept, bareKept;
+  XServer kept;
+  if (!kept.start()) {
+    std::printf("bench_windowed: Xvfb did not start; start-ups skipped\n");
+    return 0;
+  }
+  startOn(kept.display, game);
+  startOn(kept.display, bare);
+  // A start takes well under a tenth of a second and one preemption moves it by a fifth, so
+  // start-ups take many more rounds than the frames above.
+  for (int round = 0; round < 4 * rounds + 3; ++round) {
+    for (const auto* command : {&game, &bare}) {
+      XServer fresh;
+      if (!fresh.start()) continue;
+      (command == &game ? gameFresh : bareFresh).push_back(startOn(fresh.display, *command));
+    }
+    gameKept.push_back(startOn(kept.display, game));
+    bareKept.push_back(startOn(kept.display, bare));
+  }
+  kept.stop();
+  for (const auto& [what, g, b] :
+       {std::tuple{"a fresh X server for each start", &gameFresh, &bareFresh},
+        std::tuple{"one X server kept running", &gameKept, &bareKept}}) {
+    const double ratio = median(*g) / std::max(1e-9, median(*b));
+    std::printf(
+        "first frame shown (%s renderer, %s, %zu starts each): lumetide %.1f ms; "
+        "lumetide_bare_first_frame showing the same %d-command frame %.1f ms; ratio %.2f "
+        "(goal <= 1.05: %s)\n",
+        rendererUsed.c_str(), what, g->size(), median(*g), firstCommands, median(*b), ratio,
+        ratio <= 1.05 ? "met" : "NOT met");
+  }
+  if (frameServer.pid > 0) setenv("DISPLAY", frameServer.display.c_str(), 1);
+
+  // 3. The headless start.
   std::vector<std::string> headless = game;
   headless.push_back("--headless");
   // The same with the save in memory, where the start's durable commits cost no disk waits.
@@ -311,50 +655,27 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(memorySave, ec);
   std::vector<std::string> headlessInMemory = headless;
   headlessInMemory[5] = memorySave.string();
-  std::vector<std::string> bare = {self(), "--child-bare",
-                                   autoName == "software" ? "software" : "gpu"};
-  bare.insert(bare.end(), pictures.begin(), pictures.end());
-  // Warm: every file in the page cache, the save written once.
-  runUntil(game, "first frame shown");
-  runUntil(bare, "first frame shown");
+  const std::vector<std::string> floor = {LUMETIDE_LIBRARY_FLOOR};
   runUntil(headless, "");
   runUntil(headlessInMemory, "");
-  // The game told which renderer to take, so it does not look at the OpenGL driver first.
-  std::vector<std::string> gameTold = game;
-  gameTold.insert(gameTold.end(), {"--renderer", autoName == "software" ? "software" : "gpu"});
-  const std::vector<std::string> floor = {LUMETIDE_LIBRARY_FLOOR};
   runUntil(floor, "");
-  std::vector<double> gameMs, gameToldMs, bareMs, headlessMs, headlessInMemoryMs, floorMs;
-  // A start takes well under a tenth of a second and one preemption moves it by a fifth, so
-  // start-ups take many more rounds than the frames above.
+  std::vector<double> headlessMs, headlessInMemoryMs, floorMs;
   for (int round = 0; round < 4 * rounds + 3; ++round) {
-    gameMs.push_back(runUntil(game, "first frame shown").ms);
-    gameToldMs.push_back(runUntil(gameTold, "first frame shown").ms);
-    bareMs.push_back(runUntil(bare, "first frame shown").ms);
     headlessMs.push_back(runUntil(headless, "").ms);
     headlessInMemoryMs.push_back(runUntil(headlessInMemory, "").ms);
     floorMs.push_back(runUntil(floor, "").ms);
   }
   std::filesystem::remove_all(save, ec);
   std::filesystem::remove_all(memorySave, ec);
-  const double startRatio = median(gameMs) / std::max(1e-9, median(bareMs));
-  std::printf(
-      "first frame shown: lumetide %.1f ms, a bare SDL2 program showing the same %zu pictures "
-      "%.1f ms: ratio %.2f (goal <= 1.05: %s)\n",
-      median(gameMs), pictures.size(), median(bareMs), startRatio,
-      startRatio <= 1.05 ? "met" : "NOT met");
-  std::printf(
-      "  lumetide --renderer %s, which skips the look at the OpenGL driver: %.1f ms, ratio %.2f\n",
-      autoName == "software" ? "software" : "gpu", median(gameToldMs),
-      median(gameToldMs) / std::max(1e-9, median(bareMs)));
+  if (!std::getenv("LUMETIDE_BENCH_KEEP")) std::filesystem::remove_all(work, ec);
   const double inMemory = median(headlessInMemoryMs);
   std::printf(
       "headless start to first frame, exit included: %.1f ms with the save in memory (goal <= "
       "50: %s); %.1f ms with it on %s, where the start's durable commits wait for the disk\n",
       inMemory, inMemory <= 50 ? "met" : "NOT met", median(headlessMs), save.parent_path().c_str());
   std::printf(
-      "  of which loading the game's libraries: a program that only loads them runs %.1f ms, "
-      "leaving %.1f ms for the game\n",
+      "  a program that only loads the game's libraries runs %.1f ms, leaving %.1f ms for the "
+      "game\n",
       median(floorMs), inMemory - median(floorMs));
   return 0;
 }
