@@ -33,6 +33,7 @@
 #include "engine/text/FontLibrary.h"
 #include "engine/touch/TouchDispatcher.h"
 #include "scene/GameScene.h"
+#include "tests/support/ScriptedHostFixture.h"
 
 namespace {
 
@@ -85,9 +86,25 @@ double engineAloneRound() {
   return kRoundSeconds / secondsSince(start);
 }
 
+constexpr const char* kUsage =
+    "usage: bench_game_scene\n"
+    "\n"
+    "The real main scene, headless, fed as a person feeds it (a tap every few seconds once five\n"
+    "foods are about; the interstitial closed), in 5 rounds of 120 simulated seconds interleaved\n"
+    "with the engine alone on a scene of the same shape; medians. Prints the simulated seconds\n"
+    "per wall second without the durable settings commits (goal >= 10000) and with them, the\n"
+    "commits a simulated minute and their share of the simulated and of the wall time. The save\n"
+    "is in the temporary folder, on the disk, as a player's is.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   std::string folder = (std::filesystem::temp_directory_path() / "lumetide-bench-XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
   engine::installUserSettings(std::make_unique<engine::SettingsStore>(folder));
@@ -110,6 +127,9 @@ int main() {
   engine::FontLibrary::shared().setFallbackFontFile(engine::FontLibrary::kSystemFontFile);
 
   bench::saveLaterStart();
+  // The player closes the interstitial, as the desktop's own host lets them once it has run.
+  testing_support::ScriptedHostFixture host;
+  host->setAnswer("showInterstitial", AppBase::ScriptedHost::Answer::later(1));
 
   // The opening is done, so the title waits for a tap and fades to the main scene.
   GameApplication app;
@@ -150,6 +170,7 @@ int main() {
         lastTap = now;
       }
       backend.runFrames(60);
+      host->pump();
     }
   };
 
@@ -158,6 +179,7 @@ int main() {
   std::vector<double> gameRates, durableRates, engineRates;
   const auto before = store.stats();
   double commitSecondsTotal = 0;
+  double wallSecondsTotal = 0;
   for (int round = 0; round < kRounds; ++round) {
     engineRates.push_back(engineAloneRound());
     const auto statsBefore = store.stats();
@@ -167,6 +189,7 @@ int main() {
     const double commitSeconds =
         double(store.stats().commitNanoseconds - statsBefore.commitNanoseconds) / 1e9;
     commitSecondsTotal += commitSeconds;
+    wallSecondsTotal += wallSeconds;
     durableRates.push_back(kRoundSeconds / wallSeconds);
     gameRates.push_back(kRoundSeconds / std::max(1e-9, wallSeconds - commitSeconds));
   }
@@ -183,11 +206,13 @@ int main() {
       100.0 * double(foodSeconds) / double(std::max(1LL, secondsPlayed)), game, kGoal,
       game >= kGoal ? "met" : "NOT met", engineAlone, game / engineAlone);
   std::printf(
-      "  %.0f simulated seconds per wall second with %.1f writes and %.1f durable commits per "
-      "simulated minute; the commits take %.3f%% of real-time play\n",
-      median(durableRates), double(after.writes - before.writes) / minutes,
+      "  %.0f simulated seconds per wall second with the commits (save in %s): %.1f writes and "
+      "%.1f durable commits per simulated minute, taking %.3f%% of the simulated time and %.0f%% "
+      "of the wall time\n",
+      median(durableRates), folder.c_str(), double(after.writes - before.writes) / minutes,
       double(after.commits - before.commits) / minutes,
-      commitSecondsTotal / (minutes * 60.0) * 100.0);
+      commitSecondsTotal / (minutes * 60.0) * 100.0,
+      commitSecondsTotal / std::max(1e-9, wallSecondsTotal) * 100.0);
 
   e.director().end();
   GameManager::purgeSharedInstance();

@@ -1,8 +1,11 @@
 // The balance simulator: plays first lives of the real game, headless on the shipped content,
 // with simulated players, and prints (and draws) how long the stages take and where the lives go.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -107,6 +110,14 @@ bool decode(const std::string& line, LifeResult& l) {
   return static_cast<bool>(in);
 }
 
+// How fast the lives were played, on the path they really take: the real game headless, every
+// save flushed durably into a folder on /dev/shm (see SimGame.cpp).
+struct Speed {
+  double cpuSeconds = 0;
+  double playMinutes = 0;
+  int lives = 0;
+} speed;
+
 // The lives of one model, `jobs` child processes at a time (the game is one per process).
 std::vector<LifeResult> playLives(const balance::PlayerModel& model, const Options& o) {
   std::vector<LifeResult> lives(static_cast<std::size_t>(o.lives));
@@ -129,6 +140,12 @@ std::vector<LifeResult> playLives(const balance::PlayerModel& model, const Optio
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decode(text, lives[c.index])) {
       std::cerr << model.name << ": life " << c.index << " did not report\n";
       ++failedLives;
+    } else {
+      // The child's CPU seconds follow the life's fields.
+      const auto space = text.rfind(' ');
+      speed.cpuSeconds += std::atof(text.c_str() + (space == std::string::npos ? 0 : space + 1));
+      speed.playMinutes += lives[c.index].lifeMinutes;
+      ++speed.lives;
     }
   };
   while (next < lives.size() || !running.empty()) {
@@ -140,7 +157,11 @@ std::vector<LifeResult> playLives(const balance::PlayerModel& model, const Optio
       if (pid == 0) {
         close(fds[0]);
         const LifeResult life = balance::playLife(model, o.seed * 1000 + next, o.settings);
-        const std::string text = encode(life);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double cpu = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 +
+                           double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+        const std::string text = encode(life) + " " + std::to_string(cpu);
         if (write(fds[1], text.data(), text.size()) < 0) _exit(1);
         _exit(life.started ? 0 : 3);
       }
@@ -167,8 +188,20 @@ int main(int argc, char** argv) {
     if (level >= engine::LogLevel::Error) std::cerr << tag << ": " << message << "\n";
   });
   std::vector<balance::ModelRun> runs;
+  const auto started = std::chrono::steady_clock::now();
   for (const auto& model : o.models) runs.push_back({model, playLives(model, o)});
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << balance::tableOf(runs);
+  if (speed.cpuSeconds > 0) {
+    std::printf(
+        "speed: %d lives, %.0f simulated play minutes at %d frames a second in %.1f s of CPU "
+        "(every save flushed durably, to a folder on /dev/shm): %.0f simulated seconds per CPU "
+        "second; %d jobs, %.1f s wall\n",
+        speed.lives, speed.playMinutes, static_cast<int>(std::lround(1.0 / o.settings.frameStep)),
+        speed.cpuSeconds, speed.playMinutes * 60.0 / speed.cpuSeconds, o.jobs, wall);
+    std::fflush(stdout);
+  }
   if (!o.svg.empty()) {
     std::ofstream(o.svg) << balance::svgOf(runs);
     std::cout << "chart: " << o.svg << "\n";
