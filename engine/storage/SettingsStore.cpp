@@ -229,7 +229,7 @@ bool SettingsStore::flush() {
     committed = commitPending(reason, code);
   }
   if (committed) {
-    recordFileStamps();
+    if (checkpointed_) recordFileStamps();
     pending_.clear();
     ++stats_.commits;
     stats_.commitNanoseconds +=

@@ -173,6 +173,10 @@ class SettingsStore {
   FileStamp fileStamp_;
   FileStamp walStamp_;
   bool sharedAtLastCheck_ = false;
+  // A checkpoint wrote into the file since its identity was last taken.
+  bool checkpointed_ = false;
+  // The WAL's path named another file (or none) when last looked at.
+  bool walLost_ = false;
 };
 
 }  // namespace engine

@@ -227,6 +227,8 @@ bool SettingsStore::open() {
     return false;
   }
   fileRead_ = true;
+  walStamp_ = {};  // a new connection, a new journal
+  walLost_ = false;
   recordFileStamps();
   return true;
 }
@@ -440,7 +442,18 @@ SettingsStore::OpenOutcome SettingsStore::openConnection(bool readOnly, Values& 
     // again: a commit then writes into blocks the file already has, and its fdatasync flushes
     // only those. A WAL growing to SQLite's default 1000 pages is extended by nearly every
     // commit, and each extension makes the fdatasync commit the file system's journal too.
-    sqlite3_wal_autocheckpoint(db_, kCheckpointPages);
+    // Our own hook does what SQLite's automatic checkpoint would, and tells the store that
+    // the file changed under its own hand, so only then is its identity looked at again.
+    sqlite3_wal_hook(
+        db_,
+        [](void* store, sqlite3* db, const char* name, int frames) {
+          if (frames >= kCheckpointPages) {
+            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            static_cast<SettingsStore*>(store)->checkpointed_ = true;
+          }
+          return SQLITE_OK;
+        },
+        this);
     if (fresh && (rc = sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) {
       return failWith(sqlite3_extended_errcode(db_));
     }

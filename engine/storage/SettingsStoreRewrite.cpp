@@ -61,8 +61,18 @@ bool headerIsOurs(sqlite3* db, std::int32_t applicationId) {
 }  // namespace
 
 void SettingsStore::recordFileStamps() {
+  checkpointed_ = false;
   if (!stampOf(filePath_, fileStamp_)) fileStamp_ = {};
-  if (!stampOf(withSuffix(filePath_, "-wal"), walStamp_)) walStamp_ = {};
+  // The WAL is looked at only here (at open and after checkpoints): a stat of the file just
+  // written costs a flush as much as a third of its fdatasync on ext4. Its frames reach the
+  // file at every checkpoint, so a WAL removed alone loses at most what came since the last.
+  FileStamp wal;
+  const bool walThere = stampOf(withSuffix(filePath_, "-wal"), wal);
+  if (walStamp_.inode != 0 &&
+      (!walThere || wal.device != walStamp_.device || wal.inode != walStamp_.inode)) {
+    walLost_ = true;
+  }
+  walStamp_ = walThere ? wal : FileStamp{};
   sharedAtLastCheck_ = sharesFolder();
 }
 
@@ -75,12 +85,9 @@ std::string SettingsStore::fileChange() {
   // tell nothing (also once more after it closed), and only the header can.
   const bool shared = sharesFolder() || sharedAtLastCheck_;
   if (shared ? !headerIsOurs(db_, kApplicationId) : now != fileStamp_) return "was overwritten";
-  if (walStamp_.inode != 0) {
-    FileStamp wal;
-    if (!stampOf(withSuffix(filePath_, "-wal"), wal) || wal.device != walStamp_.device ||
-        wal.inode != walStamp_.inode) {
-      return "lost its journal";
-    }
+  if (walLost_) {
+    walLost_ = false;
+    return "lost its journal";
   }
   if (shared) recordFileStamps();
   return {};
