@@ -26,8 +26,8 @@ constexpr const char* kUsage =
     "  BM_ParseListWithDuplicateKeys  a hostile list with many repeated keys\n"
     "<fs> is the folder's file system: the temporary folder's disk, and /dev/shm's tmpfs.\n"
     "Without flags: 9 repetitions in random order; the ratios of the medians are printed last,\n"
-    "after the flush and its floor measured once more alternating one operation each (3000\n"
-    "pairs; 300 with --benchmark_min_time=0.0x).\n";
+    "after the flush and its floor measured once more in alternating runs of 100 operations\n"
+    "(3000 of each; 300 with --benchmark_min_time=0.0x).\n";
 
 // Keeps every repetition's real time per iteration while printing the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kKey = "CHARANAME";
 constexpr std::size_t kFloorBytes = 4096;
+constexpr int kRun = 100;
 
 std::string valueFor(std::int64_t n) {
   std::string v = "たまごっこ-" + std::to_string(n);
@@ -126,16 +127,26 @@ void printInterleavedFlushes(const std::vector<FlushPair>& pairs, int operations
         store.setString(kKey, valueFor(n));
         failed = failed || !store.flush();
       }
-      for (int n = 0; n < operations && !failed; ++n) {
+      // Runs of kRun operations in turn: the figure is the median run's time per operation.
+      // (Single operations in turn would flatter the store: the floor's fdatasync then also
+      // waits for what the store's commit left to the file system.)
+      std::int64_t n = 0;
+      for (int run = 0; run * kRun < operations && !failed; ++run) {
         auto start = Clock::now();
-        store.setString(kKey, valueFor(n));
-        failed = !store.flush();
-        ours.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        block[0] = static_cast<char>(n);
+        for (int i = 0; i < kRun && !failed; ++i) {
+          store.setString(kKey, valueFor(++n));
+          failed = !store.flush();
+        }
+        ours.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+                       kRun);
         start = Clock::now();
-        failed = failed || ::pwrite(fd, block.data(), block.size(), 0) != ssize_t(block.size()) ||
-                 ::fdatasync(fd) != 0;
-        floor.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        for (int i = 0; i < kRun && !failed; ++i) {
+          block[0] = static_cast<char>(++n);
+          failed = ::pwrite(fd, block.data(), block.size(), 0) != ssize_t(block.size()) ||
+                   ::fdatasync(fd) != 0;
+        }
+        floor.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+                        kRun);
       }
     }
     ::close(fd);
@@ -144,19 +155,19 @@ void printInterleavedFlushes(const std::vector<FlushPair>& pairs, int operations
       std::printf("settings flush in %s: a write failed\n", pair.folder.c_str());
       continue;
     }
-    const double ratio = mean(ours) / std::max(1e-9, mean(floor));
+    const double ratio = median(ours) / std::max(1e-9, median(floor));
     std::printf(
-        "settings flush in %s (%s), %d set + flush of one 64-byte value alternating with %d "
-        "4096-byte pwrite + fdatasync into an existing file there: mean %.1f us against %.1f us, "
-        "ratio %.2f",
-        pair.folder.c_str(), pair.fileSystem.c_str(), operations, operations, mean(ours),
-        mean(floor), ratio);
+        "settings flush in %s (%s), %d set + flush of one 64-byte value against %d 4096-byte "
+        "pwrite + fdatasync into an existing file there, in alternating runs of %d: median run "
+        "%.1f us against %.1f us an operation, ratio %.2f",
+        pair.folder.c_str(), pair.fileSystem.c_str(), operations, operations, kRun, median(ours),
+        median(floor), ratio);
     if (pair.fileSystem != "tmpfs") {
       std::printf(" (goal <= 1.3: %s)", ratio <= 1.3 ? "met" : "NOT met");
     } else {
       std::printf(" (no disk wait: SQLite's own work against a page copy)");
     }
-    std::printf("; medians %.1f and %.1f us\n", median(ours), median(floor));
+    std::printf("; means %.1f and %.1f us\n", mean(ours), mean(floor));
   }
 }
 

@@ -16,8 +16,8 @@ struct FlushPair {
 // Registers the pair for each folder kind the machine has.
 std::vector<FlushPair> registerSettingsBenchmarks();
 
-// Ours and the floor one operation each in turn, so both meet the same load: prints the means
-// (checkpoints included) and medians.
+// Ours and the floor in alternating runs of operations, so both meet the same load: prints the
+// median run of each (checkpoints included) and the means.
 void printInterleavedFlushes(const std::vector<FlushPair>& pairs, int operations);
 
 }  // namespace bench
