@@ -327,6 +327,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void readHead() {
     started_ = SteadyClock::now();
+    headOnly_ = false;
     method_ = "other";
     path_ = "(other)";
     endpoint_ = "other";
@@ -439,6 +440,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const std::string_view path = target.substr(0, target.find('?'));
     const auto method = req.method();
     const unsigned version = req.version();
+    headOnly_ = method == http::verb::head;
 
     if (isServicePath(path) && method == http::verb::post) {
       auto request = std::make_shared<ServiceRequest>();
@@ -569,6 +571,12 @@ class Session : public std::enable_shared_from_this<Session> {
     text_->keep_alive(keepAlive_ && !closing_);
     text_->body() = std::move(body);
     text_->prepare_payload();
+    if (headOnly_) {
+      // The length of what a GET would bring, and nothing of it.
+      const auto length = text_->body().size();
+      text_->body().clear();
+      text_->content_length(length);
+    }
     write(*text_);
   }
 
@@ -654,6 +662,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string outcome_;
   std::string deviceHash_;
   bool keepAlive_ = false;
+  bool headOnly_ = false;
   bool closing_ = false;
   bool busy_ = false;
   std::size_t served_ = 0;

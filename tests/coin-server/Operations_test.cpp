@@ -229,6 +229,11 @@ TEST(CoinServerWebRoot, ServesTheGamesFilesAndNothingElse) {
       EXPECT_EQ(r.body, c.body) << c.target;
     }
   }
+  // HEAD brings the length and nothing of the body, here as for the server's own pages.
+  Raw head = rawRequest(server.port(), "HEAD", "/healthz");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.headers["content-length"], "3");
+  EXPECT_EQ(head.body, "");
   // An unchanged file is not sent again.
   const std::string etag = rawRequest(server.port(), "GET", "/sub/a.js").headers["etag"];
   ASSERT_FALSE(etag.empty());
