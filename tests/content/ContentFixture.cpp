@@ -5,6 +5,8 @@
 #include <iterator>
 #include <random>
 
+#include <zlib.h>
+
 #include "tools/content/ContentValidator.h"
 
 namespace content::testing {
@@ -98,6 +100,32 @@ std::string pngBytes(int width, int height) {
          std::string("\x08\x06\x00\x00\x00", 5) + be32(0);
 }
 
+std::string drawnPngBytes(int width, int height, int lowestRow) {
+  std::string raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back('\0');  // no filter
+    for (int x = 0; x < width; ++x) {
+      const bool drawn = y >= 20 && y <= lowestRow && x >= width / 4 && x < width * 3 / 4;
+      raw += drawn ? std::string("\x40\x80\xc0\xff", 4) : std::string(4, '\0');
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+  packed.resize(size);
+  auto chunk = [](const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc =
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    return be32(static_cast<unsigned>(data.size())) + body + be32(static_cast<unsigned>(crc));
+  };
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         chunk("IHDR", be32(static_cast<unsigned>(width)) + be32(static_cast<unsigned>(height)) +
+                           std::string("\x08\x06\x00\x00\x00", 5)) +
+         chunk("IDAT", packed) + chunk("IEND", "");
+}
+
 std::string jpegBytes(int width, int height) {
   return std::string("\xFF\xD8\xFF\xE0", 4) + be16(16) +
          std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14) + std::string("\xFF\xC0", 2) + be16(17) +
@@ -144,9 +172,9 @@ ContentFixture::ContentFixture() {
     news[std::to_string(n)] = page;
     for (int f = 1; f <= 4; ++f) {
       files["character/character_" + two(n) + "_" + std::to_string(f) + ".png"] =
-          pngBytes(260, 260);
+          drawnPngBytes(260, 260, 200);
     }
-    files["character/tap_" + two(n) + "_01_1.png"] = pngBytes(260, 260);
+    files["character/tap_" + two(n) + "_01_1.png"] = drawnPngBytes(260, 260, 200);
   }
   auto bonus = Node::dict();
   bonus["Background"] = Node::str("haikei1.jpg");
@@ -192,7 +220,7 @@ ContentFixture::ContentFixture() {
   files["item/item_01_2.png"] = pngBytes(96, 96);
   files["item/item_bonus.png"] = pngBytes(96, 96);
   files["item/item_bonus_2.png"] = pngBytes(96, 96);
-  files["character/character_bonus.png"] = pngBytes(260, 260);
+  files["character/character_bonus.png"] = drawnPngBytes(260, 260, 200);
   files["ending_scene/end.png"] = pngBytes(852, 1136);
   for (int n = 1; n <= 4; ++n)
     files["help/help_" + std::to_string(n) + ".png"] = pngBytes(560, 880);

@@ -30,6 +30,8 @@ std::string toPlistXml(const Node& root);
 // Header-only stand-ins for media files: enough for the validator, which reads sizes and
 // signatures, not pixels; the stages' music is decoded, so it is a real MP3.
 std::string pngBytes(int width, int height);
+// A whole, decodable RGBA PNG, clear but for an opaque block over rows from 20 to `lowestRow`.
+std::string drawnPngBytes(int width, int height, int lowestRow);
 std::string jpegBytes(int width, int height);
 std::string mp3Bytes();
 // A real MP3 that loops well and lasts as long as a stage's loop should: 150 s of a quiet tone.

@@ -259,6 +259,15 @@ const Breakage kBreakages[] = {
      "Lists/Storys.plist", "Bonus", "item/item_bonus.png is missing"},
     {"MissingTitleBackground", [](auto& p) { p.files.erase("background/title.jpg"); },
      "background/title.jpg", "", "is missing"},
+    // A form walking lowest stands its middle 84 above the buttons' tops.
+    {"AFormDrawnIntoTheButtonRow",
+     [](auto& p) {
+       p.files["character/character_04_2.png"] = testing::drawnPngBytes(260, 260, 214);
+     },
+     "Lists/Storys.plist", "4/Character", "draws down to row 214"},
+    {"AnEatingPictureDrawnIntoTheButtonRow",
+     [](auto& p) { p.files["character/tap_06_01_1.png"] = testing::drawnPngBytes(260, 260, 250); },
+     "Lists/Storys.plist", "6/Items/0/Tap", "covers the button row"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Breakages, ContentValidatorFinds, ::testing::ValuesIn(kBreakages),

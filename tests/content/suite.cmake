@@ -7,6 +7,8 @@ lumetide_add_test_suite(content_tests
   ${CMAKE_CURRENT_LIST_DIR}/ContentValidator_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextFit_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContentFixture.cpp)
-target_link_libraries(content_tests PRIVATE lumetide_content_validator)
+# zlib writes the fixture's creature pictures, whose pixels the validator reads.
+find_package(ZLIB REQUIRED)
+target_link_libraries(content_tests PRIVATE lumetide_content_validator ZLIB::ZLIB)
 target_compile_definitions(content_tests PRIVATE
   LUMETIDE_CONTENT_TEST_LOOP="${CMAKE_CURRENT_LIST_DIR}/media/loop.mp3")

@@ -5,6 +5,8 @@
 #include <deque>
 #include <utility>
 
+#include "engine/media/ImageDecoder.h"
+
 namespace content {
 namespace {
 
@@ -208,6 +210,45 @@ void ContentValidator::requireIcon(const std::string& file, const std::string& p
   }
 }
 
+// The creature walks with its picture's centre at least 350 points up the screen, and the tops
+// of the buttons along the bottom are at 266 (132 high, centred at 200): a form's picture must
+// draw nothing (beyond a faint shadow's edge) lower than 84 below its middle.
+void ContentValidator::requireForm(const std::string& file, const std::string& path,
+                                   const std::string& name) {
+  constexpr int kLowestCentre = 350;
+  constexpr int kButtonTops = 266;
+  constexpr int kFaint = 64;
+  const auto size = requirePicture(file, path, name);
+  if (!size) return;
+  const engine::TexturePtr picture = engine::loadImageFile(images_ / name, name);
+  if (!picture || !picture->hasPixels()) {
+    report_.add(file, path, "picture " + name + " cannot be decoded");
+    return;
+  }
+  const int w = picture->width();
+  const int h = picture->height();
+  const std::vector<std::uint8_t>& px = picture->pixels();
+  int lowest = -1;
+  for (int y = h - 1; y >= 0 && lowest < 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      if (px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+              static_cast<std::size_t>(x)) *
+                 4 +
+             3] >= kFaint) {
+        lowest = y;
+        break;
+      }
+    }
+  }
+  const int room = h / 2 + (kLowestCentre - kButtonTops);
+  if (lowest >= room) {
+    report_.add(file, path,
+                "picture " + name + " draws down to row " + std::to_string(lowest) +
+                    "; below row " + std::to_string(room - 1) +
+                    " it covers the button row when the creature walks lowest");
+  }
+}
+
 std::optional<PixelSize> ContentValidator::requireFixedPicture(const std::string& name,
                                                                std::string_view user) {
   if (!std::filesystem::is_regular_file(images_ / name)) {
@@ -253,6 +294,7 @@ void ContentValidator::checkStage(int n, const engine::PlistValue& record) {
       const auto name =
           "character/character_" + twoDigits(*character) + "_" + std::to_string(frame) + ".png";
       const auto size = requirePicture(kStorys, join(at, "Character"), name);
+      requireForm(kStorys, join(at, "Character"), name);
       if (size && size->height > kMaxCharacterHeight) {
         report_.add(kStorys, join(at, "Character"),
                     "picture " + name + " is " + std::to_string(size->height) +
@@ -322,9 +364,9 @@ void ContentValidator::checkStage(int n, const engine::PlistValue& record) {
       }
       if (!tap) continue;
       for (long v = 1; v <= *tap; ++v) {
-        requirePicture(kStorys, join(itemAt, "Tap"),
-                       "character/tap_" + twoDigits(n) + "_" + twoDigits(*id) + "_" +
-                           std::to_string(v) + ".png");
+        requireForm(kStorys, join(itemAt, "Tap"),
+                    "character/tap_" + twoDigits(n) + "_" + twoDigits(*id) + "_" +
+                        std::to_string(v) + ".png");
       }
     }
     if (!items->empty() && !ordinary) {
@@ -364,7 +406,7 @@ void ContentValidator::checkBonus(const engine::PlistValue& record) {
   }
   requirePicture(kStorys, at, "item/item_bonus.png");
   requirePicture(kStorys, at, "item/item_bonus_2.png");
-  requirePicture(kStorys, at, "character/character_bonus.png");
+  requireForm(kStorys, at, "character/character_bonus.png");
 }
 
 // The background layer keeps the first picture's size for every later one, so they must all

@@ -66,6 +66,8 @@ class ContentValidator {
                                           const std::string& name);
   void requireSound(const std::string& file, const std::string& path, const std::string& name);
   void requireIcon(const std::string& file, const std::string& path, const std::string& name);
+  // A picture of the creature: it must stay clear of the button row wherever the game stands it.
+  void requireForm(const std::string& file, const std::string& path, const std::string& name);
   // A file the game names by a fixed name; `user` says which screen uses it.
   std::optional<PixelSize> requireFixedPicture(const std::string& name, std::string_view user);
   void sizeProblem(const std::string& name, const std::string& message);

@@ -1114,10 +1114,21 @@ def render(char, frame_pose: str, extra=None) -> tuple[Canvas, tuple]:
 
 FRAMES = ("stand", "walk", "exp1", "exp2")
 
+# The game stands a form's picture with its centre at least 350 points up the screen, and the
+# button row's tops are at 266: everything drawn must stay in the picture's top 212 rows. The
+# drawings are made on the full canvas and shrunk into that room about its top middle.
+FIT = 0.85
+
+
+def _fitted(cv: Canvas) -> Canvas:
+    out = Canvas(SIZE, SIZE)
+    out.draw_canvas(cv, SIZE / 2 * (1 - FIT), 0, FIT)
+    return out
+
 
 def character_frames(char):
     """The four pictures of a character: standing, walking, EXP-up 1 and 2."""
-    return [render(char, f)[0] for f in FRAMES]
+    return [_fitted(render(char, f)[0]) for f in FRAMES]
 
 
 def eating_picture(char, food_canvas: Canvas, variant: int) -> Canvas:
@@ -1155,7 +1166,7 @@ def eating_picture(char, food_canvas: Canvas, variant: int) -> Canvas:
             fill(ctx, CORAL, preserve=True)
             stroke(ctx, INK, 2.2)
         _caption(cv, "おいしい♪", 70, 222, 0)
-    return cv
+    return _fitted(cv)
 
 
 def _bitten(food: Canvas) -> Canvas:
@@ -1193,7 +1204,7 @@ def bonus_eating_picture() -> Canvas:
         stroke(ctx, INK, 2.2)
     draw_text(cv, "パクッ！", 130, 134, 52, color=CORAL_D, stroke_width=6, stroke_color=WHITE, bold=2, rotate=6)
     draw_text(cv, "ボーナス！", 130, 196, 26, color=WHITE, stroke_width=5, stroke_color=GOLD_D, bold=1)
-    return cv
+    return _fitted(cv)
 
 
 def portrait(char, scale=1.0) -> Canvas:

@@ -547,21 +547,23 @@ def bg_cape_night(cv, seed=9):
     sky(cv, [(0, "#0f1640"), (0.55, "#2a3a84"), (1, "#5d5fa6")], 0, 400)
     stars(cv, 140, 0, 330, seed, big=0.07)
     ctx = cv.ctx
-    sky(cv, [(0, "#2b3f86"), (1, "#17245a")], 360, 470)
-    reflection(cv, 250, 366, 466, GOLD, seed + 1, 60)
+    # The sea is a narrow strip: from 404 down the field is the cape, where food and the
+    # creature walk.
+    sky(cv, [(0, "#2b3f86"), (1, "#17245a")], 330, 410)
+    reflection(cv, 250, 336, 404, GOLD, seed + 1, 60)
     # the old, dark lighthouse far away on the left
-    band(cv, 330, 30, seed + 2, "#1c2450", points=5, bottom=380)
-    ctx.move_to(186, 330)
-    ctx.line_to(214, 330)
-    ctx.line_to(208, 250)
-    ctx.line_to(192, 250)
+    band(cv, 300, 24, seed + 2, "#1c2450", points=5, bottom=345)
+    ctx.move_to(186, 300)
+    ctx.line_to(214, 300)
+    ctx.line_to(208, 222)
+    ctx.line_to(192, 222)
     ctx.close_path()
     fill(ctx, "#2a3266")
-    ctx.rectangle(188, 236, 24, 16)
+    ctx.rectangle(188, 208, 24, 16)
     fill(ctx, "#3a4278")
     # grassy cape
-    band(cv, 470, 18, seed + 3, linear(0, 450, 0, H, [(0, "#4f7a6a"), (1, "#2f4f4a")]), points=7)
-    grass_tufts(cv, 490, 1120, seed + 4, rgba("#8fbf9a", 0.35), n=70)
+    band(cv, 392, 10, seed + 3, linear(0, 380, 0, H, [(0, "#4f7a6a"), (1, "#2f4f4a")]), points=7)
+    grass_tufts(cv, 420, 1120, seed + 4, rgba("#8fbf9a", 0.35), n=70)
     for (x, y, w, h, s) in ((80, 640, 120, 60, 1), (780, 760, 140, 70, 2), (640, 1050, 110, 50, 3)):
         rock(cv, x, y, w, h, "#6b7590", s)
     # a path of stepping stones
@@ -643,11 +645,12 @@ def bg_full_moon(cv, seed=12):
     sky(cv, [(0, "#101a4a"), (0.6, "#2a4a8a"), (1, "#3f8fb0")], 0, 440)
     stars(cv, 120, 0, 380, seed, big=0.06)
     moon(cv, 426, 220, 150, halo=2.2)
-    sky(cv, [(0, "#3fb8c8"), (1, "#1f6f9a")], 420, 540)
-    reflection(cv, 426, 424, 540, WHITE, seed, 220)
-    wave_lines(cv, 430, 530, seed + 1, rgba(WHITE, 0.4), n=24)
-    band(cv, 536, 10, seed + 2, rgba(AQUA_L, 0.8), points=8)
-    band(cv, 546, 12, seed + 3, linear(0, 540, 0, H, [(0, "#b8d8e0"), (0.5, "#9fc0d8"), (1, "#6f8fb8")]), points=8)
+    # The moon rises from the sea; from 404 down the field is the moonlit sand.
+    sky(cv, [(0, "#3fb8c8"), (1, "#1f6f9a")], 330, 410)
+    reflection(cv, 426, 334, 404, WHITE, seed, 220)
+    wave_lines(cv, 338, 398, seed + 1, rgba(WHITE, 0.4), n=24)
+    band(cv, 388, 7, seed + 2, rgba(AQUA_L, 0.8), points=8)
+    band(cv, 396, 8, seed + 3, linear(0, 390, 0, H, [(0, "#b8d8e0"), (0.5, "#9fc0d8"), (1, "#6f8fb8")]), points=8)
     tide_pool(cv, 130, 700, 90, 26, "#7ff0f8", glowing=True)
     tide_pool(cv, 720, 960, 110, 32, "#7ff0f8", glowing=True)
     tide_pool(cv, 300, 1060, 70, 20, "#7ff0f8", glowing=True)
