@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -314,7 +315,10 @@ SqliteStore::SqliteStore(const std::string& path, std::size_t maxBatch, int busy
     device_ = st.st_dev;
     inode_ = st.st_ino;
   }
-  thread_ = std::thread([this] { writerLoop(); });
+  thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "sqlite-writer");
+    writerLoop();
+  });
 }
 
 SqliteStore::~SqliteStore() {
