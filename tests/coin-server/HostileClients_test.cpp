@@ -256,3 +256,36 @@ TEST(CoinServerHostileClients, NoneStopsOrSwellsTheServer) {
 
 }  // namespace
 }  // namespace coin::testing
+
+namespace coin::testing {
+namespace {
+
+// Connections past the total cap are closed at once, whatever their address; once the crowd
+// has gone the server answers again.
+TEST(CoinServerHostileClients, ConnectionsPastTheTotalCapAreClosedAtOnce) {
+  CoinServerProcess server({"memory", "\"http\": {\"max_connections\": 50}", {}});
+  ASSERT_TRUE(server.start()) << server.log();
+  std::vector<int> fds;
+  for (std::size_t i = 0; i < 80; ++i) {
+    const int fd = connectFrom(source(i), server.port());
+    if (fd >= 0) fds.push_back(fd);
+  }
+  ASSERT_EQ(fds.size(), 80u);
+  std::this_thread::sleep_for(milliseconds(300));
+  std::size_t open = 0;
+  for (const int fd : fds) {
+    if (!closedByServer(fd, milliseconds(0))) ++open;
+  }
+  EXPECT_LE(open, 50u);
+  EXPECT_GE(open, 40u);  // the cap, not a refusal of everyone
+  for (const int fd : fds) close(fd);
+  std::this_thread::sleep_for(milliseconds(200));
+  httplib::Client probe("127.0.0.1", server.port());
+  probe.set_read_timeout(1, 0);
+  const auto res = probe.Get(std::string(protocol::kHealthPath).c_str());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
+}  // namespace
+}  // namespace coin::testing
