@@ -22,10 +22,13 @@ if(TARGET lumetide_engine_sdl AND TARGET lumetide_game)
     LUMETIDE_DATA_ROOT="${PROJECT_SOURCE_DIR}/data"
     LUMETIDE_EXECUTABLE="$<TARGET_FILE:lumetide>"
     LUMETIDE_LIBRARY_FLOOR="$<TARGET_FILE:lumetide_library_floor>")
-  # The first frame's floor: a bare program of SDL2 and the libraries it needs to show it.
+  # The first frame's floor: a bare program of SDL2 and the decoders it needs to show it.
+  find_package(PNG REQUIRED)
+  find_package(JPEG REQUIRED)
+  find_package(Freetype REQUIRED)
   add_executable(lumetide_bare_first_frame ${CMAKE_CURRENT_LIST_DIR}/bare_first_frame.cpp)
-  target_link_libraries(lumetide_bare_first_frame PRIVATE SDL2::SDL2 SDL2_image::SDL2_image
-    SDL2_ttf::SDL2_ttf)
+  target_link_libraries(lumetide_bare_first_frame PRIVATE SDL2::SDL2 PNG::PNG JPEG::JPEG
+    Freetype::Freetype)
   target_compile_definitions(bench_windowed PRIVATE
     LUMETIDE_BARE_FIRST_FRAME="$<TARGET_FILE:lumetide_bare_first_frame>")
   add_dependencies(bench_windowed lumetide lumetide_library_floor lumetide_bare_first_frame)

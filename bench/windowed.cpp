@@ -411,8 +411,9 @@ int writeFirstFrame(const std::string& path) {
     bench::saveLaterStart();
     GameApplication app;
     app.applicationDidFinishLaunching();
-    // The desktop's busy indicator, as its host shows it over the title while the start-up
-    // queries are out: the same view, on the director's overlay.
+    // The desktop's busy indicator, as its host puts it over the title while the start-up
+    // queries are out: the same view, on the director's overlay (it shows itself only once an
+    // exchange has taken half a second, so a first frame may not draw it).
     auto overlay = engine::Node::create();
     overlay->setContentSize(e.director().getWinSize());
     overlay->addChild(desktop::BusyIndicatorView::create(std::nullopt, std::string("Loading...")));
@@ -485,8 +486,9 @@ constexpr const char* kUsage =
     "    drawing the game's last frame (background, creature, foods, buttons, banners, labels)\n"
     "    at the same places with the same renderer;\n"
     "  - the time from starting lumetide to its first frame on screen, against\n"
-    "    lumetide_bare_first_frame (SDL2, SDL2_image and SDL2_ttf only) showing the same frame:\n"
-    "    the title picture, the sheet's sprites, the dimmer and the text line in the same font;\n"
+    "    lumetide_bare_first_frame (SDL2, libpng, libjpeg, FreeType only) showing the same frame:\n"
+    "    the title picture and, when the busy indicator already shows, its dimmer, card, dots and\n"
+    "    text line in the same font;\n"
     "    both on a fresh X server for every start and on one kept running;\n"
     "  - the headless game from start to first frame, exit included, beside a program that\n"
     "    only loads the game's libraries.\n"
