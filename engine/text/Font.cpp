@@ -24,6 +24,11 @@ constexpr std::string_view kTag = "text";
 // Light hinting keeps the strokes of Mincho faces even without squashing them.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
 
+// Below this pixel size a Mincho face's horizontal strokes are thinner than a pixel and would
+// fade into the picture: their coverage is lifted in proportion, as stem darkening does.
+constexpr int kFullStrokeSize = 24;
+constexpr int kMostGain256 = 640;  // 2.5
+
 // 26.6 fixed point, rounded up to whole pixels.
 int ceilPixels(FT_Pos v) {
   return static_cast<int>((v + 63) >> 6);
@@ -183,6 +188,12 @@ Font::LineImage Font::renderLine(std::string_view utf8) {
       }
     }
     pen += step;
+  }
+  if (pixelSize_ < kFullStrokeSize) {
+    const int gain256 = std::min(kMostGain256, kFullStrokeSize * 256 / pixelSize_);
+    for (std::uint8_t& c : image.coverage) {
+      c = static_cast<std::uint8_t>(std::min(255, (c * gain256) >> 8));
+    }
   }
   return image;
 }

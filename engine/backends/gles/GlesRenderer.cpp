@@ -58,8 +58,9 @@ bool isAxisAligned(const AffineTransform& t) {
 void snapSpan(float& a, float& b) {
   const float lo = std::min(a, b);
   const float hi = std::max(a, b);
+  // The size rounded on its own, so a picture drawn at its own size stays pixel for pixel.
   const float from = std::round(lo);
-  float to = std::round(hi);
+  float to = from + std::round(hi - lo);
   if (to == from && hi - lo > kAxisEpsilon) to = from + 1;
   if (a <= b) {
     a = from;

@@ -27,8 +27,10 @@ int roundToInt(float v) {
 void pixelSpan(float a, float b, int& from, int& length) {
   const float lo = std::min(a, b);
   const float hi = std::max(a, b);
+  // The size rounded on its own, so a picture drawn at its own size stays pixel for pixel
+  // wherever it stands.
   from = roundToInt(lo);
-  length = roundToInt(hi) - from;
+  length = roundToInt(hi - lo);
   if (length == 0 && hi - lo > kAxisEpsilon) length = 1;
 }
 
