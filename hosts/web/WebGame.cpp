@@ -347,6 +347,14 @@ EMSCRIPTEN_KEEPALIVE const char* lumetide_probe_text(const char* key) {
   return text.c_str();
 }
 
+// One durable commit of `count` values, all `value`, under keys of their own ("webprobe_<i>"):
+// what a test closes the tab in the middle of. True when the store committed it.
+EMSCRIPTEN_KEEPALIVE int lumetide_probe_commit(int count, int value) {
+  engine::SettingsStore& store = engine::userSettings();
+  for (int i = 0; i < count; ++i) store.setInt("webprobe_" + std::to_string(i), value);
+  return store.flush() ? 1 : 0;
+}
+
 // Whether the store's writes reach the disk (false in a second tab, whose store is held).
 EMSCRIPTEN_KEEPALIVE int lumetide_probe_saving() {
   return engine::userSettings().canSave() ? 1 : 0;

@@ -1,9 +1,11 @@
 // Debian's Chromium for the browser tests, started headless with WebGL on SwiftShader: the
 // machine's own browser (found on PATH or in LUMETIDE_CHROMIUM), never one a tool downloads.
-import {execFileSync} from "node:child_process";
-import {mkdtempSync, rmSync} from "node:fs";
+import {execFileSync, spawn} from "node:child_process";
+import {mkdtempSync, openSync, rmSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
+
+import {createInterface} from "node:readline";
 
 import puppeteer from "puppeteer-core";
 
@@ -33,4 +35,25 @@ export async function launchChromium(extraArgs = []) {
     rmSync(profile, {recursive: true, force: true});
   };
   return browser;
+}
+
+// The coin server on a free loopback port, serving the build at `site`; it says where once it
+// listens. Its log (a line per request) goes to `logFile`, if given.
+export async function startCoinServer(binary, site, logFile) {
+  const log = logFile ? openSync(logFile, "w") : "ignore";
+  const server = spawn(binary, ["--listen", "127.0.0.1:0", "--db", "memory:", "--development",
+                                "--web-root", site], {stdio: ["ignore", "pipe", log]});
+  const lines = createInterface({input: server.stdout});
+  const address = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("the coin server did not start")), 20000);
+    lines.on("line", (line) => {
+      const found = /^listening on (\S+)/.exec(line);
+      if (found) {
+        clearTimeout(timer);
+        resolve(found[1]);
+      }
+    });
+    server.on("exit", (code) => reject(new Error("the coin server left with " + code)));
+  });
+  return {server, url: "http://" + address + "/"};
 }

@@ -4,12 +4,10 @@
 // page reloaded with everything still there, and a second tab refused.
 //
 //   node tests/web/play.mjs SITE_DIR COIN_SERVER [--shots DIR] [--only NAME]
-import {spawn} from "node:child_process";
 import {mkdirSync, openSync, writeSync} from "node:fs";
 import {join} from "node:path";
-import {createInterface} from "node:readline";
 
-import {launchChromium, sleep} from "./browser.mjs";
+import {launchChromium, sleep, startCoinServer} from "./browser.mjs";
 
 const viewports = [
   {name: "phone-390x844@3", width: 390, height: 844, scale: 3, touch: true},
@@ -43,27 +41,6 @@ if (!site || !serverBinary) {
   process.exit(2);
 }
 if (shots) mkdirSync(shots, {recursive: true});
-
-// The coin server on a free loopback port, serving the build; it says where once it listens.
-async function startServer() {
-  // Its log (a line per request) goes to a file beside the screenshots, if any.
-  const log = shots ? openSync(join(shots, "coin-server.log"), "w") : "ignore";
-  const server = spawn(serverBinary, ["--listen", "127.0.0.1:0", "--db", "memory:", "--development",
-                                      "--web-root", site], {stdio: ["ignore", "pipe", log]});
-  const lines = createInterface({input: server.stdout});
-  const address = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("the coin server did not start")), 20000);
-    lines.on("line", (line) => {
-      const found = /^listening on (\S+)/.exec(line);
-      if (found) {
-        clearTimeout(timer);
-        resolve(found[1]);
-      }
-    });
-    server.on("exit", (code) => reject(new Error("the coin server left with " + code)));
-  });
-  return {server, url: "http://" + address + "/"};
-}
 
 const failures = [];
 function check(ok, what, viewport) {
@@ -243,7 +220,8 @@ async function play(browser, viewport, url) {
   await context.close();
 }
 
-const {server, url} = await startServer();
+const {server, url} = await startCoinServer(serverBinary, site,
+                                            shots ? join(shots, "coin-server.log") : undefined);
 const browser = await launchChromium();
 try {
   for (const viewport of viewports) {
