@@ -1,5 +1,6 @@
 #include "hosts/web/WebGame.h"
 
+#include <GLES2/gl2.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -190,11 +191,40 @@ double WebGame::layout(int which) const {
   }
 }
 
+void WebGame::measure(bool on) {
+  measuring_ = on;
+  measuredMs_ = 0;
+  measuredFrames_ = 0;
+}
+
+double WebGame::measured(int which) const {
+  const engine::GlesRenderer::Stats& stats = surface_->renderer().lastFrameStats();
+  switch (which) {
+    case 0:
+      return measuredFrames_ > 0 ? measuredMs_ / measuredFrames_ : 0;
+    case 1:
+      return static_cast<double>(measuredFrames_);
+    case 2:
+      return static_cast<double>(stats.commands);
+    case 3:
+      return static_cast<double>(stats.drawCalls);
+    default:
+      return 0;
+  }
+}
+
 void WebGame::frame() {
   if (contextLost_) return;
   // The canvas follows the page's layout (a resize, a rotation, a zoom).
   resizeCanvas();
-  shell_->frameAt(static_cast<std::int64_t>(emscripten_get_now() * 1e6));
+  const double started = emscripten_get_now();
+  shell_->frameAt(static_cast<std::int64_t>(started * 1e6));
+  if (measuring_) {
+    // The frame's whole cost, the browser's GL work included.
+    glFinish();
+    measuredMs_ += emscripten_get_now() - started;
+    ++measuredFrames_;
+  }
   if (!firstFrameShown_) {
     firstFrameShown_ = true;
     lumetide_first_frame();
@@ -353,6 +383,16 @@ EMSCRIPTEN_KEEPALIVE int lumetide_probe_commit(int count, int value) {
   engine::SettingsStore& store = engine::userSettings();
   for (int i = 0; i < count; ++i) store.setInt("webprobe_" + std::to_string(i), value);
   return store.flush() ? 1 : 0;
+}
+
+// Frame costs for the benchmark: measuring (on, from zero) or not; then 0: the mean CPU ms of a
+// frame measured (GL work finished), 1: frames measured, 2: draw commands and 3: draw calls of
+// the last frame.
+EMSCRIPTEN_KEEPALIVE void lumetide_probe_measure(int on) {
+  if (web::g_game != nullptr) web::g_game->measure(on != 0);
+}
+EMSCRIPTEN_KEEPALIVE double lumetide_probe_measured(int which) {
+  return web::g_game != nullptr ? web::g_game->measured(which) : 0;
 }
 
 // Whether the store's writes reach the disk (false in a second tab, whose store is held).

@@ -42,6 +42,10 @@ class WebGame {
   // See lumetide_probe_layout.
   double layout(int which) const;
 
+  // See lumetide_probe_measure.
+  void measure(bool on);
+  double measured(int which) const;
+
   // Before Escape goes to the game: true when the host took it.
   void setBackKeyFilter(std::function<bool()> filter) { backKeyFilter_ = std::move(filter); }
 
@@ -65,6 +69,9 @@ class WebGame {
   bool contextLost_ = false;
   bool mouseDown_ = false;
   bool firstFrameShown_ = false;
+  bool measuring_ = false;
+  double measuredMs_ = 0;
+  long measuredFrames_ = 0;
 };
 
 // The shell started by WebGame::start, while the page lives.

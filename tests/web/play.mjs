@@ -6,10 +6,11 @@
 //   node tests/web/play.mjs SITE_DIR COIN_SERVER [--shots DIR] [--only NAME]
 import {mkdirSync, openSync, writeSync} from "node:fs";
 import {join} from "node:path";
+import {pathToFileURL} from "node:url";
 
 import {launchChromium, sleep, startCoinServer} from "./browser.mjs";
 
-const viewports = [
+export const viewports = [
   {name: "phone-390x844@3", width: 390, height: 844, scale: 3, touch: true},
   {name: "phone-412x915@2.6", width: 412, height: 915, scale: 2.6, touch: true},
   {name: "tablet-768x1024", width: 768, height: 1024, scale: 1, touch: true},
@@ -19,7 +20,7 @@ const viewports = [
 // Where the phone's host test taps, in design units of the 639-wide design (y from the top):
 // buttons at the right edge keep their distance from it, the rest keep theirs from the centre.
 const kNarrowWidth = 639;
-const at = {
+export const at = {
   skip: {x: 569, y: 50, edge: "right"},
   helpClose: {x: 589, y: 133, edge: "centre"},
   storyNext: {x: 499, y: 663, edge: "centre"},
@@ -29,19 +30,7 @@ const at = {
   noticeClose: {x: 319.5, y: 687, edge: "centre"},
 };
 
-const [site, serverBinary, ...rest] = process.argv.slice(2);
-const option = (name) => {
-  const i = rest.indexOf(name);
-  return i >= 0 ? rest[i + 1] : undefined;
-};
-const shots = option("--shots");
-const only = option("--only");
-if (!site || !serverBinary) {
-  console.error("usage: play.mjs SITE_DIR COIN_SERVER [--shots DIR] [--only NAME]");
-  process.exit(2);
-}
-if (shots) mkdirSync(shots, {recursive: true});
-
+let shots;
 const failures = [];
 function check(ok, what, viewport) {
   const line = (ok ? "ok   " : "FAIL ") + viewport.name + ": " + what;
@@ -50,7 +39,7 @@ function check(ok, what, viewport) {
   return ok;
 }
 
-const probe = {
+export const probe = {
   layout: (page) => page.evaluate(() => [0, 1, 2, 3, 4].map((i) => Module._lumetide_probe_layout(i))),
   int: (page, key) => page.evaluate((k) => Module.ccall("lumetide_probe_int", "number", ["string"], [k]), key),
   text: (page, key) => page.evaluate((k) => Module.ccall("lumetide_probe_text", "string", ["string"], [k]), key),
@@ -58,7 +47,7 @@ const probe = {
 };
 
 // A point in design units (y from the top of the design area) on the page, in CSS pixels.
-async function pagePoint(page, spot) {
+export async function pagePoint(page, spot) {
   const [width, , scale, left, top] = await probe.layout(page);
   let x = spot.x;
   if (spot.edge === "right") x = width - (kNarrowWidth - spot.x);
@@ -66,15 +55,15 @@ async function pagePoint(page, spot) {
   return {x: left + x * scale, y: top + spot.y * scale};
 }
 
-async function tap(page, viewport, point) {
+export async function tap(page, viewport, point) {
   if (viewport.touch) {
     await page.touchscreen.tap(point.x, point.y);
   } else {
     await page.mouse.click(point.x, point.y);
-  }
+}
 }
 
-async function swipe(page, viewport, from, to) {
+export async function swipe(page, viewport, from, to) {
   if (viewport.touch) {
     await page.touchscreen.touchStart(from.x, from.y);
     for (let i = 1; i <= 10; ++i) {
@@ -90,26 +79,26 @@ async function swipe(page, viewport, from, to) {
       await sleep(16);
     }
     await page.mouse.up();
-  }
+}
 }
 
-async function waitFor(predicate, timeoutMs, stepMs = 250) {
+export async function waitFor(predicate, timeoutMs, stepMs = 250) {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     if (await predicate()) return true;
     await sleep(stepMs);
-  }
+}
   return false;
 }
 
-async function openGame(context, viewport, url) {
+export async function openGame(context, viewport, url) {
   const page = await context.newPage();
   page.on("pageerror", (error) => console.log("  page error: " + error.message));
   // The game's log (the browser's console) beside the screenshots.
   if (shots) {
     const log = openSync(join(shots, viewport.name + "-console.log"), "a");
     page.on("console", (message) => writeSync(log, message.text() + "\n"));
-  }
+}
   await page.setViewport({width: viewport.width, height: viewport.height,
                           deviceScaleFactor: viewport.scale, isMobile: viewport.touch,
                           hasTouch: viewport.touch});
@@ -123,10 +112,8 @@ async function shot(page, viewport, name) {
   if (shots) await page.screenshot({path: join(shots, viewport.name + "-" + name + ".png")});
 }
 
-async function play(browser, viewport, url) {
-  const context = await browser.createBrowserContext();
-  const {page, shown} = await openGame(context, viewport, url);
-  if (!check(shown, "the title's first frame is drawn", viewport)) return context.close();
+// From a new game's title to the main screen, checking each step; false when a step failed.
+export async function toMainScreen(page, viewport, check, shot) {
   // The launch's server steps, then the title.
   await sleep(2500);
   await shot(page, viewport, "title");
@@ -142,7 +129,7 @@ async function play(browser, viewport, url) {
     return false;
   }, 20000, 700);
   check(named, "the skip button ends the opening and the page's name input opens", viewport);
-  if (!named) return context.close();
+  if (!named) return false;
   await shot(page, viewport, "name");
   // A blank name is refused; then a name is typed and given.
   await page.$eval("#name-input", (input) => { input.value = "   "; input.dispatchEvent(new Event("input")); });
@@ -164,7 +151,7 @@ async function play(browser, viewport, url) {
     await swipe(page, viewport, await pagePoint(page, {x: 532, y: 568, edge: "centre"}),
                 await pagePoint(page, {x: 118, y: 568, edge: "centre"}));
     await sleep(700);
-  }
+}
   await tap(page, viewport, await pagePoint(page, at.helpClose));
   // Back on the title, the advertising stand-in's notice: closed, the main screen follows.
   await sleep(1500);
@@ -174,12 +161,20 @@ async function play(browser, viewport, url) {
   for (let i = 0; i < 8; ++i) {
     await tap(page, viewport, await pagePoint(page, at.storyNext));
     await sleep(500);
-  }
+}
   await tap(page, viewport, await pagePoint(page, at.storyClose));
   await sleep(1000);
   await tap(page, viewport, await pagePoint(page, at.diaryClose));
   await sleep(1000);
   await shot(page, viewport, "main");
+  return true;
+}
+
+async function play(browser, viewport, url) {
+  const context = await browser.createBrowserContext();
+  const {page, shown} = await openGame(context, viewport, url);
+  if (!check(shown, "the title's first frame is drawn", viewport)) return context.close();
+  if (!(await toMainScreen(page, viewport, check, shot))) return context.close();
 
   // Foods walk out; taps over the field until one is eaten.
   const expBefore = await probe.int(page, "OUIK");
@@ -220,17 +215,34 @@ async function play(browser, viewport, url) {
   await context.close();
 }
 
-const {server, url} = await startCoinServer(serverBinary, site,
-                                            shots ? join(shots, "coin-server.log") : undefined);
-const browser = await launchChromium();
-try {
-  for (const viewport of viewports) {
-    if (only && viewport.name !== only) continue;
-    await play(browser, viewport, url);
-  }
-} finally {
-  await browser.close();
-  server.kill("SIGTERM");
+async function main() {
+  const [site, serverBinary, ...rest] = process.argv.slice(2);
+  const option = (name) => {
+    const i = rest.indexOf(name);
+    return i >= 0 ? rest[i + 1] : undefined;
+  };
+  shots = option("--shots");
+  const only = option("--only");
+  if (!site || !serverBinary) {
+    console.error("usage: play.mjs SITE_DIR COIN_SERVER [--shots DIR] [--only NAME]");
+    process.exit(2);
 }
-console.log(failures.length === 0 ? "web play: all passed" : `web play: ${failures.length} failure(s)`);
-process.exit(failures.length === 0 ? 0 : 1);
+  if (shots) mkdirSync(shots, {recursive: true});
+
+  const {server, url} = await startCoinServer(serverBinary, site,
+                                              shots ? join(shots, "coin-server.log") : undefined);
+  const browser = await launchChromium();
+  try {
+    for (const viewport of viewports) {
+      if (only && viewport.name !== only) continue;
+      await play(browser, viewport, url);
+    }
+  } finally {
+    await browser.close();
+    server.kill("SIGTERM");
+}
+  console.log(failures.length === 0 ? "web play: all passed" : `web play: ${failures.length} failure(s)`);
+  process.exit(failures.length === 0 ? 0 : 1);
+}
+
+if (import.meta.url === pathToFileURL(process.argv[1]).href) await main();

@@ -1,0 +1,142 @@
+// The browser game's benchmark, printed beside its baselines from the same run:
+//   sizes       what the page downloads before the title's first frame, raw and gzip-compressed
+//               (the coin server sends files as they are; a compressing host sends the second)
+//   first frame page load to the title's first frame over a throttled connection (10 Mbit/s,
+//               40 ms), beside the desktop game's start to its first frame (headless)
+//   frame CPU   the main screen's frames in Chromium (SwiftShader's GL, work finished) beside a
+//               bare WebGL page drawing the same pictures at the same size
+//   memory      WebAssembly memory and JS heap after some play (LUMETIDE_WEB_BENCH_PLAY_SECONDS,
+//               60 by default; the goal is set for 10 minutes of play)
+//
+//   node tests/web/bench.mjs SITE_DIR COIN_SERVER DATA_DIR [DESKTOP_GAME]
+// (DATA_DIR: the shipped data/Images, whose pictures the bare page draws.)
+import {spawnSync} from "node:child_process";
+import {mkdtempSync, readFileSync, rmSync} from "node:fs";
+import {tmpdir} from "node:os";
+import {join} from "node:path";
+import {gzipSync} from "node:zlib";
+
+import {launchChromium, sleep, startCoinServer} from "./browser.mjs";
+import {openGame, pagePoint, probe, tap, toMainScreen, viewports} from "./play.mjs";
+
+const [site, serverBinary, dataDir, desktopGame] = process.argv.slice(2);
+if (!site || !serverBinary || !dataDir) {
+  console.error("usage: bench.mjs SITE_DIR COIN_SERVER DATA_DIR [DESKTOP_GAME]");
+  process.exit(2);
+}
+const playSeconds = Number(process.env.LUMETIDE_WEB_BENCH_PLAY_SECONDS || 60);
+const mb = (bytes) => (bytes / 1e6).toFixed(2) + " MB";
+
+// --- sizes
+const files = ["index.html", "page.js", "page.css", "game.js", "game.wasm", "game.data"];
+let raw = 0;
+let packed = 0;
+let wasmPacked = 0;
+console.log("-- sizes (before the title's first frame: every file below)");
+for (const file of files) {
+  const bytes = readFileSync(join(site, file));
+  const gz = gzipSync(bytes).length;
+  raw += bytes.length;
+  packed += gz;
+  if (file === "game.wasm") wasmPacked = gz;
+  console.log(`   ${file.padEnd(10)} ${mb(bytes.length).padStart(9)} raw ${mb(gz).padStart(9)} gzip`);
+}
+console.log(`   total      ${mb(raw).padStart(9)} raw ${mb(packed).padStart(9)} gzip   (goal: <= 4 MB compressed)`);
+console.log(`   WebAssembly ${mb(wasmPacked)} gzip   (goal: <= 3 MB compressed)`);
+
+const {server, url} = await startCoinServer(serverBinary, site);
+const browser = await launchChromium();
+const phone = viewports[0];
+try {
+  // --- first frame over a throttled connection
+  {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setCacheDisabled", {cacheDisabled: true});
+    await cdp.send("Network.emulateNetworkConditions", {offline: false, latency: 40,
+      downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8});
+    await page.setViewport({width: phone.width, height: phone.height, deviceScaleFactor: phone.scale,
+                            isMobile: true, hasTouch: true});
+    await page.goto(url);
+    await page.waitForFunction(() => window.lumetideFirstFrameAt !== undefined, {timeout: 120000});
+    const webMs = await page.evaluate(() => window.lumetideFirstFrameAt);
+    let desktop = "not measured (no desktop game given)";
+    if (desktopGame) {
+      const save = mkdtempSync(join(tmpdir(), "lumetide-bench-save-"));
+      const started = process.hrtime.bigint();
+      spawnSync(desktopGame, ["--headless", "--frames", "1", "--save-dir", save], {stdio: "ignore"});
+      desktop = (Number(process.hrtime.bigint() - started) / 1e6).toFixed(0) +
+                " ms (desktop, headless: start to exit after its first frame)";
+      rmSync(save, {recursive: true, force: true});
+    }
+    console.log("-- first frame of the title, 10 Mbit/s and 40 ms, cache off");
+    console.log(`   page load to first frame ${webMs.toFixed(0)} ms (goal: <= 3000 ms)   beside ${desktop}`);
+    await context.close();
+  }
+
+  // --- the main screen's frames beside a bare WebGL page
+  const context = await browser.createBrowserContext();
+  const {page} = await openGame(context, phone, url);
+  const noShot = async () => {};
+  const quiet = (ok, what) => {
+    if (!ok) console.log("   (could not reach the main screen: " + what + ")");
+    return ok;
+  };
+  if (await toMainScreen(page, phone, quiet, noShot)) {
+    await sleep(3000);
+    await page.evaluate(() => Module._lumetide_probe_measure(1));
+    await sleep(5000);
+    const [gameMs, gameFrames, commands, drawCalls] = await page.evaluate(
+      () => [0, 1, 2, 3].map((i) => Module._lumetide_probe_measured(i)));
+    await page.evaluate(() => Module._lumetide_probe_measure(0));
+
+    const bare = await context.newPage();
+    await bare.setViewport({width: phone.width, height: phone.height, deviceScaleFactor: phone.scale,
+                            isMobile: true, hasTouch: true});
+    await bare.setRequestInterception(true);
+    // The bare page and its pictures, as if the coin server had them under /bench/.
+    bare.on("request", (request) => {
+      const path = new URL(request.url()).pathname;
+      if (path === "/bench/bare.html") {
+        request.respond({contentType: "text/html", body: readFileSync(new URL("./bare.html", import.meta.url))});
+      } else if (path.startsWith("/bench/Images/") && !path.includes("..")) {
+        const file = join(dataDir, path.slice("/bench/Images/".length));
+        request.respond({contentType: file.endsWith(".png") ? "image/png" : "image/jpeg",
+                         body: readFileSync(file)});
+      } else {
+        request.continue();
+      }
+    });
+    await bare.goto(`${url}bench/bare.html?quads=${commands}&frames=300` +
+                    "&background=Images/background/haikei1.jpg&sheet=Images/image.png");
+    // (relative to /bench/: the pictures come from DATA_DIR)
+    await bare.waitForFunction(() => window.bareResult !== undefined, {timeout: 120000});
+    const baseline = await bare.evaluate(() => window.bareResult);
+    await bare.close();
+    console.log(`-- main screen frame CPU at ${phone.width}x${phone.height} DPR ${phone.scale} (SwiftShader)`);
+    console.log(`   game ${gameMs.toFixed(2)} ms/frame over ${gameFrames} frames (${commands} draw commands, ${drawCalls} draw calls)`);
+    console.log(`   bare WebGL ${baseline.meanMs.toFixed(2)} ms/frame over ${baseline.frames} frames (${commands} quads, 2 draw calls)`);
+    console.log(`   ratio ${(gameMs / baseline.meanMs).toFixed(2)} (goal: <= 1.5)`);
+
+    // --- memory after play: foods tapped over the field, as a player does.
+    const end = Date.now() + playSeconds * 1000;
+    const [width] = await probe.layout(page);
+    while (Date.now() < end) {
+      for (let x = 100; x <= 540 && Date.now() < end; x += 110) {
+        await tap(page, phone, await pagePoint(page, {x: x * width / 639, y: 1136 - 500}));
+        await sleep(200);
+      }
+    }
+    const cdp = await page.createCDPSession();
+    const heap = await cdp.send("Runtime.getHeapUsage");
+    const wasm = await page.evaluate(() => Module.HEAP8.length);
+    console.log(`-- memory after ${playSeconds} s of play (EXP ${await probe.int(page, "OUIK")})`);
+    console.log(`   WebAssembly ${mb(wasm)} + JS heap ${mb(heap.usedSize)} = ${mb(wasm + heap.usedSize)} (goal: <= 200 MB after 10 minutes)`);
+  }
+  await context.close();
+} finally {
+  await browser.close();
+  server.kill("SIGTERM");
+}
