@@ -1,17 +1,24 @@
-// CPU time per drawn frame on SDL's software renderer, offscreen, at a 1.5x window (958 x 1278
-// pixels for the 852 x 1136 design), for a scene shaped like the main screen: background, 15
-// walking foods with a two-frame animation, the character, a gauge, 6 buttons and 3 labels.
-//   BM_MainScreenFrame              the whole engine frame: actions, draw list, drawing, scaling
-//   BM_MainScreenFrameChangingLabel the same with one label's text changing every frame
+// CPU time per drawn frame on SDL's software renderer, offscreen, at the default 639 x 852 window
+// (the 852 x 1136 design drawn at 0.75, straight into the output), for a scene shaped like the
+// main screen: background, 15 walking foods with a two-frame animation, the character, a gauge,
+// 6 buttons and 3 labels.
+//   BM_MainScreenFrame              the whole engine frame: actions, draw list, drawing
+//   BM_MainScreenFrameChangingLabel the same with one label's text changing every frame, its
+//                                   text rendered at the output's size
+//   BM_MainScreenFrameChangingLabelAtDesignSize  the same with the text rendered at the design
+//                                   size, as before text followed the output (the baseline of
+//                                   the label's cost)
 //   BM_BareRenderCopyLoop           the same textures drawn by a bare loop of SDL_RenderCopy
-//                                   calls into the same design-size target, scaled the same way
+//                                   calls, each picture scaled straight into the same window
 // After the table: median and 99th percentile of each as a share of the 16.67 ms frame budget
-// (goal: median under 0.15, p99 under 0.3) and the ratio of ours to the bare loop (goal: 1.5).
+// (goal: median under 0.15, p99 under 0.3), the ratio of ours to the bare loop (goal: 1.5) and
+// of the changing label at the output's size to the design size (goal: 1.2).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -34,8 +41,8 @@ namespace {
 using namespace engine;
 
 constexpr double kFrameBudget = 1.0 / 60.0;
-constexpr int kOutputWidth = 958;
-constexpr int kOutputHeight = 1278;
+constexpr int kOutputWidth = 639;
+constexpr int kOutputHeight = 852;
 constexpr const char* kFont = "fonts/HanaMinA.ttf";
 
 double threadCpuSeconds() {
@@ -88,7 +95,7 @@ void walk(Sprite& food, const Animation& frames) {
                callWithTarget([frames](Node& n) { walk(static_cast<Sprite&>(n), frames); })));
 }
 
-// The offscreen software renderer at the 1.5x window.
+// The offscreen software renderer at the default window.
 struct Offscreen {
   SDL_Surface* surface =
       SDL_CreateRGBSurfaceWithFormat(0, kOutputWidth, kOutputHeight, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -104,10 +111,11 @@ struct MainScreen {
   Pictures pictures;
   Label* changing = nullptr;
 
-  MainScreen() {
+  // `frame`: the director's frame; labels render their text at its scale.
+  explicit MainScreen(Size frame = {kOutputWidth, kOutputHeight}) {
     engine.setRandom(std::make_unique<ScriptedRandom>(42));
     Director& director = engine.director();
-    director.setFrameSize({kOutputWidth, kOutputHeight});
+    director.setFrameSize(frame);
     director.setDesignResolutionSize(852, 1136, ResolutionPolicy::FixedHeight);
     const Size win = director.getWinSize();
     auto scene = Scene::create();
@@ -170,9 +178,15 @@ struct FrameTimes {
   }
 };
 
-void runEngineFrames(benchmark::State& state, bool changeLabel) {
+void runEngineFrames(benchmark::State& state, bool changeLabel, bool textAtDesignSize = false) {
   Offscreen out;
-  MainScreen screen;
+  MainScreen screen(textAtDesignSize ? Size{852, 1136} : Size{kOutputWidth, kOutputHeight});
+  // Always drawn onto the window's pixels; only where the text is rendered differs.
+  FrameTransform transform;
+  transform.scale = static_cast<float>(kOutputHeight) / 1136.0f;
+  transform.designHeight = 1136;
+  transform.outputWidth = kOutputWidth;
+  transform.outputHeight = kOutputHeight;
   SdlRenderer renderer(out.renderer);
   FrameTimes times;
   int n = 0;
@@ -185,8 +199,7 @@ void runEngineFrames(benchmark::State& state, bool changeLabel) {
       screen.changing->setString(text);
     }
     screen.engine.director().mainLoop(kFrameBudget);
-    const Director& director = screen.engine.director();
-    renderer.drawFrame(director.lastFrame(), director.getFrameTransform());
+    renderer.drawFrame(screen.engine.director().lastFrame(), transform);
     renderer.present();
     times.seconds.push_back(threadCpuSeconds() - start);
   }
@@ -203,6 +216,11 @@ void BM_MainScreenFrameChangingLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_MainScreenFrameChangingLabel)->MinTime(2.0);
 
+void BM_MainScreenFrameChangingLabelAtDesignSize(benchmark::State& state) {
+  runEngineFrames(state, true, true);
+}
+BENCHMARK(BM_MainScreenFrameChangingLabelAtDesignSize)->MinTime(2.0);
+
 // The baseline: what SDL itself costs for the same pictures. It draws what the engine's last
 // frame drew, straight from SDL textures made once, with no scene graph and no draw list.
 void BM_BareRenderCopyLoop(benchmark::State& state) {
@@ -214,10 +232,11 @@ void BM_BareRenderCopyLoop(benchmark::State& state) {
   struct Copy {
     SDL_Texture* texture;
     SDL_Rect src;
-    SDL_FRect dst;
+    SDL_Rect dst;
   };
   std::vector<Copy> copies;
   const float H = screen.engine.director().getWinSize().height;
+  const float k = static_cast<float>(kOutputHeight) / H;
   for (const DrawCommand& cmd : frame.commands()) {
     if (!cmd.texture) continue;
     SDL_Texture*& t = textures[cmd.texture];
@@ -235,29 +254,32 @@ void BM_BareRenderCopyLoop(benchmark::State& state) {
       SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     }
     const Rect& r = cmd.textureRect;
-    copies.push_back({t,
-                      {static_cast<int>(r.minX()), static_cast<int>(r.minY()),
-                       static_cast<int>(r.size.width), static_cast<int>(r.size.height)},
-                      {cmd.transform.tx, H - cmd.transform.ty - cmd.size.height, cmd.size.width,
-                       cmd.size.height}});
+    const SDL_Rect src{static_cast<int>(r.minX()), static_cast<int>(r.minY()),
+                       static_cast<int>(r.size.width), static_cast<int>(r.size.height)};
+    const float w = std::fabs(cmd.transform.a) * cmd.size.width;
+    const float h = std::fabs(cmd.transform.d) * cmd.size.height;
+    const float x = std::min(cmd.transform.tx, cmd.transform.tx + cmd.transform.a * cmd.size.width);
+    const float y =
+        std::max(cmd.transform.ty, cmd.transform.ty + cmd.transform.d * cmd.size.height);
+    const SDL_Rect dst{static_cast<int>(std::lround(x * k)),
+                       static_cast<int>(std::lround((H - y) * k)),
+                       std::max(1, static_cast<int>(std::lround(w * k))),
+                       std::max(1, static_cast<int>(std::lround(h * k)))};
+    // Scaled pictures filtered, as the engine draws them.
+    SDL_SetTextureScaleMode(
+        t, src.w == dst.w && src.h == dst.h ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    copies.push_back({t, src, dst});
   }
-  SDL_Texture* target = SDL_CreateTexture(out.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_TARGET, 852, 1136);
-  SDL_SetTextureScaleMode(target, SDL_ScaleModeNearest);
   FrameTimes times;
   for (auto _ : state) {
     const double start = threadCpuSeconds();
-    // No clear: the opaque background covers the target, as in the engine's frame.
-    SDL_SetRenderTarget(out.renderer, target);
-    for (const Copy& c : copies) SDL_RenderCopyF(out.renderer, c.texture, &c.src, &c.dst);
-    SDL_SetRenderTarget(out.renderer, nullptr);
-    SDL_RenderCopy(out.renderer, target, nullptr, nullptr);
+    // No clear: the opaque background covers the window, as in the engine's frame.
+    for (const Copy& c : copies) SDL_RenderCopy(out.renderer, c.texture, &c.src, &c.dst);
     SDL_RenderPresent(out.renderer);
     times.seconds.push_back(threadCpuSeconds() - start);
   }
   times.report(state);
-  SDL_DestroyTexture(target);
-  for (auto& [k, t] : textures) SDL_DestroyTexture(t);
+  for (auto& [key, t] : textures) SDL_DestroyTexture(t);
 }
 BENCHMARK(BM_BareRenderCopyLoop)->MinTime(2.0);
 
@@ -285,6 +307,13 @@ class BudgetReporter : public benchmark::ConsoleReporter {
     if (ours != figures_.end() && bare != figures_.end() && bare->second.cpu > 0) {
       std::printf("ratio BM_MainScreenFrame / BM_BareRenderCopyLoop = %.2f (goal <= 1.5)\n",
                   ours->second.cpu / bare->second.cpu);
+    }
+    const auto label = figures_.find("BM_MainScreenFrameChangingLabel");
+    const auto before = figures_.find("BM_MainScreenFrameChangingLabelAtDesignSize");
+    if (label != figures_.end() && before != figures_.end() && before->second.cpu > 0) {
+      std::printf(
+          "ratio changing label at the output's size / at the design size = %.2f (goal <= 1.2)\n",
+          label->second.cpu / before->second.cpu);
     }
   }
 

@@ -1,9 +1,21 @@
 #include "engine/backends/gles/GlesRenderer.h"
 
 #include <GLES2/gl2.h>
+
+#include <cstddef>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -328,4 +340,48 @@ TEST_F(GlesRendererFixture, ASurfaceRecreatedOnALiveContextFreesItsNames) {
   EXPECT_EQ(glIsTexture(name), GL_FALSE) << "freed, not forgotten";
   draw();
   EXPECT_EQ(renderer_.lastFrameStats().uploads, 1u) << "made again when next drawn";
+}
+
+namespace {
+
+// The memory the process holds, in bytes: its live heap under AddressSanitizer (whose quarantine
+// keeps freed blocks resident a while), else its resident set.
+std::size_t residentBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#endif
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long pages = 0, resident = 0;
+  const int read = std::fscanf(f, "%lu %lu", &pages, &resident);
+  std::fclose(f);
+  return read == 2 ? resident * 4096 : 0;
+}
+
+}  // namespace
+
+// A host that keeps its context and makes the surface again, fifty times: memory stays flat
+// (each cycle would otherwise leave a 4 MB picture behind in the driver) and the picture is back.
+TEST_F(GlesRendererFixture, FiftySurfacesOnALiveContextKeepMemoryFlat) {
+  auto scene = Scene::create();
+  auto big = Sprite::createWithTexture(solid("big", 1024, 1024, kRed));
+  big->setPosition(50, 100);
+  scene->addChild(big);
+  h_.runScene(scene);
+  draw();
+  renderer_.surfaceRecreated();
+  draw();
+  glFinish();
+  const std::size_t before = residentBytes();
+  for (int cycle = 0; cycle < 50; ++cycle) {
+    renderer_.surfaceRecreated();
+    draw();
+    glFinish();
+  }
+  const std::size_t after = residentBytes();
+  ASSERT_GT(before, 0u);
+  EXPECT_LT(after, before + 24u * 1024u * 1024u)
+      << "grew by " << (after - std::min(after, before)) / 1024 << " KiB";
+  EXPECT_EQ(renderer_.lastFrameStats().uploads, 1u) << "the picture is back";
+  EXPECT_EQ(renderer_.uploadedTextureCount(), 1u);
 }
