@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 
 #include "bridge/HostCallbacks.h"
+#include "engine/text/Label.h"
 #include "hosts/shell/GameShell.h"
 #include "hosts/web/WebGame.h"
 #include "server/HttpConnection.h"
@@ -18,6 +19,18 @@ EM_JS(void, lumetide_game_left, (), {
 // clang-format on
 
 namespace web {
+
+namespace {
+// For the page's tests (lumetide_probe_dialog).
+const WebHost* g_host = nullptr;
+
+void collectTexts(const engine::Node& node, std::string& out) {
+  if (const auto* label = dynamic_cast<const engine::Label*>(&node)) {
+    if (!label->getString().empty()) out += label->getString() + "\n";
+  }
+  for (const auto& child : node.getChildren()) collectTexts(*child, out);
+}
+}  // namespace
 
 WebApplication::WebApplication(shell::GameShell& shell)
     : host_(shell.engine()), tapjoy_(shell.engine(), desktop::DesktopTapjoy::Options{}) {
@@ -36,6 +49,7 @@ WebApplication::WebApplication(shell::GameShell& shell)
                       }});
   host_.attach();
   tapjoy_.attach();
+  g_host = &host_;
   webGame().setBackKeyFilter([this] {
     return host_.pageDialogOpen() || host_.keyPressed(desktop::DesktopHost::Key::Escape);
   });
@@ -46,6 +60,7 @@ WebApplication::WebApplication(shell::GameShell& shell)
 }
 
 WebApplication::~WebApplication() {
+  g_host = nullptr;
   AppBase::HostCallbacks::setAppFinishedHandler({});
   webGame().setBackKeyFilter({});
   TapjoyCtrl::purgeSharedInstance();
@@ -62,3 +77,13 @@ bool WebApplication::applicationDidFinishLaunching() {
 }
 
 }  // namespace web
+
+// The texts of the host's dialog in front (its title, message and buttons), empty when none.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* lumetide_probe_dialog() {
+  static std::string texts;
+  texts.clear();
+  if (web::g_host != nullptr) {
+    if (const engine::Node* dialog = web::g_host->topDialog()) web::collectTexts(*dialog, texts);
+  }
+  return texts.c_str();
+}

@@ -22,9 +22,10 @@
 #include "hosts/web/WebSave.h"
 
 // clang-format off
-// The page's own address (scheme, host and port): the coin server that serves the page.
+// The coin server: the operator's setting beside the page (app.js), else the page's own address
+// (scheme, host and port), the server that serves the page.
 EM_JS(char*, lumetide_page_origin, (), {
-  return lumetideNewUTF8(window.location.origin);
+  return lumetideNewUTF8(window.lumetideCoinServer || window.location.origin);
 });
 // Says in the page why the game does not run, in place of the canvas.
 EM_JS(void, lumetide_show_stop, (const char* text), {
@@ -133,7 +134,7 @@ bool WebGame::launch(WebApplicationFactory makeApplication) {
 
   shell::ShellSetup setup;
   setup.dataRoot = kDataRoot;
-  // The page's own address (scheme, host and port) is the coin server's: it serves the page.
+  // The operator's coin server, or the one that serves the page (lumetide_page_origin).
   char* origin = lumetide_page_origin();
   setup.server = shell::coinServerBaseUrl(origin).value_or("");
   std::free(origin);

@@ -128,6 +128,11 @@ mergeInto(LibraryManager.library, {
   lumetide_audio_effect_play__deps: ['$lumetideAudio'],
   lumetide_audio_effect_play: function(id, url) {
     const address = UTF8ToString(url);
+    // A light touch on a bite, unless the player turned the effects off.
+    if (/\/se_(paku|gabu|mogu|puku)\.mp3$/.test(address) && lumetideAudio.volumes[1] > 0 &&
+        navigator.vibrate && navigator.userActivation && navigator.userActivation.hasBeenActive) {
+      navigator.vibrate(15);
+    }
     // Effects are moments: one that cannot sound now (no touch yet, a hidden page) is skipped.
     const context = lumetideAudio.ensure();
     if (!context || lumetideAudio.hidden) return;

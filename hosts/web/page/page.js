@@ -12,6 +12,12 @@
   };
   window.Module = {
     canvas: document.getElementById("canvas"),
+    // The operator's settings (app.js) come before the game starts.
+    preRun: [function() {
+      if (!window.lumetideApp || !window.lumetideApp.settings) return;
+      Module.addRunDependency("lumetide-settings");
+      window.lumetideApp.settings.finally(() => Module.removeRunDependency("lumetide-settings"));
+    }],
     // Emscripten reports the download of the game's files as "... (done/total)".
     setStatus: function(status) {
       const parts = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(status || "");

@@ -1,0 +1,15 @@
+# The page as an installable app, written into the site after the page itself: the manifest,
+# the icons (drawn by draw-icons), the app's script and the service worker stamped with the
+# build's digest.
+set(_app ${CMAKE_CURRENT_LIST_DIR})
+file(GLOB _app_icons CONFIGURE_DEPENDS ${_app}/icons/*.png)
+add_custom_target(lumetide_web_app ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${LUMETIDE_WEB_SITE}/icons
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_app_icons} ${LUMETIDE_WEB_SITE}/icons/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_app}/manifest.webmanifest ${_app}/app.js
+    ${_app}/app.css ${LUMETIDE_WEB_SITE}/
+  COMMAND ${CMAKE_COMMAND} -DSITE=${LUMETIDE_WEB_SITE} -DTEMPLATE=${_app}/sw.js.in
+    -P ${_app}/Stamp.cmake
+  COMMENT "Writing the installable app's files and its service worker"
+  VERBATIM)
+add_dependencies(lumetide_web_app lumetide_web)
