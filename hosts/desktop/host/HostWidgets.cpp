@@ -130,34 +130,8 @@ std::shared_ptr<ModalLayer> ModalLayer::create(engine::Color4B color) {
 
 void ModalLayer::onEnter() {
   engine::LayerColor::onEnter();
+  // Window-sized, its dimming reaches into the bands beside the design rectangle too.
   registerTouchHandler(engine::TouchPriority::kHostOverlay, true);
-  coverBands();
-}
-
-void ModalLayer::coverBands() {
-  // On a window of another shape than the game's the scenes reach past the design rectangle
-  // into the bands beside it; the dialog's dimming goes there too, in strips round its own.
-  constexpr int kBandTag = 0x7B0;
-  for (engine::Node* band = getChildByTag(kBandTag); band; band = getChildByTag(kBandTag)) {
-    band->removeFromParent();
-  }
-  const engine::Director& director = engine::Engine::current().director();
-  const float scale = director.getContentScale();
-  if (scale <= 0) return;
-  const engine::Size window = getContentSize();
-  const engine::Size frame = director.getFrameSize();
-  const float mx = std::max(0.f, (frame.width / scale - window.width) / 2) + 1;
-  const float my = std::max(0.f, (frame.height / scale - window.height) / 2) + 1;
-  const engine::Color4B colour{getColor().r, getColor().g, getColor().b, getOpacity()};
-  const engine::Rect strips[] = {{-mx, -my, window.width + 2 * mx, my},
-                                 {-mx, window.height, window.width + 2 * mx, my},
-                                 {-mx, 0, mx, window.height},
-                                 {window.width, 0, mx, window.height}};
-  for (const engine::Rect& r : strips) {
-    auto band = engine::LayerColor::create(colour, r.size.width, r.size.height);
-    band->setPosition(r.origin);
-    addChild(band, -1, kBandTag);
-  }
 }
 
 bool ModalLayer::onTouchBegan(const engine::Touch&) {

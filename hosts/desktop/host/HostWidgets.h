@@ -69,9 +69,6 @@ class ModalLayer : public engine::LayerColor {
 
   void onEnter() override;
   bool onTouchBegan(const engine::Touch& touch) override;
-
- private:
-  void coverBands();
 };
 
 }  // namespace desktop
