@@ -12,6 +12,8 @@
 extern "C" {
 int lumetide_page_dialog_open();
 void lumetide_name_dialog(const char* defaultText, const char* prompt, int maxLength);
+void lumetide_alert_dialog(const char* title, const char* message, int confirm);
+void lumetide_busy(int show, const char* title, const char* message);
 int lumetide_open_tab(const char* url);
 void lumetide_copy_text(const char* text);
 }
@@ -50,6 +52,31 @@ bool WebHost::canMakePurchase() {
 
 bool WebHost::pageDialogOpen() const {
   return lumetide_page_dialog_open() != 0;
+}
+
+void WebHost::showBusyIndicator(const char* title, const char* message) {
+  lumetide_busy(1, title, message);
+}
+
+void WebHost::hideBusyIndicator() {
+  lumetide_busy(0, nullptr, nullptr);
+}
+
+void WebHost::showConfirmAlert(const char* title, const char* message) {
+  alertOpen_ = true;
+  lumetide_alert_dialog(title, message, 1);
+}
+
+void WebHost::showNotifyAlert(const char* title, const char* message) {
+  alertOpen_ = true;
+  lumetide_alert_dialog(title, message, 0);
+}
+
+void WebHost::alertAnswered(int result) {
+  if (!alertOpen_) return;
+  alertOpen_ = false;
+  engine::Engine::current().mainThreadQueue().post(
+      [result] { AppBase::HostCallbacks::onAlertResult(result); });
 }
 
 void WebHost::showNameInput(const char* defaultText, const char* prompt) {
@@ -91,4 +118,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void lumetide_name_entered(const char* name, int
   } else {
     web::g_host->nameEntered(std::string(name));
   }
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void lumetide_alert_answered(int result) {
+  if (web::g_host != nullptr) web::g_host->alertAnswered(result);
 }

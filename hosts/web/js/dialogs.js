@@ -1,8 +1,8 @@
-// The host's dialogs that a page does in HTML (hosts/web/WebHost): the name input, new tabs and
-// the clipboard. The page (page/index.html) holds the elements.
+// The host's dialogs that a page does in HTML (hosts/web/WebHost): alerts, the busy wheel, the
+// name input, new tabs and the clipboard. The page (page/index.html) holds the elements.
 mergeInto(LibraryManager.library, {
   lumetide_page_dialog_open: function() {
-    return document.querySelector("dialog[open]") ? 1 : 0;
+    return document.querySelector("dialog[open]") || !document.getElementById("busy").hidden ? 1 : 0;
   },
 
   // The name: the input method works in an HTML input; at most maxLength characters (counted
@@ -52,6 +52,40 @@ mergeInto(LibraryManager.library, {
     dialog.showModal();
     input.focus();
     input.select();
+  },
+
+  // An alert: OK alone (notify) or Cancel and OK (confirm); Escape is Cancel where there is one,
+  // else OK. The answer (0 cancel, 1 OK) reaches the game on its next frame.
+  lumetide_alert_dialog: function(title, message, confirm) {
+    const dialog = document.getElementById("alert-dialog");
+    const cancel = document.getElementById("alert-cancel");
+    const ok = document.getElementById("alert-ok");
+    const heading = document.getElementById("alert-title");
+    heading.textContent = title ? UTF8ToString(title) : "";
+    heading.hidden = heading.textContent === "";
+    document.getElementById("alert-message").textContent = message ? UTF8ToString(message) : "";
+    cancel.hidden = !confirm;
+    const answer = (result) => {
+      ok.onclick = cancel.onclick = dialog.oncancel = null;
+      dialog.close();
+      _lumetide_alert_answered(result);
+    };
+    ok.onclick = (event) => { event.preventDefault(); answer(1); };
+    cancel.onclick = (event) => { event.preventDefault(); answer(0); };
+    dialog.oncancel = (event) => { event.preventDefault(); answer(confirm ? 0 : 1); };
+    if (dialog.open) dialog.close();
+    dialog.showModal();
+    ok.focus();
+  },
+
+  // The busy wheel over the game, taking every touch while it turns.
+  lumetide_busy: function(show, title, message) {
+    const busy = document.getElementById("busy");
+    if (show) {
+      document.getElementById("busy-title").textContent = title ? UTF8ToString(title) : "";
+      document.getElementById("busy-message").textContent = message ? UTF8ToString(message) : "";
+    }
+    busy.hidden = !show;
   },
 
   lumetide_open_tab: function(url) {
