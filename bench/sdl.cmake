@@ -8,6 +8,8 @@ endif()
 # The windowed game and start-up, each in processes of their own (under Xvfb without a display).
 if(TARGET lumetide_engine_sdl AND TARGET lumetide_game)
   add_executable(bench_windowed ${CMAKE_CURRENT_LIST_DIR}/windowed.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/windowed_game.cpp ${CMAKE_CURRENT_LIST_DIR}/windowed_bare.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/windowed_process.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/ScriptedHost.cpp)
   target_include_directories(bench_windowed PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(bench_windowed PRIVATE lumetide_game lumetide_bridge lumetide_bridge_host_layer
