@@ -74,7 +74,9 @@ int main(int argc, char** argv) {
   engine::SdlOffscreen offscreen;
   if (!offscreen.isReady()) return 1;
   engine::Director& director = e.director();
-  offscreen.renderer().drawFrame(director.lastFrame(), director.getWinSize());
+  // At the surface's own size, as the phone draws it.
+  offscreen.renderer().drawFrame(director.lastFrame(), director.getFrameTransform(),
+                                 director.getBackgroundColor());
   const bool saved = offscreen.renderer().saveFrame(argv[4]);
   director.end();
   // The coin server's worker joined before the exit's leak check, as the desktop game does.
