@@ -67,9 +67,7 @@ bool GameApplication::applicationDidFinishLaunching() {
   director.runWithScene(TitleScene::scene());
 
   // Offer-wall rewards are credited on the coin server like every other earning.
-  TapjoyCtrl::SetCoinServer([](int amount, const char* event, std::function<void(int)> done) {
-    VcManager::sharedInstance()->QueryCurrency(amount, event, std::move(done));
-  });
+  TapjoyCtrl::SetCoinServer(&GameApplication::reportToCoinServer);
   // The game starts once the server's parameters are in (asked again after the alert of every
   // failure) and the store has answered the product query, whatever it said.
   VcManager::sharedInstance()->QueryServerParam([](bool) {
@@ -78,6 +76,17 @@ bool GameApplication::applicationDidFinishLaunching() {
     });
   });
   return true;
+}
+
+void GameApplication::reportToCoinServer(int amount, const char* event, TapjoyCtrl::CoinDone done) {
+  VcManager::sharedInstance()->ReportCurrency(
+      amount, event, [done = std::move(done)](int change, VcManager::CurrencyOutcome outcome) {
+        if (!done) return;
+        using Outcome = VcManager::CurrencyOutcome;
+        done(change, outcome == Outcome::Applied        ? tapjoy::RewardOutcome::kPaid
+                     : outcome == Outcome::NoConnection ? tapjoy::RewardOutcome::kUnanswered
+                                                        : tapjoy::RewardOutcome::kRefused);
+      });
 }
 
 void GameApplication::applicationDidEnterBackground() {

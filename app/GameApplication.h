@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/base/Application.h"
+#include "tapjoy/TapjoyCtrl.h"
 
 // The one application object: sets the game up on launch and keeps the music and the host in
 // step with the application's visibility.
@@ -14,4 +15,7 @@ class GameApplication : public engine::Application {
   bool applicationDidFinishLaunching() override;
   void applicationDidEnterBackground() override;
   void applicationWillEnterForeground() override;
+
+  // The coin server the offer wall's rewards go to, as TapjoyCtrl takes it.
+  static void reportToCoinServer(int amount, const char* event, TapjoyCtrl::CoinDone done);
 };

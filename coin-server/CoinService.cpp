@@ -310,6 +310,8 @@ ServiceReply CoinService::queryPoint(const Checked& c, std::int64_t now) {
           }
         } else if (earning.offerWall) {
           if (kind != kOfferWallKind && tx.lastEntryTime(c.did, kind)) {
+            // Paid before, its answer lost on the way: the device asks again until it hears
+            // the offer is paid, so it hears so, with the balance, and nothing more is paid.
             outcome = "offer-done";
             return false;
           }
@@ -337,7 +339,7 @@ ServiceReply CoinService::queryPoint(const Checked& c, std::int64_t now) {
     return storageFailure();
   }
   const std::string o = outcome;
-  if (o == "applied" || o == "replay") return answer(balance, outcome);
+  if (o == "applied" || o == "replay" || o == "offer-done") return answer(balance, outcome);
   return refused(o == "insufficient" ? protocol::kPointInsufficient : protocol::kPointRefused,
                  outcome);
 }

@@ -234,7 +234,12 @@ void TapjoyCtrl::showPlacement(const std::shared_ptr<TapjoyPlacement>& placement
                                                           const std::string& text, int value) {
     switch (event) {
       case kContentRewardRequest:
-        if (auto ctrl = self.lock()) ctrl->ProcessRewordRequest(text, value, once);
+        if (auto ctrl = self.lock()) {
+          // The SDK hears what became of the reward, so that one not answered is asked again.
+          ctrl->ProcessRewordRequest(text, value, once, [shown, text](tapjoy::RewardOutcome o) {
+            if (auto p = shown.lock()) p->RewardAnswered(text, o);
+          });
+        }
         break;
       case kContentDismissed: {
         auto p = shown.lock();
@@ -252,7 +257,13 @@ void TapjoyCtrl::showPlacement(const std::shared_ptr<TapjoyPlacement>& placement
 
 void TapjoyCtrl::ProcessRewordRequest(const std::string& item, int quantity,
                                       Completion completion) {
-  auto alert = [item, completion](int change) {
+  ProcessRewordRequest(item, quantity, std::move(completion), nullptr);
+}
+
+void TapjoyCtrl::ProcessRewordRequest(const std::string& item, int quantity, Completion completion,
+                                      std::function<void(tapjoy::RewardOutcome)> answered) {
+  auto alert = [item, completion, answered](int change, tapjoy::RewardOutcome outcome) {
+    if (answered) answered(outcome);
     char message[96];
     std::snprintf(message, sizeof message, change > 0 ? kCreditedFormat : kNotCreditedFormat,
                   change);
@@ -263,7 +274,7 @@ void TapjoyCtrl::ProcessRewordRequest(const std::string& item, int quantity,
   auto& server = coinServer();
   if (!server) {
     // Nothing can credit the reward.
-    alert(0);
+    alert(0, tapjoy::RewardOutcome::kUnanswered);
     return;
   }
   server(quantity, item.c_str(), alert);

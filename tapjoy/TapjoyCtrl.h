@@ -22,10 +22,11 @@ class TapjoyCtrl : public engine::Layer {
   using Action = std::function<void(TapjoyEvent)>;
   using Completion = std::function<void(bool)>;
   // The coin server: add `amount` coins with `event` as the event name (null: none) and call
-  // `done` (when given) with the change of the balance the answer produced. An amount of 0
-  // only refreshes the balance.
-  using CoinServer =
-      std::function<void(int amount, const char* event, std::function<void(int change)> done)>;
+  // `done` (when given) with the change of the balance the answer produced and whether the
+  // server made the change, refused it or gave no answer. An amount of 0 only refreshes the
+  // balance.
+  using CoinDone = std::function<void(int change, tapjoy::RewardOutcome outcome)>;
+  using CoinServer = std::function<void(int amount, const char* event, CoinDone done)>;
 
   static TapjoyCtrl* sharedInstance();
   // Drops the controller (its placements with it), for tests; the next use makes a new one.
@@ -50,6 +51,9 @@ class TapjoyCtrl : public engine::Layer {
   bool CheckPlacementInvalidity(const std::string& name) const;
   void DisposePlacement(const std::string& name);
   void ProcessRewordRequest(const std::string& item, int quantity, Completion completion);
+  // The same, telling `answered` what became of the reward before the alert shows.
+  void ProcessRewordRequest(const std::string& item, int quantity, Completion completion,
+                            std::function<void(tapjoy::RewardOutcome)> answered);
 
   // The coin server the rewards go to; none until the game installs one. Process-wide.
   static void SetCoinServer(CoinServer server);

@@ -98,6 +98,10 @@ void TapjoyPlacement::onRewardRequest(const std::string& itemId, int quantity) {
   contentEvent(kContentRewardRequest, itemId, quantity);
 }
 
+void TapjoyPlacement::RewardAnswered(const std::string& item, tapjoy::RewardOutcome outcome) {
+  tapjoy::TJPlacement::rewardAnswered(sdkPlacement, item, outcome);
+}
+
 void TapjoyPlacement::contentEvent(ContentsEvent event, const std::string& text, int value) {
   if (!contentCallback) return;
   // The callback may end this placement's life; it runs on a copy.

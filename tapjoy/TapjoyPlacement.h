@@ -41,6 +41,8 @@ class TapjoyPlacement : public tapjoy::TJPlacementListener,
   void Show(engine::Node* layer, ContentCallback callback);
   bool CheckValidity() const;
   bool IsReword() const { return rewardRequested; }
+  // Passes on to the SDK what became of the reward `item` the content asked for.
+  void RewardAnswered(const std::string& item, tapjoy::RewardOutcome outcome);
   void Dispose();
 
   // --- tapjoy::TJPlacementListener

@@ -91,4 +91,9 @@ void TJPlacement::showContent(const TJPlacementHandle& placement) {
   if (auto listener = placement->listener()) listener->onContentDismiss();
 }
 
+void TJPlacement::rewardAnswered(const TJPlacementHandle& placement, const std::string& itemId,
+                                 RewardOutcome outcome) {
+  if (placement && installed) installed->rewardAnswered(*placement, itemId, outcome);
+}
+
 }  // namespace tapjoy

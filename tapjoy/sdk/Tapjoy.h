@@ -9,6 +9,10 @@
 // placement finds no content. Main thread only; listeners hear their reports on the main thread.
 namespace tapjoy {
 
+// What became of a reward that content asked for: the coin server paid it (or had paid it
+// before), refused it, or gave no answer (it is to be asked for again).
+enum class RewardOutcome { kPaid, kRefused, kUnanswered };
+
 class TJConnectListener {
  public:
   virtual ~TJConnectListener();
@@ -62,6 +66,9 @@ class TJPlacement {
   static void requestContent(const TJPlacementHandle& placement);
   static bool isContentAvailable(const TJPlacementHandle& placement);
   static void showContent(const TJPlacementHandle& placement);
+  // Tells the SDK what became of a reward its content asked for through this placement.
+  static void rewardAnswered(const TJPlacementHandle& placement, const std::string& itemId,
+                             RewardOutcome outcome);
 
   TJPlacement(std::string name, std::weak_ptr<TJPlacementListener> listener,
               std::weak_ptr<TJVideoListener> videoListener);
@@ -90,6 +97,8 @@ class Sdk {
   virtual void requestContent(const TJPlacementHandle& placement) = 0;
   virtual bool isContentAvailable(const TJPlacement& placement) = 0;
   virtual void showContent(const TJPlacementHandle& placement) = 0;
+  // An SDK that holds a reward until it is paid hears here what became of it.
+  virtual void rewardAnswered(const TJPlacement&, const std::string&, RewardOutcome) {}
 };
 
 // Makes `sdk` the implementation (not owned; it must outlive its installation) and returns the

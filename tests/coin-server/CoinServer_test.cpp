@@ -172,8 +172,10 @@ TEST_P(CoinServer, EarningsAreTheGamesOwnAtTheServersAmounts) {
   EXPECT_EQ(query(device_, 30, "アプリのインストール")
                 .balance(protocol::requestSignature(device_.did, "30")),
             30);
-  EXPECT_EQ(query(device_, 30, "アプリのインストール").integers.at("result-code"),
-            protocol::kPointRefused);  // once per device
+  // Once per device: asked again, it is confirmed with the balance and not paid again.
+  EXPECT_EQ(query(device_, 30, "アプリのインストール")
+                .balance(protocol::requestSignature(device_.did, "30")),
+            30);
   EXPECT_EQ(balance(device_), 30);
 }
 

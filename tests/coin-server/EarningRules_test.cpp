@@ -109,6 +109,7 @@ TEST(EarningRules, EachEarningOfTheGameAtItsDescribedAmountAndLimit) {
     std::int64_t amount;
     std::string event;
     int code;
+    bool paidBefore = false;  // answered as paid, with the balance, and not paid again
   };
   std::vector<Case> cases = {
       {"the review", 100, protocol::reviewEvent(100), kPaid},
@@ -127,7 +128,7 @@ TEST(EarningRules, EachEarningOfTheGameAtItsDescribedAmountAndLimit) {
   for (const protocol::OfferWallItem& offer : protocol::kOfferWallItems) {
     const std::string item(offer.item);
     cases.push_back({"a wall offer", offer.quantity, item, kPaid});
-    cases.push_back({"a wall offer twice", offer.quantity, item, kNo});
+    cases.push_back({"a wall offer twice", offer.quantity, item, kPaid, true});
     cases.push_back({"a wall offer at another quantity", offer.quantity + 1, item, kNo});
   }
   Rules r;
@@ -135,7 +136,7 @@ TEST(EarningRules, EachEarningOfTheGameAtItsDescribedAmountAndLimit) {
   for (const Case& c : cases) {
     r.now += 2;
     EXPECT_EQ(r.query(c.amount, c.event), c.code) << c.what << " (" << c.event << ")";
-    if (c.code == kPaid) expected += c.amount;
+    if (c.code == kPaid && !c.paidBefore) expected += c.amount;
     EXPECT_EQ(r.balance(), expected) << c.what;
   }
 }

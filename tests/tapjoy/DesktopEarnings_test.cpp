@@ -3,15 +3,22 @@
 // each exactly what its screen promised, once.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/GameApplication.h"
 #include "bridge/CallbackSlots.h"
 #include "bridge/NativeBridge.h"
 #include "engine/nodes/Layer.h"
@@ -68,9 +75,7 @@ struct DesktopEarningsTest : ::testing::Test {
     sdk->attach();
     TapjoyCtrl::purgeSharedInstance();
     VcManager::purgeSharedInstance();
-    TapjoyCtrl::SetCoinServer([](int amount, const char* event, std::function<void(int)> done) {
-      VcManager::sharedInstance()->QueryCurrency(amount, event, std::move(done));
-    });
+    TapjoyCtrl::SetCoinServer(&GameApplication::reportToCoinServer);
     VcManager::sharedInstance();  // listens for the store's reports from the start
     scene->addChild(engine::Layer::create());
     game.runScene(scene);
@@ -97,6 +102,26 @@ struct DesktopEarningsTest : ::testing::Test {
       found = found || (label && label->isVisibleInHierarchy() && label->getString() == text);
     });
     return found;
+  }
+  // A loopback port that was free a moment ago and that nothing listens on.
+  static int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    auto* raw = reinterpret_cast<sockaddr*>(&address);
+    const bool bound = ::bind(fd, raw, length) == 0 && ::getsockname(fd, raw, &length) == 0;
+    ::close(fd);
+    return bound ? ntohs(address.sin_port) : 1;
+  }
+  std::string texts() {
+    std::string out;
+    walk(host->overlay(), [&](engine::Node& n) {
+      auto* label = dynamic_cast<engine::Label*>(&n);
+      if (label && label->isVisibleInHierarchy()) out += label->getString() + " | ";
+    });
+    return out;
   }
   // Taps the first shown button with this caption under `root` (the host's overlay by default).
   bool press(const std::string& caption, engine::Node* root = nullptr) {
@@ -159,6 +184,76 @@ TEST_F(DesktopEarningsTest, EveryOfferOfTheWallIsPaidAsPromisedOnce) {
   ASSERT_TRUE(press("閉じる", sdk->view()));
   game.advanceFrames(5);
   EXPECT_EQ(serverBalance(), paid) << "each paid once";
+}
+
+TEST_F(DesktopEarningsTest, AnOfferCompletedWhileTheServerIsUnreachableIsPaidOnceItIsBack) {
+  // A loopback port nobody listens on: the request gets no answer at all.
+  const int unreachable = closedPort();
+  VcManager::SetServerBaseUrl("http://127.0.0.1:" + std::to_string(unreachable));
+  const DesktopTapjoy::Offer& offer = DesktopTapjoy::offers().front();
+  TapjoyCtrl::sharedInstance()->ShowPlacement(DesktopTapjoy::kOfferWall, scene.get(), nullptr);
+  game.advanceSeconds(2.5);
+  ASSERT_TRUE(press("達成する", sdk->view()));
+  ASSERT_TRUE(waitFor([&] { return shows("0coin 獲得できませんでした。"); })) << texts();
+  ASSERT_TRUE(press("OK"));
+  EXPECT_FALSE(sdk->offerDone(offer.item));
+  EXPECT_TRUE(shows("確認中")) << "neither done nor offered again";
+  ASSERT_TRUE(press("閉じる", sdk->view()));
+  game.advanceFrames(5);
+  EXPECT_EQ(serverBalance(), 0);
+
+  // The next run, the server back: the wall asks for the reward as it opens.
+  VcManager::SetServerBaseUrl("http://127.0.0.1:" + std::to_string(server.port()));
+  DesktopTapjoy::Options options;
+  options.logFile = game.saveFolder() / DesktopTapjoy::kLogFileName;
+  sdk.emplace(game.engine(), options);
+  sdk->attach();
+  TapjoyCtrl::purgeSharedInstance();
+  ASSERT_TRUE(sdk->offerPending(offer.item));
+  for (int opening = 0; opening < 2; ++opening) {
+    TapjoyCtrl::sharedInstance()->ShowPlacement(DesktopTapjoy::kOfferWall, scene.get(), nullptr);
+    game.advanceSeconds(2.5);
+    ASSERT_NE(sdk->view(), nullptr);
+    if (opening == 0) {
+      const std::string announced = std::to_string(offer.quantity) + "coin 獲得しました。";
+      ASSERT_TRUE(waitFor([&] { return shows(announced); })) << server.log();
+      ASSERT_TRUE(press("OK"));
+    }
+    EXPECT_TRUE(sdk->offerDone(offer.item));
+    EXPECT_TRUE(shows("達成済み"));
+    ASSERT_TRUE(press("閉じる", sdk->view()));
+    game.advanceFrames(5);
+    EXPECT_EQ(serverBalance(), offer.quantity) << "paid once, opening " << opening + 1;
+  }
+}
+
+TEST_F(DesktopEarningsTest, AnOfferPaidWhoseAnswerWasLostIsConfirmedAndNotPaidAgain) {
+  const DesktopTapjoy::Offer& offer = DesktopTapjoy::offers().front();
+  // Paid on the server, the answer never read: the log holds it completed, not paid.
+  coin::testing::Device d;
+  d.did = DesktopHost::kDeviceIdentifier;
+  const std::string amount = std::to_string(offer.quantity);
+  coin::testing::postForm(server.port(), std::string(protocol::kQueryPointPath), d,
+                          {{"amount", amount},
+                           {"event", offer.item},
+                           {"r-valid", protocol::requestSignature(d.did, amount)}});
+  ASSERT_EQ(serverBalance(), offer.quantity);
+  {
+    std::ofstream log(game.saveFolder() / DesktopTapjoy::kLogFileName, std::ios::app);
+    log << "2027-01-01 00:00:00\toffer completed\t" << offer.item << "\n";
+  }
+  DesktopTapjoy::Options options;
+  options.logFile = game.saveFolder() / DesktopTapjoy::kLogFileName;
+  sdk.emplace(game.engine(), options);
+  sdk->attach();
+  TapjoyCtrl::purgeSharedInstance();
+  TapjoyCtrl::sharedInstance()->ShowPlacement(DesktopTapjoy::kOfferWall, scene.get(), nullptr);
+  game.advanceSeconds(2.5);
+  const std::string announced = std::to_string(offer.quantity) + "coin 獲得しました。";
+  ASSERT_TRUE(waitFor([&] { return shows(announced); })) << server.log();
+  ASSERT_TRUE(press("OK"));
+  EXPECT_TRUE(sdk->offerDone(offer.item));
+  EXPECT_EQ(serverBalance(), offer.quantity);
 }
 
 TEST_F(DesktopEarningsTest, APackOfTheDesktopStoreIsCreditedAsItsTitleSaysOnce) {

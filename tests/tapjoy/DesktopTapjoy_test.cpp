@@ -108,9 +108,9 @@ TEST_F(DesktopTapjoyTest, CompletingAnOfferAsksForItsRewardAndTheWallClosesOnIts
   start(false);
   auto* ctrl = TapjoyCtrl::sharedInstance();
   std::vector<int> credits;
-  TapjoyCtrl::SetCoinServer([&](int amount, const char*, std::function<void(int)> done) {
+  TapjoyCtrl::SetCoinServer([&](int amount, const char*, TapjoyCtrl::CoinDone done) {
     credits.push_back(amount);
-    if (done) done(amount);
+    if (done) done(amount, tapjoy::RewardOutcome::kPaid);
   });
   std::vector<bool> answers;
   ctrl->ShowPlacement(DesktopTapjoy::kOfferWall, scene.get(),
@@ -149,9 +149,9 @@ TEST_F(DesktopTapjoyTest, EscapeClosesTheWallAsItsCloseButtonDoes) {
 TEST_F(DesktopTapjoyTest, TheVideosCloseOverTheWallCompletesItsOfferAndLeavesTheWallOpen) {
   start(false);
   std::vector<int> credits;
-  TapjoyCtrl::SetCoinServer([&](int amount, const char*, std::function<void(int)> done) {
+  TapjoyCtrl::SetCoinServer([&](int amount, const char*, TapjoyCtrl::CoinDone done) {
     credits.push_back(amount);
-    if (done) done(amount);
+    if (done) done(amount, tapjoy::RewardOutcome::kPaid);
   });
   std::vector<bool> answers;
   TapjoyCtrl::sharedInstance()->ShowPlacement(DesktopTapjoy::kOfferWall, scene.get(),
@@ -177,8 +177,8 @@ TEST_F(DesktopTapjoyTest, TheVideosCloseOverTheWallCompletesItsOfferAndLeavesThe
 
 TEST_F(DesktopTapjoyTest, AnOfferDoneOnAnEarlierRunStaysDone) {
   start(false);
-  TapjoyCtrl::SetCoinServer([](int amount, const char*, std::function<void(int)> done) {
-    if (done) done(amount);
+  TapjoyCtrl::SetCoinServer([](int amount, const char*, TapjoyCtrl::CoinDone done) {
+    if (done) done(amount, tapjoy::RewardOutcome::kPaid);
   });
   TapjoyCtrl::sharedInstance()->ShowPlacement(DesktopTapjoy::kOfferWall, scene.get(), nullptr);
   game.advanceSeconds(2.5);

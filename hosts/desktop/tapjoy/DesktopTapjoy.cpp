@@ -83,13 +83,26 @@ const std::vector<DesktopTapjoy::Offer>& DesktopTapjoy::offers() {
 }
 
 void DesktopTapjoy::readDoneOffers() {
-  // An offer is paid once per device: those completed on earlier runs stay done.
+  // An offer is paid once per device: those paid on earlier runs stay done, and those whose
+  // payment was never confirmed are asked for again.
   if (options_.logFile.empty()) return;
   std::ifstream in(options_.logFile);
-  const std::string mark = "\toffer completed\t";
-  for (std::string line; std::getline(in, line);) {
+  const std::string completed = "\toffer completed\t";
+  const std::string paid = "\toffer paid\t";
+  const std::string refused = "\toffer refused\t";
+  auto itemAfter = [](const std::string& line, const std::string& mark) {
     const auto at = line.find(mark);
-    if (at != std::string::npos) done_.insert(line.substr(at + mark.size()));
+    return at == std::string::npos ? std::string() : line.substr(at + mark.size());
+  };
+  for (std::string line; std::getline(in, line);) {
+    if (auto item = itemAfter(line, completed); !item.empty()) {
+      if (!done_.count(item)) pending_.insert(item);
+    } else if (item = itemAfter(line, paid); !item.empty()) {
+      pending_.erase(item);
+      done_.insert(item);
+    } else if (item = itemAfter(line, refused); !item.empty()) {
+      pending_.erase(item);
+    }
   }
 }
 
@@ -205,8 +218,17 @@ void DesktopTapjoy::present(const std::shared_ptr<engine::Node>& view,
   overlay->addChild(view, kViewZ);
   view_ = view;
   writeLog("shown\t" + (placement.lock() ? placement.lock()->getName() : std::string()));
-  if (auto p = placement.lock()) {
-    if (auto listener = p->listener()) listener->onContentShow();
+  auto p = placement.lock();
+  auto listener = p ? p->listener() : nullptr;
+  if (!listener) return;
+  listener->onContentShow();
+  if (p->getName() != kOfferWall) return;
+  // Rewards whose answer never came are asked for again; the server pays each offer once.
+  const std::vector<std::string> unanswered(pending_.begin(), pending_.end());
+  for (const std::string& item : unanswered) {
+    const auto offer = std::find_if(offers().begin(), offers().end(),
+                                    [&](const Offer& o) { return o.item == item; });
+    if (offer != offers().end()) listener->onRewardRequest(offer->item, offer->quantity);
   }
 }
 
@@ -286,8 +308,9 @@ std::shared_ptr<engine::Node> DesktopTapjoy::makeOfferWall(
     view->addChild(name, 1);
     view->addChild(reward, 1);
     const engine::Vec2 buttonAt{origin.x + width - kPadding - offerButton.width / 2, rowMid};
-    if (offerDone(offer.item)) {
-      auto done = makeLabel("達成済み", textSize, 0, engine::TextHAlignment::Center, kDoneText);
+    if (offerDone(offer.item) || offerPending(offer.item)) {
+      auto done = makeLabel(offerDone(offer.item) ? "達成済み" : "確認中", textSize, 0,
+                            engine::TextHAlignment::Center, kDoneText);
       done->setPosition(buttonAt);
       view->addChild(done, 1);
     } else {
@@ -312,24 +335,45 @@ std::shared_ptr<engine::Node> DesktopTapjoy::makeOfferWall(
   menu->setEnabled(!video_.lock());
   view->addChild(menu, 2);
   wallMenu_ = menu;
+  wallPlacement_ = placement;
   return view;
+}
+
+void DesktopTapjoy::refreshWall(const std::weak_ptr<tapjoy::TJPlacement>& placement) {
+  auto view = view_.lock();
+  if (!view || !placement.lock()) return;
+  auto parent = view->getParent();
+  auto fresh = makeOfferWall(placement);
+  view->removeFromParent();
+  if (parent) parent->addChild(fresh, kViewZ);
+  view_ = fresh;
 }
 
 void DesktopTapjoy::completeOffer(const Offer& offer,
                                   std::weak_ptr<tapjoy::TJPlacement> placement) {
-  if (!done_.insert(offer.item).second) return;
+  if (offerDone(offer.item) || !pending_.insert(offer.item).second) return;
+  // Done only once the coin server has confirmed the payment; until then the log keeps it to
+  // be asked for again, on this run or a later one.
   writeLog("offer completed\t" + offer.item);
-  // The wall shows the offer as done from now on.
-  if (auto view = view_.lock()) {
-    auto parent = view->getParent();
-    auto fresh = makeOfferWall(placement);
-    view->removeFromParent();
-    if (parent) parent->addChild(fresh, kViewZ);
-    view_ = fresh;
-  }
+  refreshWall(placement);
   auto p = placement.lock();
   auto listener = p ? p->listener() : nullptr;
   if (listener) listener->onRewardRequest(offer.item, offer.quantity);
+}
+
+void DesktopTapjoy::rewardAnswered(const tapjoy::TJPlacement& placement, const std::string& itemId,
+                                   tapjoy::RewardOutcome outcome) {
+  if (!pending_.count(itemId) || outcome == tapjoy::RewardOutcome::kUnanswered) return;
+  pending_.erase(itemId);
+  if (outcome == tapjoy::RewardOutcome::kPaid) {
+    done_.insert(itemId);
+    writeLog("offer paid\t" + itemId);
+  } else {
+    // Refused (over a limit, say): the offer is offered again.
+    writeLog("offer refused\t" + itemId);
+  }
+  // The wall on show, when it is this placement's, is made afresh with the offer's new state.
+  if (wallPlacement_.lock().get() == &placement) refreshWall(wallPlacement_);
 }
 
 void DesktopTapjoy::playVideo(const Offer& offer, std::weak_ptr<tapjoy::TJPlacement> placement) {

@@ -60,7 +60,10 @@ class DesktopTapjoy : public tapjoy::Sdk {
   engine::Node* view() const;
   // The offer's video playing over the wall, if any.
   engine::Node* videoView() const;
+  // Paid by the coin server, on this run or an earlier one.
   bool offerDone(const std::string& item) const { return done_.count(item) > 0; }
+  // Completed, its reward not yet confirmed: asked for again whenever the wall shows.
+  bool offerPending(const std::string& item) const { return pending_.count(item) > 0; }
 
   // Loads and shows a placement through the game's controller, to look at it: "offerwall",
   // "promotion". False for another name.
@@ -76,6 +79,8 @@ class DesktopTapjoy : public tapjoy::Sdk {
   void requestContent(const tapjoy::TJPlacementHandle& placement) override;
   bool isContentAvailable(const tapjoy::TJPlacement& placement) override;
   void showContent(const tapjoy::TJPlacementHandle& placement) override;
+  void rewardAnswered(const tapjoy::TJPlacement& placement, const std::string& itemId,
+                      tapjoy::RewardOutcome outcome) override;
 
  private:
   void later(double seconds, std::function<void()> task);
@@ -88,6 +93,7 @@ class DesktopTapjoy : public tapjoy::Sdk {
   void completeOffer(const Offer& offer, std::weak_ptr<tapjoy::TJPlacement> placement);
   void playVideo(const Offer& offer, std::weak_ptr<tapjoy::TJPlacement> placement);
   void readDoneOffers();
+  void refreshWall(const std::weak_ptr<tapjoy::TJPlacement>& placement);
 
   engine::Engine& engine_;
   Options options_;
@@ -95,9 +101,11 @@ class DesktopTapjoy : public tapjoy::Sdk {
   bool attached_ = false;
   tapjoy::Sdk* previous_ = nullptr;
   std::set<std::string> done_;
+  std::set<std::string> pending_;
   std::weak_ptr<engine::Node> view_;
   std::weak_ptr<AdvertView> video_;
   std::weak_ptr<engine::Menu> wallMenu_;
+  std::weak_ptr<tapjoy::TJPlacement> wallPlacement_;  // of the wall on show
   int timers_ = 0;
   // Lets a timer find out whether this SDK still exists.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

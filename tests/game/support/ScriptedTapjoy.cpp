@@ -164,9 +164,11 @@ ScriptedTapjoyFixture::~ScriptedTapjoyFixture() {
 
 void ScriptedTapjoyFixture::installCoinServer(std::function<int(int)> change) {
   TapjoyCtrl::SetCoinServer(
-      [this, change](int amount, const char* event, std::function<void(int)> done) {
+      [this, change](int amount, const char* event, TapjoyCtrl::CoinDone done) {
         queries_.push_back({amount, event ? event : "", static_cast<bool>(done)});
-        if (done) done(change ? change(amount) : amount);
+        const int made = change ? change(amount) : amount;
+        if (done)
+          done(made, made > 0 ? tapjoy::RewardOutcome::kPaid : tapjoy::RewardOutcome::kRefused);
       });
 }
 
