@@ -54,6 +54,8 @@ inline constexpr const char* kCloseHiddenShop = "CLOSEHIDDENSHOP";
 inline constexpr const char* kOpenShop = "OPENSHOP";
 inline constexpr const char* kCloseShop = "CLOSESHOP";
 inline constexpr const char* kUpdateShop = "UPDATESHOP";
+// The coin server's parameters were read again (a price or a reward may have changed).
+inline constexpr const char* kServerParamsRead = "SERVERPARAMSREAD";
 inline constexpr const char* kShowMovieAdPopFromButton = "OBSHOWMOVIEADPOPFROMBUTTON";
 inline constexpr const char* kMovieAdEnabledToButton = "OBMOVIEADENABLEDTOBUTTON";
 inline constexpr const char* kMovieAdEnabledToSubLayer = "OBMOVIEADENABLEDTOSUBLAYER";

@@ -40,6 +40,10 @@ void MovieAdButton::init() {
   const float cx = GameManager::center().x;
   observe(Notifications::kMovieAdEnabledToButton,
           [this](const engine::NotificationObject&) { movieEnabled(); });
+  // A reward changed by the operator shows as soon as the game has read it.
+  observe(Notifications::kServerParamsRead, [this](const engine::NotificationObject&) {
+    if (isMovieButtonEnabled_) setTxtMovie();
+  });
 
   menu_ = engine::Menu::create();
   menu_->setPosition(0, 0);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/Notifications.h"
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
+#include "engine/notifications/NotificationCenter.h"
 #include "engine/scheduler/Scheduler.h"
 #include "protocol/Protocol.h"
 #include "server/HttpConnection.h"
@@ -155,6 +157,10 @@ void VcManager::QueryServerParam(std::function<void(bool)> done) {
          serverParams = std::move(answer.params);
          if (answer.value && ProcesServerStatus(*answer.value, rValid) != 0 && onCurrencyChanged) {
            onCurrencyChanged();
+         }
+         // What shows an amount from the parameters shows the new one.
+         if (engine::Engine::currentOrNull()) {
+           engine::Engine::current().notificationCenter().post(Notifications::kServerParamsRead);
          }
          if (done) done(true);
        });

@@ -65,6 +65,15 @@ TEST_F(MovieAdTest, ReadyOnTheFirstRunWithTheRewardInItsCaption) {
   EXPECT_TRUE(button().item()->isEnabled());
 }
 
+TEST_F(MovieAdTest, AChangedRewardShowsInTheCaptionOnceTheParametersAreReadAgain) {
+  g.changeServerParameter("MovieIncentive", 10, 15);
+  EXPECT_EQ(caption(), "動画視聴で\n10coin GET") << "what the game read at launch";
+  bool read = false;
+  g.vc().QueryServerParam([&](bool) { read = true; });
+  ASSERT_TRUE(g.runUntil([&] { return read; }));
+  EXPECT_EQ(caption(), "動画視聴で\n15coin GET");
+}
+
 TEST_F(MovieAdTest, TheOfferHoldsTheSceneAndClosingItLeavesTheButtonReady) {
   openOffer();
   MovieAdPop* pop = popup<MovieAdPop>();
