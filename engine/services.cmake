@@ -22,6 +22,9 @@ list(APPEND LUMETIDE_ENGINE_SERVICE_LIBS lumetide_engine_storage)
 add_library(lumetide_engine_content STATIC
   ${CMAKE_CURRENT_LIST_DIR}/content/ResourcePaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/content/Plist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/content/PlistPlainReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/content/PlistValue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/content/PlistXmlReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/content/PlistGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/content/FileUtils.cpp)
 target_link_libraries(lumetide_engine_content PUBLIC lumetide_engine_core PRIVATE pugixml::pugixml)
