@@ -218,14 +218,156 @@ public final class PhoneGameTest {
 
   // The surface as a PNG beside the desktop's, to look at when they differ.
   private static void save(byte[] px, File file) throws Exception {
-    final BufferedImage image = new BufferedImage(WIDTH, HEIGHT, BufferedImage.TYPE_INT_RGB);
-    for (int y = 0; y < HEIGHT; ++y) {
-      for (int x = 0; x < WIDTH; ++x) {
-        final int i = (y * WIDTH + x) * 4;
+    save(px, WIDTH, HEIGHT, file);
+  }
+
+  private static void save(byte[] px, int width, int height, File file) throws Exception {
+    final BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        final int i = (y * width + x) * 4;
         image.setRGB(x, y, ((px[i] & 255) << 16) | ((px[i + 1] & 255) << 8) | (px[i + 2] & 255));
       }
     }
     ImageIO.write(image, "png", file);
+  }
+
+  // Surface shapes the first launch's narration is shown at, each with a point where nothing is
+  // drawn: on the tall ones, where the skip button would be if the picture were stretched over
+  // the surface. At the last shape the finger lifts on the button and ends the narration.
+  private static final int[][] NARRATION_SHAPES = {
+    // width, height, x, y with nothing drawn
+    {1080, 1920, 700, 85},
+    {1080, 2400, 962, 106},
+    {1440, 3120, 1282, 137},
+  };
+  // The design area, and the lit part of the skip picture in it (its outline's darkest edge
+  // left out).
+  private static final float DESIGN_WIDTH = 640;
+  private static final float DESIGN_HEIGHT = 1136;
+  private static final float SKIP_WIDTH = 126;
+  private static final float SKIP_HEIGHT = 55;
+
+  private static boolean lit(byte[] px, int width, int x, int y) {
+    final int i = (y * width + x) * 4;
+    return Math.max(px[i] & 255, Math.max(px[i + 1] & 255, px[i + 2] & 255)) > 40;
+  }
+
+  // The box {x0, y0, x1, y1} (ends excluded) of what is lit in the surface's top right quarter,
+  // or null: over the narration's black backdrop, only the skip button is drawn there.
+  private static int[] topRightBox(byte[] px, int width, int height) {
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height / 4; ++y) {
+      for (int x = width / 2; x < width; ++x) {
+        if (!lit(px, width, x, y)) continue;
+        x0 = Math.min(x0, x);
+        y0 = Math.min(y0, y);
+        x1 = Math.max(x1, x);
+        y1 = Math.max(y1, y);
+      }
+    }
+    return x1 < 0 ? null : new int[] {x0, y0, x1 + 1, y1 + 1};
+  }
+
+  // Nothing lit in the top left quarter: the backdrop covers the title.
+  private static boolean narrationShown(byte[] px, int width, int height) {
+    for (int y = 0; y < height / 4; ++y) {
+      for (int x = 0; x < width / 2; ++x) {
+        if (lit(px, width, x, y)) return false;
+      }
+    }
+    return true;
+  }
+
+  // The mean brightness of a box's middle half: the pressed button is tinted darker.
+  private static double brightness(byte[] px, int width, int[] box) {
+    final int qx = (box[2] - box[0]) / 4;
+    final int qy = (box[3] - box[1]) / 4;
+    double total = 0;
+    long n = 0;
+    for (int y = box[1] + qy; y < box[3] - qy; ++y) {
+      for (int x = box[0] + qx; x < box[2] - qx; ++x) {
+        final int i = (y * width + x) * 4;
+        total += (px[i] & 255) + (px[i + 1] & 255) + (px[i + 2] & 255);
+        ++n;
+      }
+    }
+    return total / (3.0 * Math.max(1, n));
+  }
+
+  // The phone's surface replaced by one of another size, as when a foldable opens.
+  private static void showSurface(int width, int height) {
+    H.nativeOnSurfaceDestroyed();
+    EglSurface.destroy();
+    final String why = EglSurface.create(width, height);
+    check(why == null, "a surface of " + width + "x" + height + (why == null ? "" : ": " + why));
+    H.nativeOnSurfaceCreated();
+    H.nativeOnSurfaceChanged(width, height);
+    frames(2);
+  }
+
+  // The title tapped, the first launch's narration opens; at every shape its skip button is
+  // found where it is drawn, unstretched, and a finger on its middle presses it, while one where
+  // nothing is drawn presses nothing. The last press is a whole tap, which ends the narration.
+  private static void skipNarration(File shots) throws Exception {
+    tap(540, 960);
+    for (int wait = 0; wait < 60 && !narrationShown(EglSurface.readPixels(), WIDTH, HEIGHT); ++wait) {
+      frames(5);
+    }
+    check(narrationShown(EglSurface.readPixels(), WIDTH, HEIGHT),
+        "a tap on the title opens the first launch's narration");
+    for (int row = 0; row < NARRATION_SHAPES.length; ++row) {
+      final int w = NARRATION_SHAPES[row][0];
+      final int h = NARRATION_SHAPES[row][1];
+      final int mx = NARRATION_SHAPES[row][2];
+      final int my = NARRATION_SHAPES[row][3];
+      final String at = " at " + w + "x" + h;
+      showSurface(w, h);
+      final byte[] px = EglSurface.readPixels();
+      save(px, w, h, new File(shots, "phone-narration-" + w + "x" + h + ".png"));
+      final int[] box = topRightBox(px, w, h);
+      if (box == null) {
+        check(false, "the skip button is drawn" + at);
+        continue;
+      }
+      final float scale = Math.min(w / DESIGN_WIDTH, h / DESIGN_HEIGHT);
+      final int bw = box[2] - box[0];
+      final int bh = box[3] - box[1];
+      final float cx = (box[0] + box[2]) / 2f;
+      final float cy = (box[1] + box[3]) / 2f;
+      System.out.printf("skip button%s: %dx%d px, middle (%.1f, %.1f), the letterbox's scale %.4f%n",
+          at, bw, bh, cx, cy, scale);
+      check(Math.abs(bw - SKIP_WIDTH * scale) <= 2 * scale && Math.abs(bh - SKIP_HEIGHT * scale) <= 2 * scale,
+          "the skip button is drawn at the letterbox's scale in both directions" + at);
+      final boolean inBox = mx >= box[0] && mx < box[2] && my >= box[1] && my < box[3];
+      check(!inBox && !lit(px, w, mx, my), "nothing is drawn at (" + mx + ", " + my + ")" + at);
+
+      final double idle = brightness(px, w, box);
+      H.nativeTouchesBegin(0, mx, my);
+      frames(2);
+      final double missed = brightness(EglSurface.readPixels(), w, box);
+      H.nativeTouchesEnd(0, mx, my);
+      frames(30);
+      check(missed > idle * 0.9 && !calledStartingWith("showNameInput(")
+              && topRightBox(EglSurface.readPixels(), w, h) != null,
+          "a tap where nothing is drawn presses nothing and the narration goes on" + at);
+
+      H.nativeTouchesBegin(0, cx, cy);
+      frames(2);
+      final double pressed = brightness(EglSurface.readPixels(), w, box);
+      System.out.printf("the button's brightness%s: %.1f, pressed %.1f%n", at, idle, pressed);
+      check(pressed < idle * 0.7, "a finger on the drawn button's middle presses it" + at);
+      if (row + 1 < NARRATION_SHAPES.length) {
+        H.nativeTouchesCancel(new int[] {0}, new float[] {cx}, new float[] {cy});
+        frames(2);
+        continue;
+      }
+      H.nativeTouchesEnd(0, cx, cy);
+      for (int wait = 0; wait < 60 && !calledStartingWith("showNameInput("); ++wait) frames(1);
+      check(calledStartingWith("showNameInput("),
+          "lifted there, the finger ends the narration and the host is asked for a name" + at);
+    }
+    showSurface(WIDTH, HEIGHT);
   }
 
   private static double meanDifference(byte[] a, byte[] b) {
@@ -341,11 +483,7 @@ public final class PhoneGameTest {
     // The opening: the narration skipped, the name the host's input gives, the help pages
     // swiped through and closed; the main scene's first frame stops the title's music to open
     // the first stage's story.
-    for (int round = 0; round < 5 && !calledStartingWith("showNameInput("); ++round) {
-      tap(962, 85);  // the narration's skip button, top right
-      frames(30);
-    }
-    check(calledStartingWith("showNameInput("), "the skip button ends the narration and the host is asked for a name");
+    skipNarration(new File(args[2]).getParentFile());
     frames(10);
     H.onInputResult("ルメ");
     frames(40);
