@@ -4,6 +4,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
+
 #include "coin-server/Multipart.h"
 #include "protocol/Protocol.h"
 
@@ -11,12 +16,56 @@ namespace coin {
 
 namespace {
 
-// Ledger kinds of the two gates through which the game offers a video.
+// The ledger kind of a video; earlier versions wrote the second kind for one they counted
+// against the bonus end's gate.
 constexpr const char* kMovieButtonKind = "movie";
 constexpr const char* kMovieBonusKind = "movie-bonus";
 // The wall's own offers are paid once each, under a kind of their own; other items of a live
 // wall share one.
 constexpr const char* kOfferWallKind = "offerwall";
+
+// The videos a check reads: two of the bonus gate's spacings, so that the gate a video two
+// back went through is settled by the videos around it. Older videos no longer bind.
+constexpr std::int64_t kMovieHistorySeconds = 2 * protocol::kMovieBonusGateSeconds;
+
+// Whether a video ending at `now` is one the game could have offered after the videos ending
+// at `earlier` (oldest first): some assignment of each video to the gate that let it through
+// keeps each gate's spacing, less `slack` for the time between a video's start and its end.
+bool videoAdmitted(const std::vector<std::int64_t>& earlier, std::int64_t now, std::int64_t slack) {
+  const std::int64_t buttonGap = protocol::kMovieButtonGateSeconds - slack;  // at least
+  const std::int64_t bonusGap = protocol::kMovieBonusGateSeconds - slack;    // more than
+  constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min() / 2;
+  // The last video of each gate under one assignment. Of the assignments whose last video
+  // went through a given gate, the one whose other gate's last video is earliest admits
+  // everything the others do: two states cover them all.
+  struct Last {
+    std::int64_t button;
+    std::int64_t bonus;
+  };
+  std::vector<Last> states = {{kNever, kNever}};
+  auto step = [&](std::int64_t t) {
+    std::optional<Last> viaButton;
+    std::optional<Last> viaBonus;
+    for (const Last& s : states) {
+      if (t - s.button >= buttonGap && (!viaButton || s.bonus < viaButton->bonus)) {
+        viaButton = Last{t, s.bonus};
+      }
+      if (t - s.bonus > bonusGap && (!viaBonus || s.button < viaBonus->button)) {
+        viaBonus = Last{s.button, t};
+      }
+    }
+    states.clear();
+    if (viaButton) states.push_back(*viaButton);
+    if (viaBonus) states.push_back(*viaBonus);
+    return !states.empty();
+  };
+  for (const std::int64_t t : earlier) {
+    // A row paid under a longer "movie_longest_seconds" than today's: it binds through
+    // whichever gate, from here on.
+    if (!step(t)) states = {{t, kNever}, {kNever, t}};
+  }
+  return step(now);
+}
 
 std::string offerKind(std::string_view item) {
   return "offer:" + std::string(item);
@@ -290,16 +339,14 @@ ServiceReply CoinService::queryPoint(const Checked& c, std::int64_t now) {
           return false;
         }
         if (kind == kMovieButtonKind) {
-          // Each gate lets a video through once per its spacing, so a credit is paid when
-          // either gate could have let it through; the button's first.
-          const std::int64_t slack = config_.movieLongestSeconds;
-          const auto button = tx.lastEntryTime(c.did, kMovieButtonKind);
-          const auto bonus = tx.lastEntryTime(c.did, kMovieBonusKind);
-          if (!button || now - *button >= protocol::kMovieButtonGateSeconds - slack) {
-            kind = kMovieButtonKind;
-          } else if (!bonus || now - *bonus > protocol::kMovieBonusGateSeconds - slack) {
-            kind = kMovieBonusKind;
-          } else {
+          // Rows of earlier versions may carry the bonus gate's kind; new ones do not say
+          // which gate let them through, as the request does not tell.
+          const std::int64_t since = now - kMovieHistorySeconds;
+          auto times = tx.entryTimesSince(c.did, kMovieButtonKind, since);
+          const auto bonus = tx.entryTimesSince(c.did, kMovieBonusKind, since);
+          times.insert(times.end(), bonus.begin(), bonus.end());
+          std::sort(times.begin(), times.end());
+          if (!videoAdmitted(times, now, config_.movieLongestSeconds)) {
             outcome = "cool-down";
             return false;
           }

@@ -1,5 +1,7 @@
 #include "coin-server/MemoryStore.h"
 
+#include <algorithm>
+
 namespace coin {
 
 namespace {
@@ -38,6 +40,17 @@ class MemoryTx final : public StoreTx {
       sum += row->second;
     }
     return sum;
+  }
+  std::vector<std::int64_t> entryTimesSince(const std::string& device, const std::string& kind,
+                                            std::int64_t since) override {
+    std::vector<std::int64_t> times;
+    const auto it = d_.byKind.find({device, kind});
+    if (it == d_.byKind.end()) return times;
+    for (auto row = it->second.rbegin(); row != it->second.rend() && row->first >= since; ++row) {
+      times.push_back(row->first);
+    }
+    std::reverse(times.begin(), times.end());
+    return times;
   }
   std::int64_t addEntry(const LedgerEntry& entry) override {
     const std::int64_t next = d_.balances[entry.device] + entry.amount;

@@ -316,6 +316,16 @@ class PgTx final : public StoreTx {
         {device, kind, since});
     return r->rows() == 1 ? r->integer(0, 0) : 0;
   }
+  std::vector<std::int64_t> entryTimesSince(const std::string& device, const std::string& kind,
+                                            std::int64_t since) override {
+    const auto r = c_.query(
+        "SELECT created_at FROM ledger WHERE device = $1 AND kind = $2 AND created_at >= $3"
+        " ORDER BY created_at",
+        {device, kind, since});
+    std::vector<std::int64_t> times;
+    for (int row = 0; row < r->rows(); ++row) times.push_back(r->integer(row, 0));
+    return times;
+  }
   std::int64_t addEntry(const LedgerEntry& e) override {
     std::int64_t id = 0;
     {

@@ -207,6 +207,14 @@ class SqliteTx final : public StoreTx {
     q.bind(device).bind(kind).bind(since);
     return q.step() ? q.integer(0) : 0;
   }
+  std::vector<std::int64_t> entryTimesSince(const std::string& device, const std::string& kind,
+                                            std::int64_t since) override {
+    Query q(c_, SqliteStore::kEntryTimesSql);
+    q.bind(device).bind(kind).bind(since);
+    std::vector<std::int64_t> times;
+    while (q.step()) times.push_back(q.integer(0));
+    return times;
+  }
   std::int64_t addEntry(const LedgerEntry& e) override {
     {
       Query q(c_,

@@ -42,6 +42,10 @@ class SqliteStore final : public Store {
   static constexpr const char* kSumSinceSql =
       "SELECT COALESCE(SUM(amount), 0) FROM ledger"
       " WHERE device = ? AND kind = ? AND created_at >= ?";
+  // The video check's read of a device's recent videos, from the same index.
+  static constexpr const char* kEntryTimesSql =
+      "SELECT created_at FROM ledger WHERE device = ? AND kind = ? AND created_at >= ?"
+      " ORDER BY created_at";
 
   struct Job;
   class Connection;

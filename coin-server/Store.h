@@ -58,6 +58,11 @@ class StoreTx {
                                                     const std::string& kind) = 0;
   virtual std::int64_t sumSince(const std::string& device, const std::string& kind,
                                 std::int64_t since) = 0;
+  // The times of the device's rows of one kind since `since`, oldest first (read from an
+  // index, so the cost follows the rows returned, not the device's history).
+  virtual std::vector<std::int64_t> entryTimesSince(const std::string& device,
+                                                    const std::string& kind,
+                                                    std::int64_t since) = 0;
   // Adds the row and moves the balance by its amount; returns the row's id.
   virtual std::int64_t addEntry(const LedgerEntry& entry) = 0;
   virtual void addSequence(const std::string& seqId, const SequenceRow& row, std::int64_t now) = 0;

@@ -87,6 +87,14 @@ TEST(EarningRules, EveryVideoTheTwoGatesLetThroughIsPaidAndNoOther) {
        {{0, kPaid}, {540, kPaid}, {660, kPaid}, {540, kPaid}}},
       {"a button video each 600 s and one bonus end among them",
        {{0, kPaid}, {300, kPaid}, {300, kPaid}, {300, kNo}, {300, kPaid}}},
+      // The gates a video went through are told from the videos around it: the first pair's
+      // bonus video is the first, though the button's gate was open for it.
+      {"bonus end, button, and both again four hours later",
+       {{0, kPaid}, {300, kPaid}, {14'120, kPaid}, {60, kPaid}, {30, kNo}}},
+      {"a pair, and a pair just inside four hours: its second refused",
+       {{0, kPaid}, {10, kPaid}, {14'290, kPaid}, {10, kNo}}},
+      {"a pair, and a pair just past four hours",
+       {{0, kPaid}, {10, kPaid}, {14'331, kPaid}, {10, kPaid}}},
       {"the bonus gate opens again after four hours",
        {{0, kPaid}, {10, kPaid}, {10, kNo}, {14'400 - 20, kPaid}, {10, kPaid}, {10, kNo}}},
   };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "coin-server/CoinService.h"
 #include "coin-server/SqliteStore.h"
@@ -83,8 +84,11 @@ TEST(CoinServerHistory, AMillionRowsCostTheRulesNothingAndExpiredRowsGo) {
         std::to_string(kNow) + " - (i % 2) * 60 * 86400 FROM n");
     db.exec("COMMIT");
     db.exec("ANALYZE");
-    const std::string plan = db.plan(SqliteStore::kSumSinceSql);
-    EXPECT_NE(plan.find("USING COVERING INDEX"), std::string::npos) << plan;
+    for (const char* sql : {SqliteStore::kSumSinceSql, SqliteStore::kEntryTimesSql}) {
+      const std::string plan = db.plan(sql);
+      EXPECT_NE(plan.find("USING COVERING INDEX"), std::string::npos) << sql << "\n" << plan;
+      EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
+    }
   }
 
   std::string error;
@@ -98,6 +102,12 @@ TEST(CoinServerHistory, AMillionRowsCostTheRulesNothingAndExpiredRowsGo) {
     return true;
   }));
   EXPECT_EQ(today, 1);
+  std::vector<std::int64_t> times;
+  ASSERT_TRUE(store->run([&](StoreTx& tx) {
+    times = tx.entryTimesSince("device-42", "offerwall", kNow - 3 * kDay);
+    return true;
+  }));
+  EXPECT_EQ(times, (std::vector<std::int64_t>{kNow - 2 * kDay - 60, kNow - kDay - 60, kNow - 60}));
   CoinService service(std::move(*config), *ClockCheck::make("device", 300), store);
   service.maintain(kNow);
   store.reset();
