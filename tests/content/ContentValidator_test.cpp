@@ -273,11 +273,30 @@ const Breakage kBreakages[] = {
 INSTANTIATE_TEST_SUITE_P(Breakages, ContentValidatorFinds, ::testing::ValuesIn(kBreakages),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(ContentValidator, StagesApartMayShareMusic) {
+TEST(ContentValidator, EveryStageHasItsOwnMusicAndALongStageALongLoop) {
   ContentFixture pack;
   pack.stage(9)["Bgm"] = Node::str(testing::stageMusic(2));
+  // 600 EXP at 1.5 a food: about 40 minutes, longer than the 190 s loop may repeat.
+  pack.stage(11)["Exp"] = Node::integer(600);
   const auto report = ContentValidator(pack.write()).run();
-  EXPECT_TRUE(report.empty()) << listing(report);
+  EXPECT_TRUE(has(report, "Lists/Storys.plist", "9/Bgm", "as stage 2 does")) << listing(report);
+  EXPECT_TRUE(has(report, "Lists/Storys.plist", "11/Bgm", "must last 300.0 to")) << listing(report);
+  EXPECT_EQ(report.problems().size(), 2u) << listing(report);
+}
+
+// A tone at a quarter of the rate, sampled 45 degrees off its crests: every sample is 3 dB
+// under the wave's true peak.
+TEST(ContentValidator, TruePeakSeesBetweenTheSamples) {
+  DecodedSound sound;
+  sound.rate = 8000;
+  sound.channels = 1;
+  for (int f = 0; f < 8000; ++f) {
+    sound.samples.push_back(static_cast<float>(0.95 * std::sin(M_PI / 2 * f + M_PI / 4)));
+  }
+  EXPECT_NEAR(truePeakDb(sound), 20 * std::log10(0.95), 0.2);
+  float samplePeak = 0;
+  for (float v : sound.samples) samplePeak = std::max(samplePeak, std::abs(v));
+  EXPECT_LT(20 * std::log10(samplePeak), ContentValidator::kTruePeakDb);
 }
 
 // A tone of whole cycles that loops seamlessly, `seconds` long, stereo at a low rate.
@@ -303,20 +322,27 @@ TEST(ContentValidator, LoopProblems) {
     std::vector<std::string> words;  // one per problem, in order
   };
   const std::vector<Case> cases = {
-      {"seamless", 150, [](DecodedSound&) {}, {}},
+      {"seamless", 200, [](DecodedSound&) {}, {}},
       {"at the shortest", ContentValidator::kLoopMinSeconds, [](DecodedSound&) {}, {}},
-      {"too short", 60, [](DecodedSound&) {}, {"lasts 60.0 s"}},
-      {"too long", 300, [](DecodedSound&) {}, {"lasts 300.0 s"}},
+      {"too short", 150, [](DecodedSound&) {}, {"lasts 150.0 s"}},
+      {"too long", 500, [](DecodedSound&) {}, {"lasts 500.0 s"}},
       {"ends in silence",
-       150,
+       200,
        [](DecodedSound& s) { std::fill(s.samples.end() - 8000, s.samples.end(), 0.0f); },
        {"does not loop smoothly"}},
       {"starts from silence",
-       150,
+       200,
        [](DecodedSound& s) { std::fill(s.samples.begin(), s.samples.begin() + 8000, 0.0f); },
        {"does not loop smoothly"}},
+      // A downbeat 4 dB over the tail before it, heard within 50 ms of the seam.
+      {"starts louder than it ends",
+       200,
+       [](DecodedSound& s) {
+         for (std::size_t i = 0; i < 800; ++i) s.samples[i] *= 1.6f;
+       },
+       {"does not loop smoothly"}},
       {"a step at the seam",
-       150,
+       200,
        [](DecodedSound& s) {
          for (auto it = s.samples.begin() + static_cast<long>(s.samples.size() / 2);
               it != s.samples.end(); ++it) {
@@ -342,9 +368,9 @@ TEST(ContentValidator, ARealLoopDecodesToItsLength) {
   const auto images = pack.write();
   const auto sound = decodeMp3(images / "Sounds/bgm/stage.mp3");
   ASSERT_TRUE(sound);
-  // 150 s of tone; a file this small has no room for the encoder's gapless tag, so its
-  // padding (a fifth of a second at most) stays in.
-  EXPECT_NEAR(sound->seconds(), 150.0, 0.25);
+  // 190 s of tone at 24 kbit/s: enough room in the first frame for the encoder's gapless tag,
+  // so its delay and padding are left out and the seam is measured where a player hears it.
+  EXPECT_NEAR(sound->seconds(), 190.0, 0.25);
   EXPECT_TRUE(loopProblems(*sound).empty());
   EXPECT_FALSE(decodeMp3(images / "Sounds/bgm/story.mp3")) << "a stand-in header only";
 }

@@ -303,7 +303,7 @@ void ContentValidator::checkStage(int n, const engine::PlistValue& record) {
       }
     }
   }
-  intAt(kStorys, record, at, "Exp", 1, 100000000);
+  const auto goal = intAt(kStorys, record, at, "Exp", 1, 100000000);
   if (const auto* bg = stringAt(kStorys, record, at, "Background", true)) {
     if (auto size = requirePicture(kStorys, join(at, "Background"), "background/" + *bg)) {
       backgroundSizes_.emplace_back(kStorys + ": " + join(at, "Background"), *size);
@@ -313,7 +313,12 @@ void ContentValidator::checkStage(int n, const engine::PlistValue& record) {
     requireSound(kStorys, join(at, "Bgm"), "Sounds/bgm/" + *bgm);
     stage.bgm = *bgm;
   }
-  realAt(kStorys, record, at, "Small");
+  const auto small = realAt(kStorys, record, at, "Small");
+  // An attentive player's pace: the fifteen slots fill in the first minute, then about 9.9
+  // foods a minute.
+  if (goal && small && *small > 0) {
+    stage.minutes = 1 + (static_cast<double>(*goal) / *small - 15) / 9.9;
+  }
   realAt(kStorys, record, at, "Big");
   if (const auto* se = stringAt(kStorys, record, at, "Se", true)) {
     requireSound(kStorys, join(at, "Se"), "Sounds/se/" + *se);

@@ -23,12 +23,20 @@ class ContentValidator {
  public:
   // A stage's music loops for as long as the stage lasts (many minutes): a loop shorter than
   // this repeats too often, a longer one only makes the pack heavier.
-  static constexpr double kLoopMinSeconds = 120;
-  static constexpr double kLoopMaxSeconds = 240;
-  // At the seam the loudness over a second on either side may differ by at most this much: a
-  // phrase may well end softer than the next begins, but not fade out.
-  static constexpr double kSeamLevelDb = 6;
-  static constexpr double kSeamWindowSeconds = 1.0;
+  static constexpr double kLoopMinSeconds = 180;
+  static constexpr double kLoopMaxSeconds = 480;
+  // A stage that takes longer than this to feed loops over five minutes or more.
+  static constexpr double kLongStageMinutes = 15;
+  static constexpr double kLongLoopMinSeconds = 300;
+  // The bonus feeding lasts 20 s: its loop may be shorter.
+  static constexpr double kBonusLoopMinSeconds = 120;
+  // At the seam the loudness just before and just after may differ by at most this much: the
+  // ear hears a jump over 50 ms as a restart.
+  static constexpr double kSeamLevelDb = 3;
+  static constexpr double kSeamWindowSeconds = 0.05;
+  // No sound peaks above this, between samples either (dBTP): a player's converter and any
+  // resampling after it would clip.
+  static constexpr double kTruePeakDb = -1;
 
   explicit ContentValidator(std::filesystem::path images);
 
@@ -41,6 +49,7 @@ class ContentValidator {
     std::string icon;
     std::string bgm;
     std::set<int> branchParams;
+    double minutes = 0;  // how long the stage takes to feed, roughly
   };
 
   // Loading and typed reading. Each reader reports a missing or malformed value under
@@ -84,7 +93,8 @@ class ContentValidator {
   // ContentValidatorMusic.cpp: every stage's and the bonus's loop, and no stage sharing its
   // music with a stage it leads to.
   void checkMusic();
-  void checkLoop(const std::string& path, const std::string& name);
+  void checkLoop(const std::string& path, const std::string& name, double minSeconds);
+  void checkPeaks();
   void checkWords();
   void checkNews();
   void checkQuestions();
@@ -106,7 +116,12 @@ class ContentValidator {
 
 // What is wrong with a sound as a stage's loop: its length, a seam where its end does not
 // meet its start (a jump in loudness or a click). Empty when it loops well.
-std::vector<std::string> loopProblems(const DecodedSound& sound);
+std::vector<std::string> loopProblems(const DecodedSound& sound,
+                                      double minSeconds = ContentValidator::kLoopMinSeconds);
+// The sound's highest level on and between its samples (dBTP), found by interpolating four
+// points a sample next to its loudest samples; a sound whose samples stay 4 dB under the
+// ceiling gives its sample peak.
+double truePeakDb(const DecodedSound& sound);
 
 // The sheet frames the scenes and popups name, each from the sprite-frame cache.
 const std::vector<std::string>& fixedFrameNames();

@@ -120,6 +120,30 @@ SONGS = {
         A5:1 F#5:1 D5:.5 E5:.5 F#5:1 | E5:.5 F#5:.5 E5:1 C#5:2 | B4:1 D5:1 G5:1 B5:1 | A5:2 E5:2 |
         F#5:1 D5:1 B4:1 D5:1 | G5:1 B5:1 G5:1 D5:1 | A5:1 F#5:1 D5:1 F#5:1 | E5:1 C#5:1 A5:2 |
         B5:1 G5:1 D5:1 G5:1 | A5:1 E5:.5 F#5:.5 G5:1 A5:1 | F#5:1 E5:1 D5:2 | r:4"""),
+    "bgm_stars.mp3": dict(
+        bpm=70, seed=14, lead="bell", lead_gain=0.9, double="flute", arp="arp16", bass="whole", drums="none",
+        pad=1.1,
+        chords="Db Bbm Gb Ab Db Fm Gb Ab Bbm Gb Db Ab Gb Ab Db Db",
+        tune="""F5:2 Ab5:1 F5:1 | Db5:1 F5:1 Bb4:2 | Bb4:1 Db5:1 Gb5:2 | F5:1 Eb5:1 C5:2 |
+        Db5:1 F5:1 Ab5:1 Db6:1 | C6:1 Ab5:1 F5:2 | Gb5:1 F5:1 Eb5:1 Db5:1 | Eb5:3 r:1 |
+        Db5:1 F5:1 Bb5:2 | Bb5:1 Gb5:1 Db5:2 | F5:1 Ab5:1 Db6:2 | C6:1 Bb5:.5 Ab5:.5 Eb5:2 |
+        Db5:1 Gb5:1 Bb5:2 | Ab5:1 Gb5:1 Eb5:1 C5:1 | Db5:3 r:1 | r:4"""),
+    "bgm_tide.mp3": dict(
+        bpm=92, seed=15, lead="flute", lead_gain=0.9, double="bell", arp="arp8", bass="bounce", drums="soft",
+        pad=0.8, waves=True,
+        chords="Dm Bb C F Dm Bb C A Bb C Am Dm Gm C Dm Dm",
+        tune="""D5:1 F5:1 A5:1 F5:1 | D5:1.5 F5:.5 Bb4:2 | C5:1 E5:1 G5:1 E5:1 | F5:3 r:1 |
+        A5:1 F5:1 D5:.5 E5:.5 F5:1 | D5:1 F5:1 Bb5:2 | G5:1 E5:1 C5:1 E5:1 | C#5:2 E5:2 |
+        D5:1 F5:1 Bb4:2 | C5:1 E5:1 G5:2 | A4:1 C5:1 E5:2 | F5:1 E5:1 D5:2 |
+        Bb4:1 D5:1 G5:2 | E5:1 G5:1 C5:2 | D5:3 r:1 | r:4"""),
+    "bgm_legend.mp3": dict(
+        bpm=86, seed=16, lead="bell", lead_gain=0.95, double="flute", arp="strum", bass="walk", drums="light",
+        pad=0.9, waves=True,
+        chords="G D Em C G Bm C D Em C G D C D G G",
+        tune="""B4:1 D5:1 G5:1 D5:1 | A4:1 D5:1 F#5:2 | G5:1 E5:1 B4:2 | C5:1 E5:1 G5:2 |
+        D5:1 G5:1 B5:1 G5:1 | F#5:1 D5:1 B4:2 | E5:1 G5:1 C5:1 E5:1 | F#5:3 r:1 |
+        E5:1 G5:1 B5:2 | C5:1 E5:1 G5:1 E5:1 | D5:1 G5:1 B5:1 D6:1 | A5:1 F#5:1 D5:2 |
+        E5:1 G5:1 C6:2 | A5:1 F#5:1 D5:1 A4:1 | G5:3 r:1 | r:4"""),
     "bgm_bonus.mp3": dict(
         bpm=140, seed=7, lead="marimba", lead_gain=1.0, arp="strum", bass="oct8", drums="dance", pad=0.4,
         chords="C F G C C F G G Am F G C Am F G C",
@@ -173,9 +197,12 @@ def _lead(kind, freq, dur, rng):
 # (D). The form is as long as it takes to pass MIN_SECONDS; a narration is heard for its 30 s
 # scroll only and stays one section.
 
-FORM = ("A", "B", "C", "A2", "D", "B", "C", "A2")
-MIN_SECONDS = 150.0
-MAX_SECONDS = 230.0
+FORM = ("A", "B", "C", "A2", "D", "B", "C", "A2", "A", "D", "B", "C", "A2", "B")
+MIN_SECONDS = 185.0
+# A stage that takes more than a quarter of an hour to feed (by the pace of data/README's
+# balance notes) gets a loop of over five minutes, so it comes round only a few times.
+LONG_STAGE_MINUTES = 15.0
+LONG_MIN_SECONDS = 305.0
 # The lead a variation sings with, by the song's lead: another of the shipped instruments.
 ANSWER = {"pluck": "marimba", "bell": "flute", "marimba": "pluck", "flute": "bell"}
 LIGHTER_ARP = {"arp8": "arp4", "arp16": "arp8", "arp4": "arp8", "strum": "arp4", "off": "arp4"}
@@ -186,14 +213,43 @@ def section_seconds(song):
     return len(song["chords"].split()) * 4 * 60.0 / song["bpm"]
 
 
+def stage_minutes(stage):
+    """How long a stage takes to feed at an attentive player's pace: the first minute fills
+    the fifteen slots, then about 9.9 foods a minute."""
+    return 1 + (stage["Exp"] / stage["Small"] - 15) / 9.9
+
+
 def form_of(name):
+    from . import content
     song = SONGS[name]
     if song.get("narration"):
         return ["A"]
+    long_stage = any(st["Bgm"] == name and stage_minutes(st) > LONG_STAGE_MINUTES
+                     for st in content.STAGES.values())
+    least = LONG_MIN_SECONDS if long_stage else MIN_SECONDS
     n = 3
-    while n * section_seconds(song) < MIN_SECONDS:
+    while n * section_seconds(song) < least:
         n += 1
     return list(FORM[:n])
+
+
+def _seam_shift(x, window, search):
+    """Where, within `search` frames of its start, the loop can begin so that the 50 ms either
+    side of its seam sound alike: a loop rendered in one piece begins on a loud downbeat after
+    a decaying tail, and it is a circle, so it may start anywhere."""
+    power = (x ** 2).mean(axis=1)
+    ext = np.concatenate([power[-window:], power[: search + window]])
+    c = np.concatenate([[0.0], np.cumsum(ext)])
+    best, best_gap = 0, None
+    for o in range(0, search, int(0.005 * s.SR)):
+        before = (c[o + window] - c[o]) / window
+        after = (c[o + 2 * window] - c[o + window]) / window
+        gap = abs(10 * np.log10(max(before, 1e-12) / max(after, 1e-12)))
+        if gap <= 1.0 and min(before, after) > 1e-6:
+            return o
+        if best_gap is None or gap < best_gap:
+            best, best_gap = o, gap
+    return best
 
 
 def _pitch_classes(sym):
@@ -359,6 +415,10 @@ def render_song(name) -> np.ndarray:
             tr.add(_bubble(rng.uniform(500, 1100)), b, 0.12, rng.uniform(-0.7, 0.7))
     out = tr.render(reverb=0.35, room=1.8)
     out = s.normalize(out, MUSIC_LEVEL_DB, -1.0)
+    if len(form) > 1:
+        out = np.roll(out, -_seam_shift(out, int(0.05 * s.SR), int(6 * s.SR)), axis=0)
+    # under -1 dBTP once decoded: the encoder's ripple adds a little
+    out = s.under_true_peak(out, -2.0)
     return s.fade_edges(out, 3)
 
 
@@ -516,4 +576,5 @@ def render_effect(name) -> np.ndarray:
     wet = s.reverb_ir(np.stack([x, x], axis=1), 0.6, rng)[:, 0]
     x = x + wet * 0.15
     x = s.normalize(x, EFFECT_LEVEL_DB, -1.0)
+    x = s.under_true_peak(x, -2.0)
     return s.fade_edges(x, 2)

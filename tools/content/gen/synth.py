@@ -230,6 +230,34 @@ def normalize(x, rms_db, peak_db=-1.0):
     return y
 
 
+def true_peak(x, oversample=4, taps=16):
+    """The highest level between samples as well as on them (a windowed-sinc interpolation at
+    `oversample` points a sample), looked for only next to the loudest samples."""
+    frames = x if x.ndim == 2 else x[:, None]
+    a = np.abs(frames).max(axis=1)
+    peak = float(a.max()) if len(a) else 0.0
+    idx = np.nonzero(a >= peak * 0.7)[0]
+    if not len(idx):
+        return peak
+    k = np.arange(-taps + 1, taps + 1)
+    pos = np.clip(idx[:, None] + k[None, :], 0, len(frames) - 1)
+    for j in range(1, oversample):
+        frac = j / oversample
+        d = k - frac
+        kernel = np.sinc(d) * (0.5 + 0.5 * np.cos(np.pi * d / taps))
+        for ch in range(frames.shape[1]):
+            v = np.abs(frames[pos, ch] @ kernel)
+            peak = max(peak, float(v.max()))
+    return peak
+
+
+def under_true_peak(x, ceiling_db):
+    """Turned down as far as its true peak needs to stay under ceiling_db (dBTP)."""
+    tp = true_peak(x)
+    limit = 10 ** (ceiling_db / 20)
+    return x * (limit / tp) if tp > limit else x
+
+
 def fade_edges(x, ms=4):
     n = int(ms / 1000 * SR)
     ramp = np.linspace(0, 1, n)
