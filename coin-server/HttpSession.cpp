@@ -300,12 +300,29 @@ class Session : public std::enable_shared_from_this<Session> {
       sendText(http::status::not_found, version, "not found\n", "text/plain; charset=utf-8");
       return;
     }
+    // The type is the file's; the bytes may be its precompressed copy's.
+    const std::string_view type = staticContentType(file);
+    const EncodedFile encoded =
+        staticEncodedFile(file, std::string_view(req[http::field::accept_encoding].data(),
+                                                 req[http::field::accept_encoding].size()));
+    const std::string& sent = encoded.path.empty() ? file : encoded.path;
+    if (!encoded.path.empty() && ::stat(sent.c_str(), &st) != 0) {
+      outcome_ = "no-such-file";
+      sendText(http::status::not_found, version, "not found\n", "text/plain; charset=utf-8");
+      return;
+    }
+    // Each encoding has its own tag: a cache holding the gzip bytes never revalidates them as
+    // the plain ones.
     const std::string etag = "\"" + std::to_string(st.st_size) + "-" +
                              std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) + "." +
-                             std::to_string(st.st_mtim.tv_nsec) + "\"";
+                             std::to_string(st.st_mtim.tv_nsec) +
+                             (encoded.path.empty() ? "" : "-" + std::string(encoded.encoding)) +
+                             "\"";
     auto headers = [&](auto& res) {
       res.set(http::field::server, "lumetide-coin-server");
       res.set(http::field::etag, etag);
+      res.set(http::field::vary, "Accept-Encoding");
+      if (!encoded.path.empty()) res.set(http::field::content_encoding, encoded.encoding);
       // The built game keeps its file names from one build to the next: every load asks
       // whether a file changed, and an unchanged one costs a 304.
       res.set(http::field::cache_control, "no-cache");
@@ -320,7 +337,6 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    const std::string_view type = staticContentType(file);
     if (headOnly) {
       outcome_ = "static";
       text_.emplace(http::status::ok, version);
@@ -332,7 +348,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     beast::error_code ec;
     http::file_body::value_type body;
-    body.open(file.c_str(), beast::file_mode::scan, ec);
+    body.open(sent.c_str(), beast::file_mode::scan, ec);
     if (ec) {
       outcome_ = "no-such-file";
       sendText(http::status::not_found, version, "not found\n", "text/plain; charset=utf-8");

@@ -1,6 +1,9 @@
 #include "coin-server/StaticFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,7 +19,64 @@ int hexDigit(char c) {
   return -1;
 }
 
+// Whether an Accept-Encoding header takes `coding` with a weight above zero ("gzip;q=0" refuses
+// it).
+bool accepts(std::string_view header, std::string_view coding) {
+  std::size_t at = 0;
+  while (at <= header.size()) {
+    const std::size_t end = std::min(header.find(',', at), header.size());
+    std::string_view item = header.substr(at, end - at);
+    at = end + 1;
+    const std::size_t semicolon = std::min(item.find(';'), item.size());
+    std::string_view name = item.substr(0, semicolon);
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) {
+      name.remove_prefix(1);
+    }
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) {
+      name.remove_suffix(1);
+    }
+    if (name.size() != coding.size() ||
+        !std::equal(name.begin(), name.end(), coding.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      continue;
+    }
+    std::string params(item.substr(semicolon));
+    params.erase(std::remove_if(params.begin(), params.end(),
+                                [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+                 params.end());
+    const std::size_t q = params.find(";q=");
+    if (q == std::string::npos) return true;
+    const std::string weight = params.substr(q + 3, params.find(';', q + 1) - (q + 3));
+    return weight.find_first_not_of("0.") != std::string::npos;
+  }
+  return false;
+}
+
 }  // namespace
+
+EncodedFile staticEncodedFile(const std::string& file, std::string_view acceptEncoding) {
+  struct Coding {
+    std::string_view name, suffix;
+  };
+  static constexpr Coding kCodings[] = {{"br", ".br"}, {"gzip", ".gz"}};
+  struct stat original {};
+  if (::stat(file.c_str(), &original) != 0) return {};
+  for (const Coding& c : kCodings) {
+    if (!accepts(acceptEncoding, c.name)) continue;
+    std::string sibling = file + std::string(c.suffix);
+    struct stat st {};
+    // lstat: a copy is a plain file the build wrote, never a link out of the root.
+    if (::lstat(sibling.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_mtim.tv_sec < original.st_mtim.tv_sec ||
+        (st.st_mtim.tv_sec == original.st_mtim.tv_sec &&
+         st.st_mtim.tv_nsec < original.st_mtim.tv_nsec)) {
+      continue;
+    }
+    return {std::move(sibling), c.name};
+  }
+  return {};
+}
 
 std::string_view staticContentType(std::string_view path) {
   struct Type {

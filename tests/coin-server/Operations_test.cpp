@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -249,6 +250,73 @@ TEST(CoinServerWebRoot, ServesTheGamesFilesAndNothingElse) {
           {{"amount", "0"}, {"event", ""}, {"r-valid", protocol::requestSignature(d.did, "0")}})
           .status,
       200);
+  fs::remove_all(folder);
+}
+
+TEST(CoinServerWebRoot, SendsThePrecompressedCopyTheClientTakes) {
+  char pattern[] = "/tmp/lumetide-web-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  const std::string root = folder + "/site";
+  fs::create_directories(root);
+  std::ofstream(root + "/game.js") << "plain";
+  std::ofstream(root + "/game.js.gz") << "gzip bytes";
+  std::ofstream(root + "/game.js.br") << "brotli bytes";
+  // A copy from an earlier build, older than its file, and one that is a link out of the root.
+  std::ofstream(root + "/game.data.gz") << "stale";
+  std::ofstream(root + "/game.data") << "data";
+  fs::last_write_time(root + "/game.data.gz",
+                      fs::last_write_time(root + "/game.data") - std::chrono::hours(1));
+  std::ofstream(folder + "/secret") << "secret";
+  std::ofstream(root + "/page.css") << "css";
+  fs::create_symlink(folder + "/secret", root + "/page.css.gz");
+  CoinServerProcess::Options options{"memory", {}, {}};
+  options.extraArguments = {"--web-root", root};
+  CoinServerProcess server(options);
+  ASSERT_TRUE(server.start()) << server.log();
+
+  struct Case {
+    std::string target, acceptEncoding;
+    const char* body;
+    const char* encoding;  // "" for none
+  };
+  const std::vector<Case> cases = {
+      {"/game.js", "", "plain", ""},
+      {"/game.js", "gzip", "gzip bytes", "gzip"},
+      {"/game.js", "gzip, deflate, br", "brotli bytes", "br"},
+      {"/game.js", "GZIP;q=0.8, identity", "gzip bytes", "gzip"},
+      {"/game.js", "br;q=0, gzip", "gzip bytes", "gzip"},
+      {"/game.js", "gzip;q=0, br;q=0.0", "plain", ""},
+      {"/game.js", "gzipx, xbr", "plain", ""},
+      {"/game.data", "gzip", "data", ""},
+      {"/page.css", "gzip", "css", ""},
+  };
+  std::map<std::string, std::string> tags;
+  for (const Case& c : cases) {
+    const std::string extra =
+        c.acceptEncoding.empty() ? "" : "Accept-Encoding: " + c.acceptEncoding + "\r\n";
+    Raw r = rawRequest(server.port(), "GET", c.target, extra);
+    const std::string what = c.target + " with " + c.acceptEncoding;
+    EXPECT_EQ(r.status, 200) << what;
+    EXPECT_EQ(r.body, c.body) << what;
+    EXPECT_EQ(r.headers["content-encoding"], c.encoding) << what;
+    EXPECT_EQ(r.headers["vary"], "Accept-Encoding") << what;
+    EXPECT_EQ(r.headers["content-type"], c.target == "/game.js" ? "text/javascript; charset=utf-8"
+                                         : c.target == "/page.css" ? "text/css; charset=utf-8"
+                                                                   : "application/octet-stream")
+        << what;
+    tags[c.target + "|" + c.encoding] = r.headers["etag"];
+  }
+  // Each encoding revalidates under its own tag.
+  EXPECT_NE(tags["/game.js|"], tags["/game.js|gzip"]);
+  EXPECT_NE(tags["/game.js|gzip"], tags["/game.js|br"]);
+  EXPECT_EQ(rawRequest(server.port(), "GET", "/game.js",
+                       "Accept-Encoding: gzip\r\nIf-None-Match: " + tags["/game.js|gzip"] + "\r\n")
+                .status,
+            304);
+  EXPECT_EQ(rawRequest(server.port(), "GET", "/game.js",
+                       "If-None-Match: " + tags["/game.js|gzip"] + "\r\n")
+                .body,
+            "plain");
   fs::remove_all(folder);
 }
 

@@ -11,7 +11,7 @@
 //   node tests/web/bench.mjs SITE_DIR COIN_SERVER DATA_DIR [DESKTOP_GAME]
 // (DATA_DIR: the shipped data/Images, whose pictures the bare page draws.)
 import {spawnSync} from "node:child_process";
-import {mkdtempSync, readFileSync, rmSync} from "node:fs";
+import {existsSync, mkdtempSync, readFileSync, rmSync, statSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
 import {gzipSync} from "node:zlib";
@@ -35,7 +35,9 @@ let wasmPacked = 0;
 console.log("-- sizes (before the title's first frame: every file below)");
 for (const file of files) {
   const bytes = readFileSync(join(site, file));
-  const gz = gzipSync(bytes).length;
+  // As served: the build's gzip copy, which the coin server sends to a browser that takes gzip.
+  const copy = join(site, file + ".gz");
+  const gz = existsSync(copy) ? statSync(copy).size : gzipSync(bytes).length;
   raw += bytes.length;
   packed += gz;
   if (file === "game.wasm") wasmPacked = gz;
