@@ -52,7 +52,30 @@ FT_Library library() {
   return lib;
 }
 
+std::filesystem::path& fallbackFile() {
+  static auto* file = new std::filesystem::path;
+  return *file;
+}
+
 }  // namespace
+
+void Font::setFallbackFile(std::filesystem::path file) {
+  fallbackFile() = std::move(file);
+}
+
+Font& Font::holder(char32_t codepoint) {
+  if (FT_Get_Char_Index(face_, codepoint) != 0 || fallbackFile().empty() ||
+      file_ == fallbackFile()) {
+    return *this;
+  }
+  if (!fallback_) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fallbackFile(), ec)) return *this;
+    fallback_ = open(fallbackFile(), pixelSize_);
+    if (!fallback_) return *this;
+  }
+  return FT_Get_Char_Index(fallback_->face_, codepoint) != 0 ? *fallback_ : *this;
+}
 
 std::shared_ptr<FontFile> FontFile::open(const std::filesystem::path& file) {
   FT_Library lib = library();
@@ -134,7 +157,8 @@ int Font::advance(char32_t codepoint) {
   // Light hinting moves no advance off its rounded design width, so the rounded unhinted
   // advance is the hinted one.
   const int advance = roundPixels(exactAdvance(codepoint));
-  advances_.emplace(codepoint, advance);
+  // A character missing now may come with the fallback file: only what was found is kept.
+  if (exactAdvances_.count(codepoint) != 0) advances_.emplace(codepoint, advance);
   return advance;
 }
 
@@ -142,13 +166,12 @@ long Font::exactAdvance(char32_t codepoint) {
   if (auto it = exactAdvances_.find(codepoint); it != exactAdvances_.end()) return it->second;
   // Straight from the font's advance table: loading the glyph would start the autohinter, whose
   // first run maps the whole character set of a CJK face, only to read a width.
+  Font& font = holder(codepoint);
+  const FT_UInt index = FT_Get_Char_Index(font.face_, codepoint);
   FT_Fixed advance = 0;
-  if (FT_Get_Advance(face_, FT_Get_Char_Index(face_, codepoint), FT_LOAD_NO_HINTING, &advance) !=
-      0) {
-    advance = 0;
-  }
+  if (FT_Get_Advance(font.face_, index, FT_LOAD_NO_HINTING, &advance) != 0) advance = 0;
   const long exact = static_cast<long>(advance >> 10);
-  exactAdvances_.emplace(codepoint, exact);
+  if (index != 0) exactAdvances_.emplace(codepoint, exact);
   return exact;
 }
 
@@ -169,8 +192,9 @@ Font::LineImage Font::renderLine(std::string_view utf8) {
   long pen = 0;
   for (const Utf8Char& c : chars) {
     const long step = exactAdvance(c.codepoint);
-    if (FT_Load_Char(face_, c.codepoint, kLoadFlags | FT_LOAD_RENDER) == 0) {
-      const FT_GlyphSlot glyph = face_->glyph;
+    FT_Face face = holder(c.codepoint).face_;
+    if (FT_Load_Char(face, c.codepoint, kLoadFlags | FT_LOAD_RENDER) == 0) {
+      const FT_GlyphSlot glyph = face->glyph;
       const FT_Bitmap& bitmap = glyph->bitmap;
       const int left = static_cast<int>(pen >> 6) + glyph->bitmap_left;
       const int top = ascent_ - glyph->bitmap_top;

@@ -67,6 +67,11 @@ class Font {
   };
   LineImage renderLine(std::string_view utf8);
 
+  // A file whose glyphs stand in for characters a font lacks, read once it is there: the
+  // browser's page starts with the game's own characters and fetches the wide range a typed
+  // name may use afterwards. A character neither has draws as the font's blank, as before.
+  static void setFallbackFile(std::filesystem::path file);
+
  private:
   Font(FontFilePtr source, int pixelSize, FT_FaceRec_* face);
 
@@ -81,6 +86,10 @@ class Font {
   // Unhinted advances in 1/64 pixels: lines are laid out with them, as SDL_ttf did.
   std::unordered_map<char32_t, long> exactAdvances_;
   long exactAdvance(char32_t codepoint);
+  // The font that draws `codepoint`: this one, or the fallback file's at the same size when
+  // only that has it.
+  Font& holder(char32_t codepoint);
+  std::shared_ptr<Font> fallback_;
 };
 
 using FontPtr = std::shared_ptr<Font>;

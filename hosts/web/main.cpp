@@ -1,10 +1,14 @@
 // game.js: the game in a web page (see WebGame).
 #include <memory>
 
+#include "engine/text/Font.h"
 #include "hosts/web/WebApplication.h"
 #include "hosts/web/WebGame.h"
 
 int main() {
+  // The page's first font holds the game's own characters; the wide one (startup.js) brings
+  // the rest of what a name may hold once it has been fetched.
+  engine::Font::setFallbackFile("/data/Images/fonts/HanaMinA-wide.ttf");
   // The frame loop belongs to the browser from here on; main returns and the page keeps running.
   const bool started = web::WebGame::start(
       [](shell::GameShell& shell) { return std::make_unique<web::WebApplication>(shell); });

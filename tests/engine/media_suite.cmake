@@ -7,6 +7,8 @@ lumetide_add_test_suite(engine_media_tests ${LUMETIDE_ENGINE_MEDIA_TESTS}
 # The tests write their own PNG, JPEG and WAV files to read back.
 target_link_libraries(engine_media_tests PRIVATE lumetide_engine_text lumetide_engine_media
   SDL2::SDL2 SDL2_image::SDL2_image)
+target_compile_definitions(engine_media_tests PRIVATE
+  LUMETIDE_TEXT_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/text/fixtures")
 
 # The SDL window backend: rendering offscreen, input mapping, lifecycle hooks.
 if(TARGET lumetide_engine_sdl)

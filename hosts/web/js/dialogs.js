@@ -29,9 +29,15 @@ mergeInto(LibraryManager.library, {
       if (name === null) {
         _lumetide_name_entered(0, 1);
       } else {
-        const text = lumetideNewUTF8(name);
-        _lumetide_name_entered(text, 0);
-        _free(text);
+        // Given once the wide font is there (startup.js), so that a name in kanji the game's
+        // own texts never use draws whole; a font that does not come holds it 8 s at most.
+        const give = () => {
+          const text = lumetideNewUTF8(name);
+          _lumetide_name_entered(text, 0);
+          _free(text);
+        };
+        Promise.race([Module.lumetideWideFont || Promise.resolve(),
+                      new Promise((resolve) => setTimeout(resolve, 8000))]).then(give, give);
       }
     };
     const onStart = () => { composing = true; };

@@ -83,3 +83,32 @@ function lumetideNewUTF8(text) {
   stringToUTF8(text, bytes, size);
   return bytes;
 }
+
+// The wide font: the kana and kanji a typed name may use beyond the game's own characters,
+// fetched once the game runs (not before the first frame) and written where the game's fonts
+// look for what they lack; until then such characters draw blank. Retried a few times.
+Module.lumetideWideFont = new Promise((resolve) => {
+  Module.postRun = Module.postRun || [];
+  Module.postRun.push(function() {
+    const file = "/data/Images/fonts/HanaMinA-wide.ttf";
+    const attempt = (tries) => {
+      fetch("fonts/HanaMinA-wide.ttf").then((response) => {
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        return response.arrayBuffer();
+      }).then((bytes) => {
+        // Whole or not at all: the game never reads a part of it.
+        FS.writeFile(file + ".part", new Uint8Array(bytes));
+        FS.rename(file + ".part", file);
+        resolve(true);
+      }).catch((error) => {
+        if (tries < 3) {
+          setTimeout(() => attempt(tries + 1), 5000 * (tries + 1));
+        } else {
+          console.warn("lumetide: the wide font could not be fetched: " + error);
+          resolve(false);
+        }
+      });
+    };
+    attempt(0);
+  });
+});
