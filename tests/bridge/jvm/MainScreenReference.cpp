@@ -1,7 +1,7 @@
 // The desktop's side of the phone's main-screen comparison: the game on the headless backend at
-// the phone's 1080 x 1920, started on a copy of a saved game whose opening and first story are
+// the phone surface's size, started on a copy of a saved game whose opening and first story are
 // done, the title tapped, and the main scene drawn by the SDL renderer after `frames` frames.
-// Usage: phone_main_reference DATA SAVE_FOLDER FRAMES OUT.png
+// Usage: phone_main_reference DATA SAVE_FOLDER FRAMES WIDTH HEIGHT OUT.png
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -38,13 +38,21 @@ GameScene* mainScene(engine::Engine& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: phone_main_reference DATA SAVE_FOLDER FRAMES OUT.png\n");
+  if (argc != 7) {
+    std::fprintf(stderr,
+                 "usage: phone_main_reference DATA SAVE_FOLDER FRAMES WIDTH HEIGHT OUT.png\n");
     return 2;
   }
   const int frames = std::atoi(argv[3]);
-  // A copy: the phone's run starts from the same saved game.
-  const std::filesystem::path save = std::string(argv[2]) + "-desktop";
+  const int width = std::atoi(argv[4]);
+  const int height = std::atoi(argv[5]);
+  if (width <= 0 || height <= 0) {
+    std::fprintf(stderr, "phone_main_reference: no surface of %s x %s\n", argv[4], argv[5]);
+    return 2;
+  }
+  // A copy of its own for every size: the phone's runs start from the same saved game.
+  const std::filesystem::path save =
+      std::string(argv[2]) + "-desktop-" + std::to_string(width) + "x" + std::to_string(height);
   std::error_code failed;
   std::filesystem::remove_all(save, failed);
   std::filesystem::copy(argv[2], save, std::filesystem::copy_options::recursive, failed);
@@ -57,7 +65,7 @@ int main(int argc, char** argv) {
   engine::Engine e;
   engine::RecordingAudioEngine audio(false);
   engine::ScopedAudioEngine audioScope(audio);
-  engine::HeadlessBackend backend(e, {1080, 1920});
+  engine::HeadlessBackend backend(e, {static_cast<float>(width), static_cast<float>(height)});
   engine::fileUtils().setDataRoot(argv[1]);
   engine::FontLibrary::shared().setFallbackFontFile(engine::FontLibrary::kSystemFontFile);
   GameApplication app;
@@ -77,7 +85,7 @@ int main(int argc, char** argv) {
   // At the surface's own size, as the phone draws it.
   offscreen.renderer().drawFrame(director.lastFrame(), director.getFrameTransform(),
                                  director.getBackgroundColor());
-  const bool saved = offscreen.renderer().saveFrame(argv[4]);
+  const bool saved = offscreen.renderer().saveFrame(argv[6]);
   director.end();
   // The coin server's worker joined before the exit's leak check, as the desktop game does.
   HttpConnection::resetSharedClient();

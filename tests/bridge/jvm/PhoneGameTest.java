@@ -9,7 +9,8 @@ import javax.imageio.ImageIO;
 // same start.
 // Arguments: the content folder, an empty save folder, the desktop's PNG after `frames` frames,
 // `frames`, the address of a real coin server, and optionally "alert": the first server step is
-// refused (the host's clock an hour off) and the alert's answer asks again.
+// refused (the host's clock an hour off) and the alert's answer asks again, or "main" WIDTH
+// HEIGHT: the main screen of the saved game the first run left, on a surface of that size.
 public final class PhoneGameTest {
   private static final int WIDTH = 1080;
   private static final int HEIGHT = 1920;
@@ -150,17 +151,19 @@ public final class PhoneGameTest {
     return new double[] {total / (3.0 * w * h), (double) off / (w * h)};
   }
 
-  // compare() over the rows [from, to) and the columns [0, w) of the desktop frame only.
-  private static double[] compareRows(byte[] surface, BufferedImage desktop, int from, int to, int columns) {
+  // compare() over the rows [from, to) and the columns [0, w) of the desktop frame only, of a
+  // surface `width` x `height`.
+  private static double[] compareRows(byte[] surface, int width, int height, BufferedImage desktop,
+      int from, int to, int columns) {
     final int w = desktop.getWidth();
     final int h = desktop.getHeight();
     double total = 0;
     long off = 0;
     for (int y = from; y < to; ++y) {
       for (int x = 0; x < columns; ++x) {
-        final int sx = Math.min(WIDTH - 1, (int) ((x + 0.5) * WIDTH / w));
-        final int sy = Math.min(HEIGHT - 1, (int) ((y + 0.5) * HEIGHT / h));
-        final int i = (sy * WIDTH + sx) * 4;
+        final int sx = Math.min(width - 1, (int) ((x + 0.5) * width / w));
+        final int sy = Math.min(height - 1, (int) ((y + 0.5) * height / h));
+        final int i = (sy * width + sx) * 4;
         final int rgb = desktop.getRGB(x, y);
         final int[] want = {(rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255};
         int worst = 0;
@@ -176,11 +179,13 @@ public final class PhoneGameTest {
     return new double[] {total / (3.0 * n), (double) off / n};
   }
 
-  // The main screen from a saved game past its opening and first story: the title tapped, and
-  // `frames` frames of the main scene against the desktop's of the same save. Food and the
-  // character walk at random below it, so the sky with the EXP bar is compared.
-  private static void mainScreen(String[] args) throws Exception {
-    final File save = new File(args[1] + "-phone");
+  // The main screen from a saved game past its opening and first story, on a surface `width` x
+  // `height`: the title tapped, and `frames` frames of the main scene against the desktop's of
+  // the same save at the same size. Food and the character walk at random below it, so the sky
+  // with the EXP bar is compared, and above it whatever a tall surface shows beyond the design
+  // area.
+  private static void mainScreen(String[] args, int width, int height) throws Exception {
+    final File save = new File(args[1] + "-phone-" + width + "x" + height);
     save.mkdirs();
     final File[] files = new File(args[1]).listFiles();
     if (files != null) {
@@ -192,10 +197,10 @@ public final class PhoneGameTest {
     H.nativeSetPaths(args[0], save.getPath());
     H.nativeSetServer(args[4]);
     H.nativeOnSurfaceCreated();
-    H.nativeOnSurfaceChanged(WIDTH, HEIGHT);
+    H.nativeOnSurfaceChanged(width, height);
     check(answerProducts(), "the launch passes its server steps");
     frames(30);
-    tap(540, 960);
+    tap(width / 2f, height / 2f);
     int waited = 0;
     while (!calledStartingWith("isTwitterEnabled(") && waited++ < 240) frames(1);
     check(calledStartingWith("isTwitterEnabled("),
@@ -203,13 +208,19 @@ public final class PhoneGameTest {
     frames(Integer.parseInt(args[3]));
     final byte[] px = EglSurface.readPixels();
     final File shots = new File(args[2]).getParentFile();
-    save(px, new File(shots, "phone-main-start.png"));
+    save(px, width, height, new File(shots, "phone-main-start-" + width + "x" + height + ".png"));
     final BufferedImage desktop = ImageIO.read(new File(args[2]));
     final int h = desktop.getHeight();
     final int w = desktop.getWidth();
-    final double[] sky = compareRows(px, desktop, 0, h * 236 / 1136, w);
-    System.out.printf("main screen against the desktop: sky mean %.3f off %.5f%n", sky[0], sky[1]);
-    check(sky[0] < 2.0 && sky[1] < 0.01, "the main screen's sky and EXP bar show what the desktop shows");
+    check(w == width && h == height, "the desktop's frame is " + width + "x" + height);
+    // Down to the sky's foot, 236 design units below the design area's top.
+    final float scale = Math.min(width / DESIGN_WIDTH, height / DESIGN_HEIGHT);
+    final int skyFoot = Math.round((height - DESIGN_HEIGHT * scale) / 2 + 236 * scale);
+    final double[] sky = compareRows(px, width, height, desktop, 0, Math.min(h, skyFoot), w);
+    System.out.printf("main screen at %dx%d against the desktop: sky mean %.3f off %.5f%n", width,
+        height, sky[0], sky[1]);
+    check(sky[0] < 2.0 && sky[1] < 0.01,
+        "the main screen's sky and EXP bar show what the desktop shows at " + width + "x" + height);
     if (!failures.isEmpty()) System.out.println("host calls: " + H.calls);
     EglSurface.destroy();
     System.out.println(failures.isEmpty() ? "all passed" : failures.size() + " failure(s)");
@@ -413,7 +424,10 @@ public final class PhoneGameTest {
     final boolean mainRun = args.length > 5 && args[5].equals("main");
     // Seven minutes off: near no zone's quarter hour, so the server refuses the clock.
     if (alertRun) H.clockOffsetSeconds = -420;
-    final String why = EglSurface.create(WIDTH, HEIGHT);
+    // The main run's surface size follows "main": WIDTH HEIGHT.
+    final int width = mainRun ? Integer.parseInt(args[6]) : WIDTH;
+    final int height = mainRun ? Integer.parseInt(args[7]) : HEIGHT;
+    final String why = EglSurface.create(width, height);
     if (why != null) {
       System.out.println("[FAIL] no OpenGL ES surface: " + why);
       System.exit(1);
@@ -422,7 +436,7 @@ public final class PhoneGameTest {
     final int referenceFrames = Integer.parseInt(args[3]);
 
     if (mainRun) {
-      mainScreen(args);
+      mainScreen(args, width, height);
       return;
     }
     H.nativeSetPaths(args[0], args[1]);

@@ -160,26 +160,30 @@ if(TARGET lumetide_phone AND TARGET lumetide_engine_egl_offscreen AND TARGET lum
   set_tests_properties(phone_jvm.alert PROPERTIES FIXTURES_REQUIRED phone_clean
     FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR|\\[FAIL\\]"
     TIMEOUT 300)
-  # The main screen from the save the game run leaves: the desktop's frame, then the phone's.
+  # The main screen from the save the game run leaves: the desktop's frame, then the phone's, at
+  # each of the surface's shapes.
   add_executable(phone_main_reference ${CMAKE_CURRENT_LIST_DIR}/MainScreenReference.cpp)
   target_link_libraries(phone_main_reference PRIVATE lumetide_game lumetide_bridge_host_layer
     lumetide_engine_sdl)
   set(_phone_main_frames 90)
-  add_test(NAME phone_jvm.main_reference
-    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-      $<TARGET_FILE:phone_main_reference> ${PROJECT_SOURCE_DIR}/data ${_phone_run}/phone-save
-      ${_phone_main_frames} ${_phone_run}/desktop-main.png)
-  set_tests_properties(phone_jvm.main_reference PROPERTIES FIXTURES_REQUIRED phone_main_save
-    FIXTURES_SETUP phone_main_reference)
-  add_test(NAME phone_jvm.main_screen
-    COMMAND $<TARGET_FILE:coin_server_beside> ${CMAKE_COMMAND} -E env ${_jvm_environment} ${_jvm_run} -cp ${_jvm_dir}/classes/game
-      -Djava.library.path=${_jvm_dir}/lib:$<TARGET_FILE_DIR:lumetide_phone>
-      PhoneGameTest ${PROJECT_SOURCE_DIR}/data ${_phone_run}/phone-save
-      ${_phone_run}/desktop-main.png ${_phone_main_frames} @SERVER@ main)
-  set_tests_properties(phone_jvm.main_screen PROPERTIES
-    FIXTURES_REQUIRED "phone_main_save;phone_main_reference"
-    FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR|\\[FAIL\\]"
-    TIMEOUT 300)
+  foreach(_shape 1080x1920 1080x2400 1440x3120)
+    string(REPLACE "x" ";" _size ${_shape})
+    add_test(NAME phone_jvm.main_reference.${_shape}
+      COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+        $<TARGET_FILE:phone_main_reference> ${PROJECT_SOURCE_DIR}/data ${_phone_run}/phone-save
+        ${_phone_main_frames} ${_size} ${_phone_run}/desktop-main-${_shape}.png)
+    set_tests_properties(phone_jvm.main_reference.${_shape} PROPERTIES
+      FIXTURES_REQUIRED phone_main_save FIXTURES_SETUP phone_main_reference.${_shape})
+    add_test(NAME phone_jvm.main_screen.${_shape}
+      COMMAND $<TARGET_FILE:coin_server_beside> ${CMAKE_COMMAND} -E env ${_jvm_environment} ${_jvm_run} -cp ${_jvm_dir}/classes/game
+        -Djava.library.path=${_jvm_dir}/lib:$<TARGET_FILE_DIR:lumetide_phone>
+        PhoneGameTest ${PROJECT_SOURCE_DIR}/data ${_phone_run}/phone-save
+        ${_phone_run}/desktop-main-${_shape}.png ${_phone_main_frames} @SERVER@ main ${_size})
+    set_tests_properties(phone_jvm.main_screen.${_shape} PROPERTIES
+      FIXTURES_REQUIRED "phone_main_save;phone_main_reference.${_shape}"
+      FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs|FATAL ERROR|\\[FAIL\\]"
+      TIMEOUT 300)
+  endforeach()
   set_tests_properties(phone_jvm.game PROPERTIES FIXTURES_SETUP phone_main_save)
   set_tests_properties(phone_jvm.clean PROPERTIES FIXTURES_SETUP phone_clean)
   set_tests_properties(phone_jvm.desktop_frame PROPERTIES FIXTURES_SETUP phone_desktop_frame
