@@ -1,6 +1,9 @@
 // The main screen's video button, its cool-down, the video popups and the reward, against the
 // real coin server.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <ctime>
 
 #include <string>
 
@@ -282,6 +285,42 @@ TEST_P(BothGatesTest, EachOfferedVideoIsPaidOnceAndAThirdIsRefusedAsSuch) {
   EXPECT_EQ(g.serverBalance(), first + second);
   g.frames(2);
   EXPECT_TRUE(g.scene().isMenuEnabled()) << "the buttons come back after the refusal";
+}
+
+// Four hours after a bonus end's video and a button video five minutes apart, both gates open
+// again: a bonus end's video and a button video a minute apart are both paid, whichever gate
+// the server had counted the earlier ones against.
+TEST_F(BothGatesTest, BothGatesFourHoursAfterBothAreEachPaid) {
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  const std::string did = g.device().did;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((g.server.folder() + "/coins.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    const std::string sql =
+        "BEGIN IMMEDIATE;"
+        "INSERT INTO ledger (device, kind, event, amount, request_id, created_at) VALUES"
+        " ('" +
+        did + "', 'movie', 'v', 10, 'earlier-1', " + std::to_string(now - 14'420) +
+        "),"
+        " ('" +
+        did + "', 'movie-bonus', 'v', 10, 'earlier-2', " + std::to_string(now - 14'120) +
+        ");"
+        "INSERT INTO balances (device, balance) VALUES ('" +
+        did +
+        "', 20)"
+        " ON CONFLICT (device) DO UPDATE SET balance = balance + 20;"
+        "COMMIT;";
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+  ASSERT_EQ(g.serverBalance(), 20);
+  EXPECT_EQ(watch(false), 10) << g.server.log();
+  g.game.h().advanceWallClock(60);
+  EXPECT_EQ(watch(true), 10) << g.server.log();
+  EXPECT_EQ(g.serverBalance(), 40) << "both paid, each once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, BothGatesTest, ::testing::Values(true, false),
