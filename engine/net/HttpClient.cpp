@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/base/FirstFrameGate.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
 
@@ -316,6 +317,9 @@ bool HttpClient::prepare(Transfer& transfer) {
 }
 
 void HttpClient::run() {
+  // Requests posted while a window opens go out once its first frame is on screen (a second
+  // at most): loading curl beside that frame delayed it.
+  first_frame::waitUntilShown(std::chrono::seconds(1));
   CURLM* multi = loadCurl() ? curl().multi_init() : nullptr;
   {
     std::lock_guard lock(mutex_);

@@ -88,19 +88,17 @@ std::vector<WindowRect> usableScreens() {
 }
 
 // Without --window: the place and size the last run left, when a player can still reach it;
-// else the largest 3:4 window that suits the screen.
-void placeWindow(SDL_Window* window, const DesktopOptions& options) {
-  if (!window || options.windowGiven) return;
+// else the largest 3:4 window that suits the screen. Chosen before the window exists, so that
+// it opens at its size: a window resized once open made its first frame wait for a second
+// framebuffer.
+std::optional<WindowRect> chooseWindow(const DesktopOptions& options) {
+  if (options.windowGiven) return std::nullopt;
   const std::vector<WindowRect> screens = usableScreens();
   std::optional<WindowRect> place = savedWindow(engine::userSettings());
-  if (!place || !isReachable(*place, screens)) {
-    SDL_Rect usable;
-    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
-    place = defaultWindow({usable.x, usable.y, usable.w, usable.h});
-  }
-  SDL_SetWindowSize(window, place->width, place->height);
-  SDL_SetWindowPosition(window, place->x, place->y);
+  if (place && isReachable(*place, screens)) return place;
+  // A new window opens centred on the first display.
+  if (screens.empty()) return std::nullopt;
+  return defaultWindow(screens.front());
 }
 
 // Keeps the window's place and size for the next start; a maximised or full-screen window
@@ -125,15 +123,25 @@ int runWindowed(DesktopContext& context, engine::Application& app, const EventFi
   window.renderer = options.renderer == "gpu"        ? engine::RendererChoice::Gpu
                     : options.renderer == "software" ? engine::RendererChoice::Software
                                                      : engine::RendererChoice::Auto;
+  // The displays are known once SDL's video is up; the backend takes its own share of it.
+  const bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const std::optional<WindowRect> place = videoUp ? chooseWindow(options) : std::nullopt;
+  if (place) {
+    window.width = place->width;
+    window.height = place->height;
+    window.position = engine::SdlWindowOptions::Position{place->x, place->y};
+    window.fitToDisplay = false;  // the place is already the one that suits the screen
+  }
   backend = std::make_unique<engine::SdlWindowBackend>(context.engine, app, window);
   if (filter) backend->setEventFilter(filter);
-  if (!backend->open()) {
+  const bool opened = backend->open();
+  if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!opened) {
     std::fprintf(stderr,
                  "lumetide: no window could be opened (is there a display?). Without one, run\n"
                  "  lumetide --headless --frames 60 --screenshot out.png\n");
     return 1;
   }
-  placeWindow(backend->window(), options);
   if (!backend->launch()) {
     std::fprintf(stderr, "lumetide: the game could not start\n");
     return 1;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "engine/base/Engine.h"
+#include "engine/base/FirstFrameGate.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/touch/TouchDispatcher.h"
@@ -72,6 +73,7 @@ SdlWindowBackend::SdlWindowBackend(Engine& engine, Application& application,
     : engine_(engine), application_(application), options_(std::move(options)) {}
 
 SdlWindowBackend::~SdlWindowBackend() {
+  releaseFirstFrame();
   renderer_.reset();
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -100,8 +102,10 @@ bool SdlWindowBackend::open() {
     width = std::max(1, static_cast<int>(width * shrink));
     height = std::max(1, static_cast<int>(height * shrink));
   }
-  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const int x = options_.position ? options_.position->x : int(SDL_WINDOWPOS_CENTERED);
+  const int y = options_.position ? options_.position->y : int(SDL_WINDOWPOS_CENTERED);
+  window_ = SDL_CreateWindow(options_.title.c_str(), x, y, width, height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     log(LogLevel::Error, kTag, std::string("cannot open the window: ") + SDL_GetError());
     return false;
@@ -123,6 +127,8 @@ bool SdlWindowBackend::open() {
                   refresh >= kSlowestTrustedRefresh && refresh <= kFastestTrustedRefresh;
   renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
   updateFrameSize();
+  first_frame::hold();
+  holdsFirstFrame_ = true;
   log(LogLevel::Info, kTag,
       "renderer " + rendererName_ + (vsyncTrusted_ ? ", vsync" : ", frame limiter") + ", window " +
           std::to_string(width) + "x" + std::to_string(height));
@@ -302,6 +308,11 @@ void SdlWindowBackend::handleEvent(const SDL_Event& event) {
   }
 }
 
+void SdlWindowBackend::releaseFirstFrame() {
+  if (holdsFirstFrame_) first_frame::release();
+  holdsFirstFrame_ = false;
+}
+
 void SdlWindowBackend::pumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) handleEvent(event);
@@ -321,6 +332,7 @@ void SdlWindowBackend::step(double dt) {
   if (!firstFrameShown_) {
     firstFrameShown_ = true;
     log(LogLevel::Info, kTag, "first frame shown");
+    releaseFirstFrame();
   }
 }
 

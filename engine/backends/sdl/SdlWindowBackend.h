@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,13 @@ struct SdlWindowOptions {
   // The window in screen points: portrait, an exact 3:4 by default.
   int width = kDefaultWidth;
   int height = kDefaultHeight;
+  // Where the window opens, in screen points; centred on the first display without one. Given
+  // here rather than moved once open, which waits on the window system.
+  struct Position {
+    int x = 0;
+    int y = 0;
+  };
+  std::optional<Position> position;
   std::string title;  // the host names its window
   bool vsync = true;
   // Shrinks a window taller than the screen, keeping its aspect.
@@ -97,6 +105,7 @@ class SdlWindowBackend {
 
  private:
   void step(double dt);
+  void releaseFirstFrame();
   void updateFrameSize();
   void enterBackground();
   void enterForeground();
@@ -118,6 +127,7 @@ class SdlWindowBackend {
   std::string glRenderer_;
   bool quit_ = false;
   bool firstFrameShown_ = false;
+  bool holdsFirstFrame_ = false;  // background work waits for the first frame (FirstFrameGate)
   bool background_ = false;
   bool launched_ = false;
   bool mouseDown_ = false;
