@@ -744,15 +744,34 @@ def background(name) -> Canvas:
 def with_bleed(img, name):
     """The design picture with BLEED rows of art added above and below; its own rows unchanged.
 
-    Above: the sky's top colour carried on, with a few faint stars where it is dark. Below: the
-    ground's last rows mirrored, so sand, grass and their shells go on past the design's edge.
+    Above: the sky's top colour carried on, with a few faint stars where it is dark. Next to the
+    design's edge each column keeps that edge's own colour (a glow or a gradient crossing it goes
+    on without a seam), fading into one even sky colour further out. Below: the ground's last rows
+    mirrored, so sand, grass and their shells go on past the design's edge.
     """
     rgb = np.asarray(img.convert("RGB"), np.uint8)
     h, w, _ = rgb.shape
-    top = np.repeat(rgb[:1].astype(np.float32), BLEED, axis=0)
-    # The top row averaged along itself: the sky's colour without the stars that cross it.
-    top[:] = rgb[:4].reshape(-1, 3).mean(axis=0)
-    lum = float(top[0, 0] @ np.array([0.2126, 0.7152, 0.0722], np.float32)) / 255.0
+    def starless(rows):
+        # A running median along the rows keeps glows and gradients, not the stars crossing them.
+        line = rows.astype(np.float32).mean(axis=0)
+        half = 24
+        padded = np.pad(line, ((half, half), (0, 0)), mode="edge")
+        windows = np.lib.stride_tricks.sliding_window_view(padded, 2 * half + 1, axis=0)
+        return np.median(windows, axis=-1).astype(np.float32)
+
+    edge = starless(rgb[:4])
+    even_edge = np.median(edge, axis=0)
+    # The sky's gradient at the edge goes on upwards, easing off, so the join shows no kink.
+    slope = (even_edge - np.median(starless(rgb[20:24]), axis=0)) / 20.0
+    ease = 60.0
+    d = (BLEED - np.arange(BLEED, dtype=np.float32))[:, None, None]
+    sky_above = even_edge + slope * ease * (1 - np.exp(-d / ease))
+    # Each column starts at the edge's own colour (a glow crossing it goes on) and eases into the
+    # even sky within a few dozen rows, so nothing that touches the edge is drawn out into a streak.
+    t = 1 - np.exp(-d / 24.0)
+    top = edge[None] + (sky_above - edge[None]) * t
+    even = sky_above[0, 0]
+    lum = float(even @ np.array([0.2126, 0.7152, 0.0722], np.float32)) / 255.0
     if lum < 0.3:
         r = rng(sum(map(ord, name)))
         for _ in range(int(w * BLEED / 900)):
@@ -761,7 +780,7 @@ def with_bleed(img, name):
             size = 2 if r.random() < 0.15 else 1
             top[y:y + size, x:x + size] = top[y:y + size, x:x + size] * (1 - a) + 255 * a
     bottom = rgb[h - BLEED:][::-1]
-    out = np.concatenate([top.astype(np.uint8), rgb, bottom], axis=0)
+    out = np.concatenate([np.clip(top, 0, 255).astype(np.uint8), rgb, bottom], axis=0)
     return Image.fromarray(out, "RGB")
 
 
