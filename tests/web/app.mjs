@@ -3,7 +3,9 @@
 // starts and plays with the server gone and the network off, the coins' requests ending in
 // the game's own alert; back online they pass; a new build served while the game plays is
 // fetched in the background, the game plays on, the next start runs it and the old build's
-// cache is gone.
+// cache is gone; a notched phone keeps the game inside its safe area; the back gesture is the
+// back key; the saved game written out and brought into a fresh profile is the same game, and
+// a damaged or foreign file brought in changes nothing.
 //
 //   node tests/web/app.mjs SITE_DIR COIN_SERVER [--shots DIR]
 import {execFileSync, spawn} from "node:child_process";
@@ -79,6 +81,15 @@ const layout = (page) => page.evaluate(() => [0, 1, 2, 3, 4].map((i) => Module._
 const probeInt = (page, key) => page.evaluate((k) => Module.ccall("lumetide_probe_int", "number", ["string"], [k]), key);
 const probeText = (page, key) => page.evaluate((k) => Module.ccall("lumetide_probe_text", "string", ["string"], [k]), key);
 const dialog = (page) => page.evaluate(() => Module.ccall("lumetide_probe_dialog", "string", [], []));
+// The page's alert (an HTML dialog) when one is open, else the host's dialog in the canvas.
+const alertText = (page) => page.evaluate(() => {
+  const open = document.getElementById("alert-dialog");
+  return open && open.open ? document.getElementById("alert-message").textContent : "";
+}).then(async (text) => text || dialog(page));
+async function answerOk(page) {
+  if (await page.$("#alert-dialog[open]")) await page.click("#alert-ok");
+  else await tap(page, {x: 195, y: 451});
+}
 async function at(page, x, y, edge = "centre") {
   const [width, , scale, left, top] = await layout(page);
   const dx = edge === "right" ? width - (kNarrowWidth - x) : edge === "centre" ? width / 2 + (x - kNarrowWidth / 2) : x;
@@ -177,23 +188,23 @@ try {
   check(await started(page), "offline, the page starts again and draws the title");
   check((await probeInt(page, "OUIK")) === saved.exp, "offline, the saved game is there");
   let alert = "";
-  await waitFor(async () => /接続できません/.test(alert = await dialog(page)), 20000, 500);
+  await waitFor(async () => /接続できません/.test(alert = await alertText(page)), 20000, 500);
   check(/接続できません/.test(alert), "offline, the coins' request ends in the game's alert: " + JSON.stringify(alert));
   await shot(page, "offline-alert");
   // The game asks again, as the phone does, until the server answers.
-  await tap(page, {x: 195, y: 451});
+  await answerOk(page);
   await sleep(1500);
-  check(/接続できません/.test(await dialog(page)), "offline, its OK asks the coin server again and is refused again");
+  check(/接続できません/.test(await alertText(page)), "offline, its OK asks the coin server again and is refused again");
 
   // Back online: the next request passes, the alert goes and the game plays on.
   await cdp.send("Network.emulateNetworkConditions", {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
   ({server} = await startServer(address));
-  await tap(page, {x: 195, y: 451});
-  check(await waitFor(async () => !/接続できません/.test(await dialog(page)), 15000),
+  await answerOk(page);
+  check(await waitFor(async () => !/接続できません/.test(await alertText(page)), 15000),
         "back online, the next request passes and the alert goes");
   await sleep(1500);
   // The advertising stand-in's notice over the title, if it came, is closed; then the title.
-  if ((await dialog(page)) !== "") await tap(page, await at(page, 319.5, 687));
+  if ((await alertText(page)) !== "") await tap(page, await at(page, 319.5, 687));
   await sleep(1000);
   await tap(page, {x: 195, y: 600});
   await sleep(2500);
@@ -261,6 +272,40 @@ try {
         "back in the exit dialog closes it and the game stays");
   await shot(notched, "notched-main");
   check(await feed(notched), "the main scene plays on after back was pressed");
+
+  // The saved game written out here and brought into a fresh profile (another device).
+  const diaryKeys = ["O7ES", "OUIK", "OTYR_1", "OR12_1"];
+  const gameOf = async (p) => ({name: await probeText(p, "CHARANAME"),
+                               values: await Promise.all(diaryKeys.map((k) => probeInt(p, k)))});
+  await sleep(1000);
+  const here = await gameOf(notched);
+  const bytes = await notched.evaluate(() => Array.from(window.lumetideApp.exportSave() || []));
+  check(bytes.length > 0 && here.name === "ルメ", `the saved game is written out (${bytes.length} bytes)`);
+  const other = await launchChromium();
+  try {
+    const fresh = await other.newPage();
+    await fresh.setViewport({width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+    await fresh.goto(url);
+    check(await started(fresh), "a fresh profile draws the title");
+    const damaged = bytes.slice();
+    for (let i = 100; i < damaged.length; i += 2) damaged[i] = 0x5a;
+    const refused = [];
+    for (const [what, file] of [["a damaged copy", damaged], ["half of it", bytes.slice(0, bytes.length >> 1)],
+                                ["a file of another kind", Array.from({length: 4096}, (_, i) => (i * 7) & 255)]]) {
+      if (!(await fresh.evaluate((b) => window.lumetideApp.importSave(b), file))) refused.push(what);
+    }
+    check(refused.length === 3 && (await probeText(fresh, "CHARANAME")) === "",
+          "a damaged, cut or foreign file is refused and changes nothing (" + refused.join(", ") + ")");
+    await fresh.evaluate((b) => { window.lumetideApp.importSave(b); }, bytes);
+    await sleep(1500);
+    check(await started(fresh), "the game starts again with the saved game brought in");
+    await sleep(1500);
+    const there = await gameOf(fresh);
+    check(JSON.stringify(there) === JSON.stringify(here),
+          "the fresh profile has the same stage, EXP, name and diary " + JSON.stringify(there));
+  } finally {
+    await other.close();
+  }
 } finally {
   await browser.close();
   server.kill("SIGTERM");

@@ -43,6 +43,10 @@
     }
   };
 
+  // The registration as it stands (register() below first asks the server for the worker).
+  navigator.serviceWorker.getRegistration().then((registration) => {
+    if (registration) takeWaiting(registration);
+  }, () => {});
   app.registered = navigator.serviceWorker.register("sw.js").then((registration) => {
     takeWaiting(registration);
     // Looks for a new build while the game is in front, now and then, and when it comes back.
@@ -98,4 +102,104 @@
   document.addEventListener("visibilitychange", hold);
   window.addEventListener("pointerdown", hold, true);
   hold();
+})();
+
+// The saved game taken to another device: written out to a file and brought in from one,
+// offered on the page shown once the game has ended (the exit dialog's 終了する). A file
+// brought in is checked as the store checks its own file at start; only a whole saved game
+// of this game replaces the one here, and the game then starts again with it.
+(function() {
+  const app = window.lumetideApp = window.lumetideApp || {};
+  const kScratch = "/tmp/lumetide-transfer";
+  const kFile = "settings.sqlite3";
+  const ready = () => typeof Module !== "undefined" && Module.calledRun && Module.lumetideHoldsSave;
+
+  // The saved game's bytes (one SQLite file), or null when there is none to write.
+  app.exportSave = function() {
+    if (!ready()) return null;
+    FS.mkdirTree(kScratch);
+    const file = kScratch + "/export.sqlite3";
+    try { FS.unlink(file); } catch (e) {}
+    if (!Module.ccall("lumetide_save_export", "number", ["string"], [file])) return null;
+    const bytes = FS.readFile(file);
+    FS.unlink(file);
+    return bytes;
+  };
+
+  // Brings `bytes` in: false (nothing changed) unless they are a whole saved game of this
+  // game; true once it is the saved game here, on its way to IndexedDB, the page starting again.
+  app.importSave = function(bytes) {
+    if (!ready()) return Promise.resolve(false);
+    const folder = kScratch + "/import";
+    FS.mkdirTree(folder);
+    for (const name of FS.readdir(folder)) if (name !== "." && name !== "..") FS.unlink(folder + "/" + name);
+    FS.writeFile(folder + "/" + kFile, new Uint8Array(bytes));
+    if (!Module.ccall("lumetide_save_check", "number", ["string"], [folder])) return Promise.resolve(false);
+    // The game stops drawing (and so writing) before its file is replaced.
+    if (Module.pauseMainLoop) Module.pauseMainLoop();
+    const checked = FS.readFile(folder + "/" + kFile);
+    // Removed first, so that the game's open connection keeps only the old file's node.
+    for (const suffix of ["", "-wal", "-shm", "-journal"]) {
+      try { FS.unlink("/save/" + kFile + suffix); } catch (e) {}
+    }
+    FS.writeFile("/save/" + kFile, checked);
+    return new Promise((resolve) => FS.syncfs(false, (error) => {
+      if (error) console.warn("lumetide: the saved game brought in could not be written: " + error);
+      resolve(!error);
+      if (!error && !app.keepPageOnImport) location.reload();
+    }));
+  };
+
+  function offer() {
+    const stop = document.getElementById("stop");
+    if (!stop || document.getElementById("save-transfer") || !ready()) return;
+    const box = document.createElement("div");
+    box.id = "save-transfer";
+    const note = document.createElement("p");
+    note.id = "save-transfer-note";
+    note.setAttribute("role", "status");
+    const out = document.createElement("button");
+    out.type = "button";
+    out.textContent = "セーブデータを書き出す";
+    const inButton = document.createElement("button");
+    inButton.type = "button";
+    inButton.textContent = "セーブデータを読み込む";
+    const picker = document.createElement("input");
+    picker.type = "file";
+    picker.hidden = true;
+    picker.id = "save-transfer-file";
+    out.addEventListener("click", () => {
+      const bytes = app.exportSave();
+      if (!bytes) {
+        note.textContent = "書き出せるセーブデータがありません。";
+        return;
+      }
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
+      link.download = "lumetide-save.sqlite3";
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      note.textContent = "セーブデータを書き出しました。ほかの端末で読み込めます。";
+    });
+    inButton.addEventListener("click", () => picker.click());
+    picker.addEventListener("change", () => {
+      const file = picker.files && picker.files[0];
+      picker.value = "";
+      if (!file) return;
+      if (!window.confirm("いまのセーブデータは、読み込むデータに置き換わります。よろしいですか？")) return;
+      file.arrayBuffer().then((bytes) => app.importSave(bytes)).then((done) => {
+        note.textContent = done ? "読み込みました。ゲームを始めます…"
+                                : "このファイルはルメタイドのセーブデータとして読めません。";
+      }, () => { note.textContent = "ファイルを読めませんでした。"; });
+    });
+    box.append(out, inButton, picker, note);
+    stop.appendChild(box);
+  }
+  // Offered once the stop page shows with the game's save held by this tab.
+  const watch = new MutationObserver(() => {
+    if (!document.getElementById("stop").hidden) offer();
+  });
+  const start = () => watch.observe(document.getElementById("stop"), {attributes: true, attributeFilter: ["hidden"]});
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+  else start();
 })();

@@ -39,6 +39,13 @@
       stop.hidden = false;
     },
   };
+  // The game's large files are asked for once the loading screen has been painted, so that
+  // the first paint waits for none of them.
+  requestAnimationFrame(() => setTimeout(() => {
+    const game = document.createElement("script");
+    game.src = "game.js";
+    document.body.appendChild(game);
+  }, 0));
   window.addEventListener("error", function(event) {
     if (event.target && event.target.tagName === "SCRIPT") {
       text.textContent = "ゲームを読み込めませんでした。通信を確かめて、読み込み直してください。";
