@@ -83,8 +83,24 @@ GameScene* mainScene() {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_gles_frames [--benchmark_min_time=ANY]\n"
+    "The real main scene (title tapped, its food slots filled over a simulated minute) drawn\n"
+    "at 1080 x 1920, 600 frames (30 with --benchmark_min_time, as scripts/test runs it), by the\n"
+    "OpenGL ES renderer on Mesa's llvmpipe (surfaceless EGL) and, in the same run, by the old\n"
+    "GL ES path (the design frame drawn, then scaled over the surface) and by SDL's software\n"
+    "renderer onto a surface of that size. Prints per frame the main thread's CPU, the whole\n"
+    "process's CPU (llvmpipe rasterises on its own threads) and the wall time, GL ES split into\n"
+    "building the batches and glFinish; the fragments written per frame as a multiple of the\n"
+    "surface's pixels, beside the old path's (goal 1.15); GL ES process CPU over the old path's\n"
+    "(goal 0.5) and over SDL's.\n";
+
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (std::string_view(argv[i]).starts_with("--benchmark_min_time")) g_frames = kSmokeFrames;
   }
   std::string folder = (std::filesystem::temp_directory_path() / "lumetide-bench-XXXXXX").string();

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/actions/Actions.h"
@@ -328,7 +329,29 @@ class BudgetReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: bench_sdl_frames [google-benchmark flags]\n"
+    "CPU time per frame on SDL's software renderer, offscreen, at the default 639 x 852 window,\n"
+    "for a main-screen-shaped scene (background, 15 walking foods, the character, a gauge,\n"
+    "6 buttons, 3 labels), at least 2 s of frames each:\n"
+    "  BM_MainScreenFrame             the whole engine frame: actions, draw list, drawing\n"
+    "  BM_MainScreenFrameChangingLabel  the same, one label's text changing every frame,\n"
+    "                                 rendered at the output's size\n"
+    "  BM_MainScreenFrameChangingLabelAtDesignSize  the same text rendered at the design size\n"
+    "  BM_BareRenderCopyLoop          the baseline: the same textures drawn by a bare loop of\n"
+    "                                 SDL_RenderCopy calls, scaled straight into the window\n"
+    "After the table: each one's median and 99th percentile as a share of the 16.67 ms budget\n"
+    "(goal: median under 0.15, p99 under 0.3), ours over the bare loop (goal <= 1.5), and the\n"
+    "changing label at the output's size over the design size (goal <= 1.2).\n";
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::fputs(kUsage, stdout);
+      std::fputs("\ngoogle-benchmark flags:\n", stdout);
+      std::fflush(stdout);
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   BudgetReporter reporter;
