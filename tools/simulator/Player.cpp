@@ -47,7 +47,12 @@ class Life {
         dice_(seed ^ UINT64_C(0xB5AD4ECEDA1CE2A9)) {}
 
   LifeResult run() {
-    if (!game_.install()) {
+    const bool installed = model_.kind == PlayerModel::Kind::Reborn
+                               ? game_.install([](engine::SettingsStore& s) {
+                                   s.setBool(SaveKeys::kExpDoubled, true);
+                                 })
+                               : game_.install();
+    if (!installed) {
       result_.started = false;
       return result_;
     }
@@ -165,7 +170,8 @@ class Life {
     }
     onScreen_ = 0;
     if (!isPlaying(s) || !s.isMenuEnabled()) return false;
-    if (s.isExpUpReady() && s.character()->isPrey()) {
+    const bool holdsCharges = model_.kind == PlayerModel::Kind::Charged && stage_ == 1;
+    if (!holdsCharges && s.isExpUpReady() && s.character()->isPrey()) {
       const double before = game_.store().getDouble(SaveKeys::kExpUpLatest);
       tapNode(itemOf(*s.expUpMenu()));
       if (game_.store().getDouble(SaveKeys::kExpUpLatest) != before) ++result_.expUps;
@@ -261,6 +267,10 @@ bool PlayerModel::parse(const std::string& name, PlayerModel& out) {
     out = {name, Kind::Diligent, 0};
   } else if (name == "sessions") {
     out = {name, Kind::Sessions, 0};
+  } else if (name == "charged") {
+    out = {name, Kind::Charged, 0};
+  } else if (name == "reborn") {
+    out = {name, Kind::Reborn, 0};
   } else if (name.size() == 7 && name.starts_with("favour") && name[6] >= '1' && name[6] <= '3') {
     out = {name, Kind::Favour, name[6] - '0'};
   } else {

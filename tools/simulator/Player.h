@@ -14,12 +14,14 @@ struct PlayerModel {
     Diligent,  // plays on without a break, eats whatever comes, uses every EXP-up
     Sessions,  // the same, in a few short sessions a day with the game closed between
     Favour,    // diligent, goes for the branch food of `branch` first and leaves the others
+    Charged,   // diligent, but keeps the EXP-up charges through stage 1: all three ready in stage 2
+    Reborn,    // diligent in a life after a rebirth, every gain doubled
   };
   std::string name;
   Kind kind = Kind::Diligent;
   int branch = 0;
 
-  // "diligent", "sessions", "favour1" … "favour3"; false for any other name.
+  // "diligent", "sessions", "charged", "reborn", "favour1" … "favour3"; false for any other.
   static bool parse(const std::string& name, PlayerModel& out);
 };
 

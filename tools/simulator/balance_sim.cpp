@@ -38,13 +38,14 @@ struct Options {
 };
 
 void usage() {
-  std::cout << "usage: balance_sim [--lives N] [--seed S] [--jobs J] [--models a,b,...]\n"
-               "                   [--svg FILE] [--data-dir DIR] [--fps F] [--max-minutes M]\n"
-               "models: diligent, sessions, favour1, favour2, favour3 (default: all five)\n";
+  std::cout
+      << "usage: balance_sim [--lives N] [--seed S] [--jobs J] [--models a,b,...]\n"
+         "                   [--svg FILE] [--data-dir DIR] [--fps F] [--max-minutes M]\n"
+         "models: diligent, sessions, charged, reborn, favour1, favour2, favour3 (default: all)\n";
 }
 
 bool parse(int argc, char** argv, Options& o) {
-  std::string models = "diligent,sessions,favour1,favour2,favour3";
+  std::string models = "diligent,sessions,charged,reborn,favour1,favour2,favour3";
   o.settings.dataRoot = LUMETIDE_DATA_ROOT;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

@@ -69,16 +69,18 @@ def _item(food, param=0, tap=1):
 # what comes ate every branch food equally often: a tie, which goes to the first branch. The
 # repeats leave room in the slots, so each respawn draws afresh, and give the branch foods two
 # slots each, so the counts grow large enough that ties are rare (the balance simulator,
-# tools/simulator, measures both).
+# tools/simulator, measures both). Stage 2 is the one a life can cross quickly (all three
+# EXP-up charges kept for it, or every gain doubled after a rebirth): it has only two ordinary
+# foods, a modest EXP-up and a goal of 120 bites, so even such a life eats about ten of each
+# branch food and ties stay too few to tilt it towards stage 3.
 STAGES = {
     1: dict(Character=1, Exp=20, Small=1.0, Big=3.0, Background="haikei1.jpg",
             Bgm="bgm_beach.mp3", Se="se_paku.mp3", Next=0,
             Items=[_item(1, tap=2), _item(2), _item(3)],
             Title="しずくの[name]", EvolutionTitle="[name]、誕生！", Icon="icon_dancho.png"),
-    2: dict(Character=2, Exp=150, Small=2.0, Big=24.0, Background="haikei2.jpg",
+    2: dict(Character=2, Exp=240, Small=2.0, Big=12, Background="haikei2.jpg",
             Bgm="bgm_shore.mp3", Se="se_paku.mp3", Next=1,
-            Items=[_item(2), _item(4, tap=2), _item(5), _item(2), _item(4, tap=2),
-                   _item(6, 1), _item(7, 2, tap=2), _item(8, 3),
+            Items=[_item(2), _item(5), _item(6, 1), _item(7, 2, tap=2), _item(8, 3),
                    _item(6, 1), _item(7, 2, tap=2), _item(8, 3)],
             Title="ちびひれ[name]", EvolutionTitle="ひれと足がはえた！", Icon=""),
     3: dict(Character=3, Exp=430, Small=3.0, Big=36.0, Background="haikei3.jpg",
