@@ -47,9 +47,14 @@ def _shape(ctx, path, base, bbox, **kw):
 
 
 def f1(ctx):  # こんぺいとう
+    # a pink sugar ball of many small bumps, unlike the gold five-point star candy it shares
+    # stage 10 with
     def p(c):
-        star_path(c, 48, 50, 32, 22, points=8, round_=0.9)
-    _shape(ctx, p, "#ffe98a", (16, 18, 64, 64))
+        star_path(c, 48, 50, 31, 25, points=12, round_=0.95)
+    _shape(ctx, p, "#ffb3d4", (17, 19, 62, 62))
+    for (x, y, r) in ((38, 40, 3.2), (56, 44, 2.4), (46, 60, 2.6)):
+        circle(ctx, x, y, r)
+        fill(ctx, rgba("#ffffff", 0.85))
     return 46, 52
 
 
