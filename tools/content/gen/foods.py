@@ -509,31 +509,45 @@ def f28(ctx):  # さくらもち
 
 
 def f29(ctx):  # おでん
-    ctx.move_to(48, 92)
-    ctx.line_to(48, 6)
+    # a skewer read from its pieces: a broad grey konnyaku, a fish ball and, widest, the daikon
+    # that carries the face, the stick showing at both ends and leaning, so it never stands
+    # like a little person in a hat
+    ctx.save()
+    ctx.translate(48, 50)
+    ctx.rotate(-0.45)
+    ctx.scale(0.88, 0.88)
+    ctx.translate(-48, -50)
+    ctx.move_to(48, 94)
+    ctx.line_to(48, 2)
     stroke(ctx, INK, 6)
-    ctx.move_to(48, 92)
-    ctx.line_to(48, 6)
+    ctx.move_to(48, 94)
+    ctx.line_to(48, 2)
     stroke(ctx, "#e8c98e", 3)
 
     def tri(c):
-        c.move_to(48, 10)
-        c.line_to(66, 36)
-        c.line_to(30, 36)
+        c.move_to(48, 8)
+        c.line_to(74, 32)
+        c.line_to(22, 32)
         c.close_path()
-    _shape(ctx, tri, "#8c8a96", (30, 10, 36, 26), gloss=False)
-    for (x, y) in ((42, 26), (52, 30), (46, 32)):
-        circle(ctx, x, y, 1.2)
+    _shape(ctx, tri, "#8c8a96", (22, 8, 52, 24), gloss=False)
+    for (x, y) in ((38, 26), (52, 22), (60, 28), (46, 29)):
+        circle(ctx, x, y, 1.3)
         fill(ctx, INK)
 
     def ball(c):
-        circle(c, 48, 52, 14)
-    _shape(ctx, ball, "#c9a27a", (34, 38, 28, 28))
+        circle(c, 48, 45, 11)
+    _shape(ctx, ball, "#c9a27a", (37, 34, 22, 22))
 
     def cyl(c):
-        rounded_rect(c, 34, 68, 28, 18, 6)
-    _shape(ctx, cyl, "#fff4d6", (34, 68, 28, 18), gloss=False)
-    return 46, 52
+        rounded_rect(c, 20, 58, 56, 28, 9)
+    _shape(ctx, cyl, "#fff4d6", (20, 58, 56, 28), gloss=False)
+    # the broth's colour soaked into the daikon's rim
+    rounded_rect(ctx, 23, 79, 50, 5, 2.5)
+    fill(ctx, rgba("#e0b878", 0.7))
+    ctx.restore()
+    # the daikon's middle, (48, 71), leaned and shrunk as above
+    lean = -0.45
+    return 48 - 21 * 0.88 * math.sin(lean), 50 + 21 * 0.88 * math.cos(lean)
 
 
 def f30(ctx):  # ショートケーキ
