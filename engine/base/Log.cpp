@@ -17,6 +17,8 @@ LogSink& sink() {
   return s;
 }
 
+}  // namespace
+
 const char* levelName(LogLevel level) {
   switch (level) {
     case LogLevel::Debug:
@@ -30,8 +32,6 @@ const char* levelName(LogLevel level) {
   }
   return "?";
 }
-
-}  // namespace
 
 void log(LogLevel level, std::string_view tag, std::string_view message) {
   LogSink current;

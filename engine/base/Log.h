@@ -8,6 +8,9 @@ namespace engine {
 
 enum class LogLevel { Debug, Info, Warning, Error };
 
+// The one letter a log line starts with: D, I, W or E.
+const char* levelName(LogLevel level);
+
 // One line of the log. The default sink writes to stderr; tests install their own to read it.
 void log(LogLevel level, std::string_view tag, std::string_view message);
 

@@ -17,25 +17,12 @@ namespace {
 // What the platform posts when a new surface has had its textures uploaded again.
 constexpr const char* kComeToForeground = "event_come_to_foreground";
 
-const char* levelName(engine::LogLevel level) {
-  switch (level) {
-    case engine::LogLevel::Debug:
-      return "D";
-    case engine::LogLevel::Info:
-      return "I";
-    case engine::LogLevel::Warning:
-      return "W";
-    case engine::LogLevel::Error:
-      return "E";
-  }
-  return "?";
-}
-
 // The phone's one log: every line under the tag "AppBase", the engine's own tag inside it.
 // On a device the host's stderr goes to the system log.
 void logToHost(engine::LogLevel level, std::string_view tag, std::string_view message) {
-  std::fprintf(stderr, "%s/AppBase: [%.*s] %.*s\n", levelName(level), static_cast<int>(tag.size()),
-               tag.data(), static_cast<int>(message.size()), message.data());
+  std::fprintf(stderr, "%s/AppBase: [%.*s] %.*s\n", engine::levelName(level),
+               static_cast<int>(tag.size()), tag.data(), static_cast<int>(message.size()),
+               message.data());
 }
 
 }  // namespace

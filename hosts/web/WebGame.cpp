@@ -49,24 +49,11 @@ constexpr const char* kComeToForeground = "event_come_to_foreground";
 
 WebGame* g_game = nullptr;
 
-const char* levelName(engine::LogLevel level) {
-  switch (level) {
-    case engine::LogLevel::Debug:
-      return "D";
-    case engine::LogLevel::Info:
-      return "I";
-    case engine::LogLevel::Warning:
-      return "W";
-    case engine::LogLevel::Error:
-      return "E";
-  }
-  return "?";
-}
-
 // The browser's console gets every line (stderr is its warning stream).
 void logToConsole(engine::LogLevel level, std::string_view tag, std::string_view message) {
-  std::fprintf(stderr, "%s/lumetide: [%.*s] %.*s\n", levelName(level), static_cast<int>(tag.size()),
-               tag.data(), static_cast<int>(message.size()), message.data());
+  std::fprintf(stderr, "%s/lumetide: [%.*s] %.*s\n", engine::levelName(level),
+               static_cast<int>(tag.size()), tag.data(), static_cast<int>(message.size()),
+               message.data());
 }
 
 }  // namespace
