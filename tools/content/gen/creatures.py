@@ -786,26 +786,111 @@ def draw_9(cv, pose: Pose):
 
 
 def draw_10(cv, pose: Pose):
-    """ほしくじら: the star whale of the night sky."""
+    """ほしくじら: the whale that swims up into the night sky. It rises upright, its body a patch
+    of starry sky carrying its own constellation, a fountain of stardust from its blowhole, its
+    tail curled round beside it (it curls up by the player at mealtimes), its broad fins spread
+    like wings. Unlike the cloud whale it came from, it no longer swims level."""
     ctx = cv.ctx
-    glow(ctx, 125, 165, 125, "#8fb0ff", 0.4)
+    glow(ctx, 130, 148, 118, "#8fa0ff", 0.38)
     ctx.save()
-    _pose_transform(ctx, pose, pivot_y=170)
-    # comet sparkles behind
-    for (x, y, r) in ((236, 86, 7), (222, 70, 5), (246, 108, 4)):
-        sparkle(ctx, x, y, r, GOLD)
-    fx, fy = _whale(ctx, pose, "#4f63d0", "#8ea0f0", 16, 222, 98, 236, "#3f52b8", "#6c80e6")
+    _pose_transform(ctx, pose, pivot_y=210)
+    base, deep, belly = "#4a4fc0", "#262a78", "#d9dcff"
+    # The stardust fountain fans wider as the fins rise.
+    fan = 1.0 + 0.3 * pose.arms
+    for (a, r, size) in ((-0.7, 30, 6), (-0.35, 38, 7.5), (0.0, 42, 9), (0.35, 38, 7.5), (0.7, 30, 6)):
+        x = 130 + math.sin(a * fan) * r * 1.1
+        y = 76 - math.cos(a * fan) * r * 0.85
+        glow(ctx, x, y, size * 2.4, GOLD, 0.45)
+        star_path(ctx, x, y, size, size * 0.45, round_=0.4)
+        fill(ctx, GOLD, preserve=True)
+        stroke(ctx, INK, 2.2)
+    ctx.move_to(130, 74)
+    ctx.line_to(130, 60)
+    stroke(ctx, INK, 6)
+    ctx.move_to(130, 74)
+    ctx.line_to(130, 60)
+    stroke(ctx, MOON, 2.5)
+    # The tail: from the body's foot it curls round to the right and lifts its fluke beside
+    # the body, flicking it higher in the walk.
+    flick = -8 * pose.arms - (12 if pose.step else 0)
+    fx, fy = 224, 194 + flick
+    ctx.move_to(112, 214)
+    ctx.curve_to(140, 246, 196, 242, fx - 8, fy + 24)
+    ctx.curve_to(fx - 8, fy + 16, fx - 8, fy + 10, fx - 10, fy + 6)
+    ctx.curve_to(fx - 26, fy + 2, fx - 34, fy - 16, fx - 28, fy - 28)
+    ctx.curve_to(fx - 16, fy - 18, fx - 6, fy - 10, fx - 2, fy - 4)
+    ctx.curve_to(fx + 2, fy - 18, fx + 14, fy - 32, fx + 28, fy - 30)
+    ctx.curve_to(fx + 26, fy - 12, fx + 18, fy + 2, fx + 6, fy + 10)
+    ctx.curve_to(fx + 6, fy + 30, fx - 8, fy + 52, 172, 236)
+    ctx.curve_to(150, 246, 130, 240, 120, 222)
+    ctx.close_path()
+    fill_source(ctx, linear(120, 236, fx + 20, fy - 30, [(0, deep), (1, "#6268dc")]), preserve=True)
+    stroke(ctx, INK, OUT)
+    for k, (x, y) in enumerate(((160, 232), (fx - 20, fy - 14), (fx + 16, fy - 20))):
+        sparkle(ctx, x, y, 5 + k % 2 * 2, MOON, 0.9)
+    # The fins, behind the body: down and out at rest, raised like wings.
+    for side in (-1, 1):
+        _star_fin(ctx, 130 + side * 52, 146, side, pose.arms, base)
+
+    def body(c):
+        pts = [(130, 70), (168, 82), (190, 122), (188, 170), (170, 208), (130, 224), (90, 208),
+               (72, 170), (70, 122), (92, 82)]
+        smooth_closed(c, pts)
+
+    body(ctx)
+    fill_source(ctx, radial(108, 96, 150, [(0, "#7c82ee"), (0.45, base), (1, deep)]), preserve=True)
+    stroke(ctx, INK, OUT)
     ctx.save()
-    ctx.new_path()
-    # stars on the back
-    for (x, y, r) in ((118, 116, 8), (146, 124, 6), (92, 122, 5), (168, 146, 7), (136, 150, 4.5), (70, 136, 4)):
+    body(ctx)
+    ctx.clip()
+    # the pale belly with its grooves, seen from the front
+    ellipse(ctx, 130, 204, 44, 50)
+    fill(ctx, belly)
+    for y in (176, 190, 204, 218):
+        ctx.move_to(100, y)
+        ctx.curve_to(116, y + 5, 144, y + 5, 160, y)
+    stroke(ctx, rgba("#9ea6ea", 0.8), 2.4)
+    # faint far stars in its skin
+    for (x, y, r) in ((86, 114, 1.6), (176, 108, 1.4), (80, 160, 1.8), (182, 156, 1.5), (150, 84, 1.3),
+                      (104, 90, 1.2), (172, 186, 1.4)):
+        circle(ctx, x, y, r)
+        fill(ctx, rgba(WHITE, 0.8))
+    ellipse(ctx, 102, 96, 16, 8, -0.6)
+    fill(ctx, rgba(WHITE, 0.35))
+    ctx.restore()
+    # its own constellation, joined by faint lines across the brow
+    stars_at = ((90, 128), (106, 104), (134, 94), (160, 108), (176, 136))
+    ctx.move_to(*stars_at[0])
+    for p in stars_at[1:]:
+        ctx.line_to(*p)
+    stroke(ctx, rgba(MOON, 0.65), 1.8)
+    for k, (x, y) in enumerate(stars_at):
+        r = 6.5 if k in (1, 3) else 4.5
         star_path(ctx, x, y, r, r * 0.45, round_=0.5)
         fill(ctx, GOLD)
-    ctx.restore()
-    m = face(ctx, fx + 4, fy + 6, 1.1, pose, gap=21, ring=rgba(WHITE, 0.95))
+    m = face(ctx, 130, 148, 1.1, pose, gap=22, ring=rgba(WHITE, 0.95))
     mouth = ctx.user_to_device(*m)
     ctx.restore()
     return mouth
+
+
+def _star_fin(ctx, x, y, side, raise_, col):
+    """A broad whale's flipper, rounded at the tip and edged with pale light."""
+    ctx.save()
+    ctx.translate(x, y)
+    ctx.scale(side, 1)
+    ctx.rotate(0.4 - 1.1 * raise_)
+    ctx.move_to(0, -14)
+    ctx.curve_to(20, -22, 42, -14, 50, 2)
+    ctx.curve_to(54, 12, 46, 18, 36, 12)
+    ctx.curve_to(28, 12, 14, 14, 0, 14)
+    ctx.close_path()
+    fill_source(ctx, linear(0, -14, 0, 16, [(0, "#6c72e2"), (1, "#30348a")]), preserve=True)
+    stroke(ctx, INK, OUT * 0.8)
+    ctx.move_to(10, -8)
+    ctx.curve_to(24, -14, 38, -10, 45, 0)
+    stroke(ctx, rgba("#c9ccff", 0.7), 2.2)
+    ctx.restore()
 
 
 def draw_11(cv, pose: Pose):

@@ -450,20 +450,43 @@ def f24(ctx):  # ひかりだけ
 
 
 def f25(ctx):  # ほしのあめ
+    # a round swirl lollipop, sky blue and white, with a gold star stuck on it: round and cool
+    # where the bonus treat is a gold burst
     ctx.move_to(48, 90)
-    ctx.line_to(48, 60)
+    ctx.line_to(48, 64)
     stroke(ctx, INK, 6)
     ctx.move_to(48, 90)
-    ctx.line_to(48, 60)
+    ctx.line_to(48, 64)
     stroke(ctx, WHITE, 3)
 
     def p(c):
-        star_path(c, 48, 40, 32, 15, points=5, round_=0.35)
-    _shape(ctx, p, GOLD, (16, 8, 64, 64))
+        circle(c, 48, 40, 28)
+    _shape(ctx, p, "#dff1ff", (20, 12, 56, 56), dark=0.08, gloss=False)
+    ctx.save()
+    p(ctx)
+    ctx.clip()
+    # the swirl: a spiral ribbon from the middle out
     ctx.new_path()
-    ctx.arc(48, 42, 9, 0, math.pi * 1.5)
-    stroke(ctx, rgba(SUN_D, 0.6), 2)
-    return 44, 40
+    for k in range(0, 181):
+        t = k / 180
+        a = t * math.pi * 5.2
+        r = 2 + t * 30
+        x, y = 48 + math.cos(a) * r, 40 + math.sin(a) * r
+        if k == 0:
+            ctx.move_to(x, y)
+        else:
+            ctx.line_to(x, y)
+    stroke(ctx, "#6fb8f0", 5.5)
+    ctx.restore()
+    p(ctx)
+    stroke(ctx, INK, W)
+    ellipse(ctx, 36, 26, 7, 4, -0.6)
+    fill(ctx, rgba(WHITE, 0.8))
+
+    def star(c):
+        star_path(c, 70, 18, 13, 6, points=5, round_=0.35)
+    shaded(ctx, star, GOLD, (57, 5, 26, 26), width=2.6, gloss=False)
+    return 46, 44
 
 
 def f26(ctx):  # つきみだんご
