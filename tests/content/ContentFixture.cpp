@@ -100,13 +100,17 @@ std::string pngBytes(int width, int height) {
          std::string("\x08\x06\x00\x00\x00", 5) + be32(0);
 }
 
-std::string drawnPngBytes(int width, int height, int lowestRow) {
+std::string drawnPngBytes(int width, int height, int lowestRow, Rgb rgb, double share) {
+  const double left = width * (1 - share) / 2;
+  const double right = width - left;
+  const std::string paint{static_cast<char>(rgb.r), static_cast<char>(rgb.g),
+                          static_cast<char>(rgb.b), '\xff'};
   std::string raw;
   for (int y = 0; y < height; ++y) {
     raw.push_back('\0');  // no filter
     for (int x = 0; x < width; ++x) {
-      const bool drawn = y >= 20 && y <= lowestRow && x >= width / 4 && x < width * 3 / 4;
-      raw += drawn ? std::string("\x40\x80\xc0\xff", 4) : std::string(4, '\0');
+      const bool drawn = y >= 20 && y <= lowestRow && x >= left && x < right;
+      raw += drawn ? paint : std::string(4, '\0');
     }
   }
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
@@ -170,9 +174,12 @@ ContentFixture::ContentFixture() {
     auto page = Node::dict();
     page["Texts"] = Node::array({Node::str("一ページ目。"), Node::str("二ページ目。")});
     news[std::to_string(n)] = page;
+    const Rgb colours[] = {{0xd0, 0x40, 0x40}, {0x40, 0xb0, 0x40}, {0x40, 0x60, 0xd0}};
+    const Rgb colour = colours[(n - 1) % 3];
+    const double share = 0.2 + 0.2 * ((n - 1) / 3);
     for (int f = 1; f <= 4; ++f) {
       files["character/character_" + two(n) + "_" + std::to_string(f) + ".png"] =
-          drawnPngBytes(260, 260, 200);
+          drawnPngBytes(260, 260, 200, colour, share);
     }
     files["character/tap_" + two(n) + "_01_1.png"] = drawnPngBytes(260, 260, 200);
   }
@@ -216,9 +223,9 @@ ContentFixture::ContentFixture() {
 
   files["background/haikei1.jpg"] = jpegBytes(852, 1136);
   files["background/title.jpg"] = jpegBytes(852, 1136);
-  files["item/item_01.png"] = pngBytes(96, 96);
+  files["item/item_01.png"] = drawnPngBytes(96, 96, 80, {0xf0, 0xd0, 0x40});
   files["item/item_01_2.png"] = pngBytes(96, 96);
-  files["item/item_bonus.png"] = pngBytes(96, 96);
+  files["item/item_bonus.png"] = drawnPngBytes(96, 96, 80, {0xa0, 0x60, 0xe0}, 0.8);
   files["item/item_bonus_2.png"] = pngBytes(96, 96);
   files["character/character_bonus.png"] = drawnPngBytes(260, 260, 200);
   files["ending_scene/end.png"] = pngBytes(852, 1136);

@@ -30,8 +30,12 @@ std::string toPlistXml(const Node& root);
 // Header-only stand-ins for media files: enough for the validator, which reads sizes and
 // signatures, not pixels; the stages' music is decoded, so it is a real MP3.
 std::string pngBytes(int width, int height);
-// A whole, decodable RGBA PNG, clear but for an opaque block over rows from 20 to `lowestRow`.
-std::string drawnPngBytes(int width, int height, int lowestRow);
+// A whole, decodable RGBA PNG, clear but for an opaque block over rows from 20 to `lowestRow`,
+// `share` of the width wide about the middle, in `rgb`.
+struct Rgb {
+  unsigned char r = 0x40, g = 0x80, b = 0xc0;
+};
+std::string drawnPngBytes(int width, int height, int lowestRow, Rgb rgb = {}, double share = 0.5);
 std::string jpegBytes(int width, int height);
 std::string mp3Bytes();
 // A real MP3 that loops well and lasts as long as a stage's loop should: 150 s of a quiet tone.
@@ -40,7 +44,8 @@ const std::string& loopMp3Bytes();
 std::string stageMusic(int n);
 
 // A small, complete content pack: twelve stages in a row (1 -> 2 -> ... -> 12, which ends the
-// life), one food and one music loop each, every list and every picture, frame and sound the lists
+// life), one food and one music loop each, twelve forms a player tells apart (three colours, four
+// widths), every list and every picture, frame and sound the lists
 // imply. Tests edit the lists, `files` or `sheetFrames`, then `write()` it to a fresh temporary
 // folder.
 class ContentFixture {

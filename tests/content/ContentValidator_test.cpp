@@ -15,6 +15,10 @@ namespace {
 using testing::ContentFixture;
 using testing::Node;
 
+struct Rgbf {
+  double r, g, b;
+};
+
 std::string listing(const Report& r) {
   std::string out;
   for (const auto& p : r.problems()) out += "  " + describe(p) + "\n";
@@ -265,6 +269,22 @@ const Breakage kBreakages[] = {
        p.files["character/character_04_2.png"] = testing::drawnPngBytes(260, 260, 214);
      },
      "Lists/Storys.plist", "4/Character", "draws down to row 214"},
+    // The bonus treat drawn as food 1 is: a player could not tell them apart.
+    {"AFoodLikeAnother",
+     [](auto& p) {
+       p.files["item/item_bonus.png"] = testing::drawnPngBytes(96, 96, 80, {0xf0, 0xd0, 0x40});
+     },
+     "item/item_01.png", "", "looks like item/item_bonus.png at the size drawn in play"},
+    // Form 5 drawn as form 4 but a shade darker is still form 4 to a player.
+    {"AFormLikeAnother",
+     [](auto& p) {
+       p.files["character/character_05_1.png"] =
+           testing::drawnPngBytes(260, 260, 200, {0xc0, 0x38, 0x38}, 0.4);
+     },
+     "character/character_04_1.png", "", "looks like character/character_05_1.png"},
+    {"AFoodThatCannotBeDecoded",
+     [](auto& p) { p.files["item/item_01.png"] = testing::pngBytes(96, 96); }, "item/item_01.png",
+     "", "cannot be decoded"},
     {"AnEatingPictureDrawnIntoTheButtonRow",
      [](auto& p) { p.files["character/tap_06_01_1.png"] = testing::drawnPngBytes(260, 260, 250); },
      "Lists/Storys.plist", "6/Items/0/Tap", "covers the button row"},
@@ -395,6 +415,93 @@ TEST(ContentValidator, ReportsEveryProblemNotJustTheFirst) {
   pack.sheetFrames.erase("pb_close.png");
   const auto report = ContentValidator(pack.write()).run();
   EXPECT_EQ(report.problems().size(), 3u) << listing(report);
+}
+
+// A w x h picture in `rgb`, opaque where `inside(x, y)` holds (x and y from 0 to 1), with an
+// ink outline `ink` pixels wide round it.
+std::vector<std::uint8_t> picture(int w, int h, Rgbf rgb,
+                                  const std::function<bool(double, double)>& inside, int ink = 0,
+                                  bool shaded = false) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+  auto in = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < w && y < h && inside((x + 0.5) / w, (y + 0.5) / h);
+  };
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (!in(x, y)) continue;
+      bool edge = false;
+      for (int d = 1; d <= ink && !edge; ++d) {
+        edge = !in(x - d, y) || !in(x + d, y) || !in(x, y - d) || !in(x, y + d);
+      }
+      // A shaded picture darkens towards its foot, as the drawings' soft light does.
+      const double light = shaded ? 1.15 - 0.3 * y / h : 1.0;
+      auto channel = [&](double c) {
+        return static_cast<std::uint8_t>(std::clamp(c * light, 0.0, 255.0));
+      };
+      auto* p = &px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                     static_cast<std::size_t>(x)) *
+                    4];
+      if (edge) {
+        p[0] = 0x3b, p[1] = 0x2b, p[2] = 0x4f;
+      } else {
+        p[0] = channel(rgb.r), p[1] = channel(rgb.g), p[2] = channel(rgb.b);
+      }
+      p[3] = 0xff;
+    }
+  }
+  return px;
+}
+
+bool disc(double x, double y) {
+  return std::hypot(x - 0.5, y - 0.5) < 0.4;
+}
+
+Glance glance(int size, Rgbf rgb, const std::function<bool(double, double)>& inside, int ink = 0,
+              bool shaded = false) {
+  const auto g = glanceAt(size, size, picture(size, size, rgb, inside, ink, shaded));
+  EXPECT_TRUE(g.has_value());
+  return g.value_or(Glance{});
+}
+
+TEST(LookAlikes, APictureIsTakenForOneOfItsShapeAndColourAtItsSize) {
+  constexpr Rgbf gold{255, 210, 63}, blue{80, 120, 230};
+  const Glance goldDisc = glance(96, gold, disc);
+  // Outlined in ink and shaded, or a little smaller, it is the same disc to a player.
+  EXPECT_TRUE(likeness(goldDisc, glance(96, gold, disc, 3, true)).tooAlike());
+  EXPECT_TRUE(likeness(goldDisc, glance(96, gold,
+                                        [](double x, double y) {
+                                          return std::hypot(x - 0.5, y - 0.5) < 0.34;
+                                        }))
+                  .tooAlike());
+  // Another colour, another outline or another size tells it apart.
+  EXPECT_FALSE(likeness(goldDisc, glance(96, blue, disc)).tooAlike());
+  EXPECT_FALSE(
+      likeness(goldDisc,
+               glance(96, gold, [](double x, double) { return std::fabs(x - 0.5) < 0.12; }))
+          .tooAlike());
+  EXPECT_FALSE(likeness(goldDisc, glance(260, gold, disc)).tooAlike());
+}
+
+TEST(LookAlikes, AnIntendedPairIsLeftAloneAndEveryOtherPairNamed) {
+  constexpr Rgbf gold{255, 210, 63}, pink{255, 180, 210};
+  const std::vector<std::pair<std::string, Glance>> pictures = {
+      {"a.png", glance(96, gold, disc)},
+      {"b.png", glance(96, gold, disc, 3)},
+      {"c.png", glance(96, pink, disc)},
+      {"d.png", glance(96, pink, disc, 2, true)},
+  };
+  const auto found = lookAlikes(pictures, {{"d.png", "c.png"}});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].first, "a.png");
+  EXPECT_EQ(found[0].second, "b.png");
+  EXPECT_EQ(lookAlikes(pictures, {}).size(), 2u);
+}
+
+TEST(LookAlikes, APictureOfOnlyAFaintShadowShowsNothing) {
+  auto px = picture(96, 96, {40, 40, 60}, disc);
+  for (std::size_t i = 3; i < px.size(); i += 4) px[i] = static_cast<std::uint8_t>(px[i] / 4);
+  EXPECT_FALSE(glanceAt(96, 96, px).has_value());
+  EXPECT_FALSE(glanceAt(96, 96, {}).has_value());
 }
 
 TEST(ContentValidator, AMissingFolderIsOneProblem) {

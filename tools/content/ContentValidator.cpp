@@ -62,6 +62,7 @@ Report ContentValidator::run() {
   endingKeys_.clear();
   bonusBgm_.clear();
   backgroundSizes_.clear();
+  glancePictures_.clear();
   if (!std::filesystem::is_directory(images_)) {
     report_.add(images_.string(), "", "is not a folder");
     return report_;
@@ -76,6 +77,7 @@ Report ContentValidator::run() {
   checkMusic();
   checkSheet();
   checkFixedFiles();
+  checkLooks();
   return report_;
 }
 
@@ -295,6 +297,8 @@ void ContentValidator::checkStage(int n, const engine::PlistValue& record) {
           "character/character_" + twoDigits(*character) + "_" + std::to_string(frame) + ".png";
       const auto size = requirePicture(kStorys, join(at, "Character"), name);
       requireForm(kStorys, join(at, "Character"), name);
+      // The standing picture is the one seen most.
+      if (frame == 1) glancePictures_.insert(name);
       if (size && size->height > kMaxCharacterHeight) {
         report_.add(kStorys, join(at, "Character"),
                     "picture " + name + " is " + std::to_string(size->height) +
@@ -365,6 +369,7 @@ void ContentValidator::checkStage(int n, const engine::PlistValue& record) {
       if (!id) continue;
       if (seen.insert(*id).second) {
         requirePicture(kStorys, join(itemAt, "Item"), "item/item_" + twoDigits(*id) + ".png");
+        glancePictures_.insert("item/item_" + twoDigits(*id) + ".png");
         requirePicture(kStorys, join(itemAt, "Item"), "item/item_" + twoDigits(*id) + "_2.png");
       }
       if (!tap) continue;
@@ -410,6 +415,7 @@ void ContentValidator::checkBonus(const engine::PlistValue& record) {
     requireSound(kStorys, join(at, "Se"), "Sounds/se/" + *se);
   }
   requirePicture(kStorys, at, "item/item_bonus.png");
+  glancePictures_.insert("item/item_bonus.png");
   requirePicture(kStorys, at, "item/item_bonus_2.png");
   requireForm(kStorys, at, "character/character_bonus.png");
 }

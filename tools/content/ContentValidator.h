@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -102,6 +104,8 @@ class ContentValidator {
   void checkNarrations();
   void checkSheet();
   void checkFixedFiles();
+  // ContentValidatorLooks.cpp: no two foods or forms a player would take for one another.
+  void checkLooks();
 
   std::filesystem::path images_;
   Report report_;
@@ -112,6 +116,8 @@ class ContentValidator {
   std::string bonusBgm_;
   // Background pictures and where they were named, for the same-size rule.
   std::vector<std::pair<std::string, PixelSize>> backgroundSizes_;
+  // The food and form pictures a player tells apart on the main screen.
+  std::set<std::string> glancePictures_;
 };
 
 // What is wrong with a sound as a stage's loop: its length, a seam where its end does not
@@ -122,6 +128,36 @@ std::vector<std::string> loopProblems(const DecodedSound& sound,
 // points a sample next to its loudest samples; a sound whose samples stay 4 dB under the
 // ceiling gives its sample peak.
 double truePeakDb(const DecodedSound& sound);
+
+// How a food or a form reads at a glance, at the size drawn in play: its outline (the opaque
+// part squared up about its middle, on a small grid) and its colours (a soft histogram of hue
+// and lightness, the ink outlines left out).
+struct Glance {
+  static constexpr int kGrid = 12;
+  std::array<double, kGrid * kGrid> outline{};
+  std::array<double, 27> colours{};
+  double area = 0;  // the opaque part's bounding box, in pixels of a 3:4 window
+};
+// Nothing when the picture draws nothing a player can see.
+std::optional<Glance> glanceAt(int width, int height, const std::vector<std::uint8_t>& rgba);
+
+// How far apart two glances are: the share of the outline grid that differs, the share of
+// colour not in common, and how many times the larger is the smaller.
+struct Likeness {
+  double outline = 0;
+  double colours = 0;
+  double sizes = 1;
+  bool tooAlike() const;
+};
+Likeness likeness(const Glance& a, const Glance& b);
+
+struct LookAlike {
+  std::string first, second;
+  Likeness likeness;
+};
+// Every pair of the named pictures too alike, but for the `intended` pairs (in either order).
+std::vector<LookAlike> lookAlikes(const std::vector<std::pair<std::string, Glance>>& pictures,
+                                  const std::vector<std::pair<std::string, std::string>>& intended);
 
 // The sheet frames the scenes and popups name, each from the sprite-frame cache.
 const std::vector<std::string>& fixedFrameNames();

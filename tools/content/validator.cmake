@@ -3,6 +3,7 @@
 add_library(lumetide_content_validator STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ContentValidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContentValidatorLists.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContentValidatorLooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContentValidatorMusic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContentValidatorSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaFile.cpp

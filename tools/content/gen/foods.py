@@ -47,15 +47,19 @@ def _shape(ctx, path, base, bbox, **kw):
 
 
 def f1(ctx):  # こんぺいとう
-    # a pink sugar ball of many small bumps, unlike the gold five-point star candy it shares
-    # stage 10 with
+    # a sugar star, lavender, with two small ones spilt beside it, white and mint: a cluster of
+    # bumps, never one pink ball like the cotton candy or the sakura mochi
     def p(c):
-        star_path(c, 48, 50, 31, 25, points=12, round_=0.95)
-    _shape(ctx, p, "#ffb3d4", (17, 19, 62, 62))
-    for (x, y, r) in ((38, 40, 3.2), (56, 44, 2.4), (46, 60, 2.6)):
-        circle(ctx, x, y, r)
+        star_path(c, 48, 50, 28, 23, points=12, round_=0.95)
+    _shape(ctx, p, "#c6b2ff", (20, 22, 56, 56))
+    for (x, y) in ((37, 38), (58, 42)):
+        circle(ctx, x, y, 2.4)
         fill(ctx, rgba("#ffffff", 0.85))
-    return 46, 52
+    for (x, y, r, col) in ((18, 72, 10, "#fff7fb"), (80, 70, 11, "#c4f2dc")):
+        def small(c, x=x, y=y, r=r):
+            star_path(c, x, y, r, r * 0.8, points=9, round_=0.95)
+        _shape(ctx, small, col, (x - r, y - r, 2 * r, 2 * r), dark=0.1, gloss=False)
+    return 47, 52
 
 
 def f2(ctx):  # おにぎり
@@ -100,18 +104,28 @@ def f4(ctx):  # えだまめ
 
 
 def f5(ctx):  # ちくわ
+    # white fish paste with a toasted brown skin over its middle, so it never reads as the
+    # golden taiyaki
     def p(c):
         rounded_rect(c, 14, 34, 70, 34, 17)
-    _shape(ctx, p, "#f1c27d", (14, 34, 70, 34), gloss=False)
-    for x in (30, 44, 58, 72):
-        ellipse(ctx, x, 40, 6, 3)
-        fill(ctx, rgba(BROWN, 0.7))
+    _shape(ctx, p, "#fff4e2", (14, 34, 70, 34), dark=0.06, gloss=False)
+    ctx.save()
+    p(ctx)
+    ctx.clip()
+    smooth_closed(ctx, [(34, 30), (60, 28), (80, 32), (82, 60), (70, 62), (56, 58), (40, 62), (32, 56)], 0.7)
+    fill_source(ctx, linear(0, 30, 0, 64, [(0, "#b8652a"), (1, "#d98b45")]))
+    for (x, y) in ((46, 40), (62, 38), (72, 48), (54, 50)):
+        ellipse(ctx, x, y, 5, 2.6)
+        fill(ctx, rgba("#8a4418", 0.6))
+    ctx.restore()
+    p(ctx)
+    stroke(ctx, INK, W)
     ellipse(ctx, 22, 51, 7, 14)
     fill(ctx, CREAM, preserve=True)
     stroke(ctx, INK, W * 0.8)
     ellipse(ctx, 22, 51, 3, 7)
     fill(ctx, BROWN_D)
-    return 50, 52
+    return 54, 52
 
 
 def f6(ctx):  # うみぶどう
@@ -132,17 +146,40 @@ def f6(ctx):  # うみぶどう
 
 
 def f7(ctx):  # はちみつ
+    # a piece of honeycomb, amber cells dripping honey: six-sided where the pudding beside it
+    # in stage 4 is a round-shouldered cup
+    def hexagon(c, x, y, r):
+        for k in range(6):
+            a = math.pi / 6 + k * math.pi / 3
+            (c.move_to if k == 0 else c.line_to)(x + r * math.cos(a), y + r * math.sin(a))
+        c.close_path()
+
     def p(c):
-        smooth_closed(c, [(30, 30), (66, 30), (78, 52), (72, 78), (48, 84), (24, 78), (18, 52)])
-    _shape(ctx, p, GOLD, (18, 30, 60, 54))
-    rounded_rect(ctx, 26, 18, 44, 16, 6)
-    fill(ctx, BROWN, preserve=True)
+        hexagon(c, 48, 48, 34)
+    _shape(ctx, p, "#f29a18", (14, 14, 68, 68), gloss=False)
+    ctx.save()
+    p(ctx)
+    ctx.clip()
+    # the cells tile as a comb's do: rows 1.5 radii apart, every other row shifted half a cell
+    r = 10.5
+    for row in range(-3, 4):
+        for col in range(-3, 4):
+            x = 48 + (col + (row % 2) * 0.5) * r * math.sqrt(3)
+            y = 48 + row * r * 1.5
+            hexagon(ctx, x, y, r - 1.6)
+            fill(ctx, rgba("#ffd36a", 0.8), preserve=True)
+            stroke(ctx, rgba("#b8650c", 0.9), 1.8)
+    ctx.restore()
+    p(ctx)
     stroke(ctx, INK, W)
-    ctx.move_to(40, 32)
-    ctx.curve_to(40, 42, 46, 44, 46, 38)
-    ctx.curve_to(48, 44, 54, 44, 54, 32)
-    fill(ctx, "#ffb52e")
-    return 46, 60
+    # a drop of honey running off the lower edge
+    ctx.move_to(62, 70)
+    ctx.curve_to(62, 80, 70, 84, 70, 76)
+    ctx.curve_to(70, 72, 68, 70, 66, 66)
+    ctx.close_path()
+    fill(ctx, "#ffb52e", preserve=True)
+    stroke(ctx, INK, 2)
+    return 47, 50
 
 
 def f8(ctx):  # とうがらし
