@@ -2,6 +2,10 @@
 include(${PROJECT_SOURCE_DIR}/tools/content/validator.cmake)
 
 add_test(NAME content_pack COMMAND validate_content ${PROJECT_SOURCE_DIR}/data/Images)
+# Every stage's ground holds the band food and the creature walk on, in the generator's own
+# drawings (which know their ground from the sea and the sky behind it).
+add_test(NAME content_ground_band COMMAND /usr/bin/python3 -B -m gen.checks
+         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tools/content)
 
 lumetide_add_test_suite(content_tests
   ${CMAKE_CURRENT_LIST_DIR}/ContentValidator_test.cpp

@@ -120,8 +120,12 @@ def job_food(food):
 
 
 def job_background(name):
-    from . import scenes
+    from . import checks, scenes
     cv = scenes.title() if name == "title.jpg" else scenes.background(name)
+    if name != "title.jpg":
+        problems = checks.ground_problems(name, cv)
+        if problems:
+            raise SystemExit("\n".join(problems))
     _save_jpg(scenes.with_bleed(cv.to_pil(), name), IMAGES / "background" / name)
     return name
 

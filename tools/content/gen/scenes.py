@@ -3,13 +3,17 @@ diary postcards.
 
 Backgrounds are 852 x 1136, the design resolution of a 3:4 screen, so the game's cover scaling
 shows them 1:1 there and crops only their sides on narrower phones; everything important sits
-in the middle 520 columns. The play field (where food and the creature walk) is the band from
-y 370 to 790 in picture coordinates; it is kept calm so the creature stands out, and the bottom
-band behind the buttons is a little darker.
+in the middle 520 columns. Food and the creature walk with their feet from row 410 to 868 of
+the picture (checks.py measures it from their pictures), so every stage's ground (sand, grass,
+a pier's deck, the cloud sea) starts above row 404 and the sea and sky stay above it; each
+background marks its ground with `ground=True` or `mark_ground`, and the generator refuses a
+background whose ground does not hold that band. The field is kept calm so the creature stands
+out, and the bottom band behind the buttons is a little darker.
 """
 
 import math
 
+import cairo
 import numpy as np
 from PIL import Image
 
@@ -28,6 +32,17 @@ BLEED = 178
 
 
 # ---------------------------------------------------------------- elements
+
+
+def mark_ground(cv, trace):
+    """Records the region `trace` draws as ground a creature can stand on (a band of sand, a
+    pier's deck, the cloud sea), in a mask beside the picture that the ground-band check reads."""
+    if getattr(cv, "ground", None) is None:
+        cv.ground = cairo.ImageSurface(cairo.FORMAT_A8, cv.w, cv.h)
+    ctx = cairo.Context(cv.ground)
+    trace(ctx)
+    ctx.set_source_rgba(0, 0, 0, 1)
+    ctx.fill()
 
 
 def sky(cv, stops, y0=0, y1=None):
@@ -61,20 +76,27 @@ def moon(cv, x, y, r, col=MOON, halo=2.6, craters=True):
             fill(ctx, rgba(darker(col, 0.12), 0.35))
 
 
-def cloud(cv, x, y, s, col=WHITE, alpha=1.0, shade=None):
+def cloud(cv, x, y, s, col=WHITE, alpha=1.0, shade=None, ground=False):
     ctx = cv.ctx
     puffs = ((0, 0, 1.0), (-0.9, 0.25, 0.7), (0.9, 0.2, 0.75), (-0.4, -0.35, 0.7), (0.45, -0.3, 0.65))
     if shade:
         for (dx, dy, r) in puffs:
             circle(ctx, x + dx * 40 * s, y + dy * 40 * s + 6 * s, r * 40 * s)
         fill(ctx, rgba(shade, alpha))
-    for (dx, dy, r) in puffs:
-        circle(ctx, x + dx * 40 * s, y + dy * 40 * s, r * 40 * s)
+
+    def trace(c):
+        for (dx, dy, r) in puffs:
+            circle(c, x + dx * 40 * s, y + dy * 40 * s, r * 40 * s)
+
+    trace(ctx)
     fill(ctx, rgba(col, alpha))
+    if ground:
+        mark_ground(cv, trace)
 
 
-def band(cv, y, amp, seed, col, points=9, bottom=None, smooth=True):
-    """A filled region whose top edge is a gentle random curve around y."""
+def band(cv, y, amp, seed, col, points=9, bottom=None, smooth=True, ground=False):
+    """A filled region whose top edge is a gentle random curve around y; `ground` marks it as
+    ground to stand on."""
     r = rng(seed)
     ctx = cv.ctx
     bottom = cv.h if bottom is None else bottom
@@ -82,24 +104,30 @@ def band(cv, y, amp, seed, col, points=9, bottom=None, smooth=True):
     for i in range(1, points):
         pts.append((cv.w * i / (points - 1), y + r.uniform(-amp, amp)))
     pts.append((cv.w + 40, y + r.uniform(-amp, amp)))
-    ctx.move_to(-40, bottom)
-    ctx.line_to(*pts[0])
-    if smooth:
-        for i in range(len(pts) - 1):
-            p0 = pts[max(i - 1, 0)]
-            p1, p2 = pts[i], pts[i + 1]
-            p3 = pts[min(i + 2, len(pts) - 1)]
-            ctx.curve_to(p1[0] + (p2[0] - p0[0]) / 6, p1[1] + (p2[1] - p0[1]) / 6,
-                         p2[0] - (p3[0] - p1[0]) / 6, p2[1] - (p3[1] - p1[1]) / 6, p2[0], p2[1])
-    else:
-        for p in pts[1:]:
-            ctx.line_to(*p)
-    ctx.line_to(cv.w + 40, bottom)
-    ctx.close_path()
+
+    def trace(c):
+        c.move_to(-40, bottom)
+        c.line_to(*pts[0])
+        if smooth:
+            for i in range(len(pts) - 1):
+                p0 = pts[max(i - 1, 0)]
+                p1, p2 = pts[i], pts[i + 1]
+                p3 = pts[min(i + 2, len(pts) - 1)]
+                c.curve_to(p1[0] + (p2[0] - p0[0]) / 6, p1[1] + (p2[1] - p0[1]) / 6,
+                           p2[0] - (p3[0] - p1[0]) / 6, p2[1] - (p3[1] - p1[1]) / 6, p2[0], p2[1])
+        else:
+            for p in pts[1:]:
+                c.line_to(*p)
+        c.line_to(cv.w + 40, bottom)
+        c.close_path()
+
+    trace(ctx)
     if isinstance(col, (str, tuple)):
         fill(ctx, col)
     else:
         fill_source(ctx, col)
+    if ground:
+        mark_ground(cv, trace)
 
 
 def wave_lines(cv, y0, y1, seed, col, n=18, width=3.0, length=(30, 80)):
@@ -318,13 +346,15 @@ def tide_pool(cv, x, y, rx, ry, col=AQUA, glowing=False):
 
 def bg_beach_night(cv, seed=1):
     sky(cv, [(0, "#141c47"), (0.22, "#27337a"), (0.33, "#4d5fa8")], 0, 380)
-    stars(cv, 160, 0, 330, seed, big=0.06)
+    stars(cv, 160, 0, 300, seed, big=0.06)
     moon(cv, 640, 150, 70)
-    sky(cv, [(0, "#3f5aa6"), (1, "#1f3472")], 330, 480)
-    reflection(cv, 640, 338, 478, MOON, seed + 2, 120)
-    wave_lines(cv, 345, 470, seed + 3, rgba(AQUA_L, 0.35), n=22, width=2.5)
-    band(cv, 472, 8, seed + 4, rgba(WHITE, 0.5), points=8)
-    band(cv, 480, 10, seed + 5, linear(0, 470, 0, H, [(0, "#a79cc4"), (0.4, "#c9b7c9"), (1, "#8e82ab")]), points=8)
+    # A strip of sea: from 400 down the field is the beach, where food and the creature walk.
+    sky(cv, [(0, "#3f5aa6"), (1, "#1f3472")], 310, 400)
+    reflection(cv, 640, 316, 396, MOON, seed + 2, 110)
+    wave_lines(cv, 322, 388, seed + 3, rgba(AQUA_L, 0.35), n=18, width=2.5)
+    band(cv, 390, 5, seed + 4, rgba(WHITE, 0.5), points=8)
+    band(cv, 397, 6, seed + 5, linear(0, 390, 0, H, [(0, "#a79cc4"), (0.4, "#c9b7c9"), (1, "#8e82ab")]), points=8,
+         ground=True)
     tide_pool(cv, 120, 880, 90, 26)
     tide_pool(cv, 740, 640, 70, 20)
     for (x, y, s, r) in ((90, 560, 1.1, 0.3), (770, 860, 1.2, -0.4), (300, 1040, 1.0, 0.1)):
@@ -335,19 +365,20 @@ def bg_beach_night(cv, seed=1):
 
 
 def bg_beach_morning(cv, seed=2):
-    sky(cv, [(0, "#8fc8ff"), (0.55, "#ffd6c0"), (1, "#ffe9b5")], 0, 360)
-    glow(cv.ctx, 230, 350, 160, "#fff4c4", 0.8)
-    circle(cv.ctx, 230, 350, 54)
+    sky(cv, [(0, "#8fc8ff"), (0.55, "#ffd6c0"), (1, "#ffe9b5")], 0, 330)
+    glow(cv.ctx, 230, 320, 160, "#fff4c4", 0.8)
+    circle(cv.ctx, 230, 320, 54)
     fill(cv.ctx, "#fff6d8")
-    cloud(cv, 620, 130, 1.1, WHITE, 0.95, "#f3d7e0")
-    cloud(cv, 150, 190, 0.7, WHITE, 0.9, "#f3d7e0")
-    for (x, y, s) in ((520, 220, 1.0), (560, 250, 0.7), (700, 200, 0.8)):
+    cloud(cv, 620, 120, 1.1, WHITE, 0.95, "#f3d7e0")
+    cloud(cv, 150, 180, 0.7, WHITE, 0.9, "#f3d7e0")
+    for (x, y, s) in ((520, 210, 1.0), (560, 240, 0.7), (700, 190, 0.8)):
         seagull(cv, x, y, s, "#5a6a90")
-    sky(cv, [(0, "#6fd0e0"), (1, "#2ea8c0")], 350, 470)
-    reflection(cv, 230, 352, 468, "#fff4c4", seed, 100)
-    wave_lines(cv, 360, 460, seed + 1, rgba(WHITE, 0.45), n=20, width=2.5)
-    band(cv, 462, 9, seed + 2, rgba(WHITE, 0.85), points=8)
-    band(cv, 474, 10, seed + 3, linear(0, 470, 0, H, [(0, "#fbe6bd"), (1, "#eac58c")]), points=8)
+    # The sea meets the sand at 398, above the band where food and the creature walk.
+    sky(cv, [(0, "#6fd0e0"), (1, "#2ea8c0")], 320, 400)
+    reflection(cv, 230, 322, 396, "#fff4c4", seed, 100)
+    wave_lines(cv, 328, 388, seed + 1, rgba(WHITE, 0.45), n=16, width=2.5)
+    band(cv, 389, 5, seed + 2, rgba(WHITE, 0.85), points=8)
+    band(cv, 397, 6, seed + 3, linear(0, 390, 0, H, [(0, "#fbe6bd"), (1, "#eac58c")]), points=8, ground=True)
     for (x, y, s, r) in ((110, 600, 1.2, 0.2), (740, 760, 1.3, -0.3), (250, 980, 1.1, 0.4), (620, 1040, 1.0, 0)):
         shell(cv, x, y, s, PINK_L if x % 20 else CREAM, r)
     starfish(cv, 760, 560, 1.0, CORAL, 0.5)
@@ -356,9 +387,12 @@ def bg_beach_morning(cv, seed=2):
 
 def bg_lagoon(cv, seed=3):
     sky(cv, [(0, "#7fe3ea"), (0.35, "#2fb2c4"), (0.75, "#1f7fa8"), (1, "#1b5f8c")])
+    # The sandy floor rises into the far blue haze: from 398 down the creature and the food
+    # stand on it, its near sand from 760.
+    band(cv, 397, 6, seed + 9, linear(0, 390, 0, 800, [(0, "#5fb0bc"), (0.45, "#93c2b0"), (1, "#cdbf8e")]),
+         points=6, ground=True)
     light_rays(cv, 426, -80, 9, 0.13, 1100, WHITE, 0.2, seed)
-    band(cv, 760, 30, seed + 1, linear(0, 720, 0, H, [(0, "#e8d7a2"), (1, "#b79c6a")]), points=7)
-    band(cv, 690, 40, seed + 9, rgba("#2a7fa0", 0.6), points=6, bottom=800)
+    band(cv, 760, 30, seed + 1, linear(0, 720, 0, H, [(0, "#e8d7a2"), (1, "#b79c6a")]), points=7, ground=True)
     ctx = cv.ctx
     for (x, col) in ((60, CORAL), (790, "#ff9fc4"), (130, "#ffb46a"), (720, LAV)):
         for k in range(5):
@@ -384,8 +418,8 @@ def bg_meadow(cv, seed=4):
     cloud(cv, 180, 220, 0.8, WHITE, 0.9, "#d7e8f8")
     cloud(cv, 420, 300, 0.55, WHITE, 0.85, "#d7e8f8")
     sky(cv, [(0, "#6fc9e8"), (1, "#4fb0d8")], 330, 380)
-    band(cv, 360, 20, seed, "#9ad77a", points=6)
-    band(cv, 420, 26, seed + 1, linear(0, 400, 0, H, [(0, "#8fd46d"), (1, "#5fae54")]), points=7)
+    band(cv, 360, 20, seed, "#9ad77a", points=6, ground=True)
+    band(cv, 420, 26, seed + 1, linear(0, 400, 0, H, [(0, "#8fd46d"), (1, "#5fae54")]), points=7, ground=True)
     grass_tufts(cv, 440, 1120, seed + 2, rgba(LEAF_D, 0.6), n=90)
     flowers(cv, 430, 1120, seed + 3, ["#ffb5c8", WHITE, "#fff08a", "#c9b4ff"], n=60)
     ctx = cv.ctx
@@ -406,7 +440,7 @@ def bg_hot_spring(cv, seed=5):
     stars(cv, 30, 0, 160, seed, big=0.1)
     band(cv, 300, 50, seed, "#6a5a8e", points=6, bottom=420)
     band(cv, 340, 34, seed + 1, "#85709e", points=7, bottom=420)
-    band(cv, 400, 14, seed + 2, linear(0, 390, 0, H, [(0, "#b6a39a"), (1, "#8a7670")]), points=8)
+    band(cv, 396, 8, seed + 2, linear(0, 390, 0, H, [(0, "#b6a39a"), (1, "#8a7670")]), points=8, ground=True)
     ctx = cv.ctx
     # stone paving
     r = rng(seed + 3)
@@ -445,21 +479,27 @@ def bg_harbor(cv, seed=6):
     stars(cv, 90, 0, 300, seed, big=0.05)
     ctx = cv.ctx
     # distant town lights
-    band(cv, 330, 18, seed, "#2a2d5a", points=9, bottom=380)
+    band(cv, 300, 14, seed, "#2a2d5a", points=9, bottom=350)
     r = rng(seed + 1)
     for _ in range(40):
-        x, y = r.uniform(0, W), r.uniform(325, 360)
+        x, y = r.uniform(0, W), r.uniform(296, 326)
         circle(ctx, x, y, r.uniform(1.5, 3))
         fill(ctx, rgba(GOLD, r.uniform(0.5, 1)))
-    sky(cv, [(0, "#24336e"), (1, "#16204e")], 360, 470)
+    # The harbour's water is a strip: the pier's deck starts at 398, above the band where
+    # food and the creature walk.
+    sky(cv, [(0, "#24336e"), (1, "#16204e")], 326, 400)
     for x in (180, 430, 680):
-        reflection(cv, x, 365, 468, GOLD, seed + x, 40)
-    boat(cv, 230, 420, 1.0, CORAL_D)
-    boat(cv, 620, 440, 0.8, "#5a9ad0")
-    # wooden pier
-    ctx.rectangle(0, 470, W, H - 470)
-    fill_source(ctx, linear(0, 470, 0, H, [(0, "#9a6a48"), (1, "#6a4330")]))
-    y = 470
+        reflection(cv, x, 330, 396, GOLD, seed + x, 40)
+    boat(cv, 230, 372, 0.8, CORAL_D)
+    boat(cv, 620, 384, 0.65, "#5a9ad0")
+
+    def deck(c):
+        c.rectangle(0, 398, W, H - 398)
+
+    deck(ctx)
+    fill_source(ctx, linear(0, 398, 0, H, [(0, "#9a6a48"), (1, "#6a4330")]))
+    mark_ground(cv, deck)
+    y = 398
     k = 0
     while y < H:
         hgt = 30 + k * 3.2
@@ -490,16 +530,18 @@ def bg_harbor(cv, seed=6):
 
 def bg_cliff_sunset(cv, seed=7):
     sky(cv, [(0, "#5b4aa0"), (0.45, "#f58aa0"), (0.85, "#ffc27a"), (1, "#ffe0a0")], 0, 420)
-    glow(cv.ctx, 560, 380, 180, "#fff0b0", 0.8)
-    circle(cv.ctx, 560, 380, 50)
+    glow(cv.ctx, 560, 352, 180, "#fff0b0", 0.8)
+    circle(cv.ctx, 560, 352, 50)
     fill(cv.ctx, "#fff3c8")
     cloud(cv, 200, 140, 0.9, "#ffd6e0", 0.8)
     cloud(cv, 700, 210, 0.6, "#ffd6e0", 0.7)
     for (x, y, s) in ((300, 260, 1.0), (340, 240, 0.7), (380, 270, 0.8)):
         seagull(cv, x, y, s, "#4a3a6a")
-    sky(cv, [(0, "#f7a27e"), (1, "#b86a8c")], 380, 450)
-    reflection(cv, 560, 384, 448, "#fff0b0", seed, 90)
-    band(cv, 440, 22, seed, linear(0, 420, 0, H, [(0, "#d8c260"), (0.4, "#a8b454"), (1, "#6f8f44")]), points=6)
+    # The sea far below the cliff: the grass runs from 398 down, where food and the creature walk.
+    sky(cv, [(0, "#f7a27e"), (1, "#b86a8c")], 352, 404)
+    reflection(cv, 560, 356, 400, "#fff0b0", seed, 90)
+    band(cv, 397, 6, seed, linear(0, 390, 0, H, [(0, "#d8c260"), (0.4, "#a8b454"), (1, "#6f8f44")]), points=6,
+         ground=True)
     grass_tufts(cv, 460, 1120, seed + 1, rgba("#5f7a30", 0.55), n=80, h=22)
     ctx = cv.ctx
     # wind streaks
@@ -532,14 +574,16 @@ def bg_above_clouds(cv, seed=8):
     fill(ctx, "#fffbe8")
     for (x, y, s) in ((150, 160, 0.8), (520, 260, 0.6)):
         cloud(cv, x, y, s, WHITE, 0.9, "#dfe6ff")
-    # the cloud sea
+    # the cloud sea, on a floor of cloud from 404 down that holds the creature and the food
+    band(cv, 404, 4, seed + 7, linear(0, 400, 0, H, [(0, "#f4f1ff"), (1, "#cfc6f0")]), points=7, ground=True)
     r = rng(seed)
     for row in range(6):
         y = 400 + row * 130
         for k in range(7):
             x = k * 150 + (row % 2) * 75 + r.uniform(-30, 30)
             top = mix(WHITE, "#f1eeff", row / 5)
-            cloud(cv, x, y + r.uniform(-20, 20), 1.3 + row * 0.25, top, 1.0, mix("#d8e0ff", "#bdb2ec", row / 5))
+            cloud(cv, x, y + r.uniform(-20, 20), 1.3 + row * 0.25, top, 1.0, mix("#d8e0ff", "#bdb2ec", row / 5),
+                  ground=True)
     bottom_shade(cv, 0.18, LAV_D)
 
 
@@ -562,7 +606,7 @@ def bg_cape_night(cv, seed=9):
     ctx.rectangle(188, 208, 24, 16)
     fill(ctx, "#3a4278")
     # grassy cape
-    band(cv, 392, 10, seed + 3, linear(0, 380, 0, H, [(0, "#4f7a6a"), (1, "#2f4f4a")]), points=7)
+    band(cv, 392, 10, seed + 3, linear(0, 380, 0, H, [(0, "#4f7a6a"), (1, "#2f4f4a")]), points=7, ground=True)
     grass_tufts(cv, 420, 1120, seed + 4, rgba("#8fbf9a", 0.35), n=70)
     for (x, y, w, h, s) in ((80, 640, 120, 60, 1), (780, 760, 140, 70, 2), (640, 1050, 110, 50, 3)):
         rock(cv, x, y, w, h, "#6b7590", s)
@@ -587,11 +631,16 @@ def bg_star_sea(cv, seed=10):
     fill_source(ctx, radial(426, 250, 620, [(0, rgba("#c9b8ff", 0.35)), (1, rgba("#c9b8ff", 0))]))
     stars(cv, 260, 0, 480, seed, big=0.08)
     stars(cv, 60, 0, 480, seed + 1, big=0.2, col=MOON)
-    # the mirror sea
-    sky(cv, [(0, "#28307a"), (0.5, "#161d52"), (1, "#0c1236")], 480, H)
-    stars(cv, 140, 500, 1100, seed + 2, big=0.05, alpha=(0.2, 0.6))
-    band(cv, 482, 2, seed + 3, rgba(WHITE, 0.25), points=4, bottom=486)
-    band(cv, 470, 12, seed + 4, "#1a1f50", points=5, bottom=484)
+    # the mirror sea, still as glass: from 398 down the creature and the food walk on it
+    def mirror(c):
+        c.rectangle(0, 398, W, H - 398)
+
+    mirror(ctx)
+    fill_source(ctx, linear(0, 398, 0, H, [(0, "#28307a"), (0.5, "#161d52"), (1, "#0c1236")]))
+    mark_ground(cv, mirror)
+    stars(cv, 140, 420, 1100, seed + 2, big=0.05, alpha=(0.2, 0.6))
+    band(cv, 398, 2, seed + 3, rgba(WHITE, 0.25), points=4, bottom=402)
+    band(cv, 388, 8, seed + 4, "#1a1f50", points=5, bottom=400)
     ctx.save()
     ctx.translate(426, 760)
     ctx.rotate(0.5)
@@ -599,14 +648,14 @@ def bg_star_sea(cv, seed=10):
     circle(ctx, 0, 0, 620)
     ctx.restore()
     fill_source(ctx, radial(426, 760, 620, [(0, rgba("#c9b8ff", 0.2)), (1, rgba("#c9b8ff", 0))]))
-    for k in range(10):
-        y = 520 + k * 60
+    for k in range(12):
+        y = 440 + k * 60
         ctx.move_to(0, y)
         ctx.line_to(W, y)
         stroke(ctx, rgba(WHITE, 0.05), 2)
     r = rng(seed + 5)
     for _ in range(14):
-        x, y = r.uniform(40, W - 40), r.uniform(560, 1080)
+        x, y = r.uniform(40, W - 40), r.uniform(470, 1080)
         glow(ctx, x, y, 26, GOLD, 0.5)
         ellipse(ctx, x, y, 7, 5)
         fill(ctx, rgba("#fff3c0", 0.95))
@@ -615,23 +664,24 @@ def bg_star_sea(cv, seed=10):
 
 def bg_open_sea(cv, seed=11):
     sky(cv, [(0, "#162050"), (0.6, "#35509a"), (1, "#8a86c0")], 0, 420)
-    stars(cv, 80, 0, 300, seed, big=0.05)
-    moon(cv, 430, 400, 120, halo=2.0)
-    sky(cv, [(0, "#2f6aa0"), (1, "#17386a")], 400, 560)
-    reflection(cv, 430, 404, 560, MOON, seed, 180)
+    stars(cv, 80, 0, 240, seed, big=0.05)
+    moon(cv, 430, 318, 110, halo=2.0)
+    # The moon rises from the open sea; from 398 down a broad reef rock holds the creature and
+    # the food.
+    sky(cv, [(0, "#2f6aa0"), (1, "#17386a")], 318, 400)
+    reflection(cv, 430, 322, 398, MOON, seed, 170)
     ctx = cv.ctx
     r = rng(seed + 1)
-    for row in range(4):
-        y = 430 + row * 36
+    for row in range(3):
+        y = 340 + row * 22
         for k in range(8):
             x = k * 120 + (row % 2) * 60 + r.uniform(-10, 10)
             ctx.new_path()
-            ctx.arc(x, y, 26 + row * 6, math.pi * 1.05, math.pi * 1.75)
-            stroke(ctx, rgba(AQUA_L, 0.45), 4)
-    # a broad reef rock as the ground
-    band(cv, 560, 26, seed + 2, linear(0, 540, 0, H, [(0, "#7a86a6"), (1, "#4a5478")]), points=7)
-    for _ in range(40):
-        x, y = r.uniform(0, W), r.uniform(600, 1120)
+            ctx.arc(x, y, 20 + row * 5, math.pi * 1.05, math.pi * 1.75)
+            stroke(ctx, rgba(AQUA_L, 0.45), 3.5)
+    band(cv, 396, 7, seed + 2, linear(0, 390, 0, H, [(0, "#7a86a6"), (1, "#4a5478")]), points=7, ground=True)
+    for _ in range(50):
+        x, y = r.uniform(0, W), r.uniform(440, 1120)
         ellipse(ctx, x, y, r.uniform(10, 30), r.uniform(4, 9))
         fill(ctx, rgba("#3a4262", 0.45))
     tide_pool(cv, 150, 940, 100, 30, "#5fc8e0")
@@ -650,7 +700,8 @@ def bg_full_moon(cv, seed=12):
     reflection(cv, 426, 334, 404, WHITE, seed, 220)
     wave_lines(cv, 338, 398, seed + 1, rgba(WHITE, 0.4), n=24)
     band(cv, 388, 7, seed + 2, rgba(AQUA_L, 0.8), points=8)
-    band(cv, 396, 8, seed + 3, linear(0, 390, 0, H, [(0, "#b8d8e0"), (0.5, "#9fc0d8"), (1, "#6f8fb8")]), points=8)
+    band(cv, 396, 8, seed + 3, linear(0, 390, 0, H, [(0, "#b8d8e0"), (0.5, "#9fc0d8"), (1, "#6f8fb8")]), points=8,
+         ground=True)
     tide_pool(cv, 130, 700, 90, 26, "#7ff0f8", glowing=True)
     tide_pool(cv, 720, 960, 110, 32, "#7ff0f8", glowing=True)
     tide_pool(cv, 300, 1060, 70, 20, "#7ff0f8", glowing=True)
@@ -668,12 +719,12 @@ def bg_bonus(cv, seed=13):
     ctx = cv.ctx
     for k in range(24):
         a = k * 2 * math.pi / 24
-        ctx.move_to(426, 520)
-        ctx.line_to(426 + math.cos(a - 0.07) * 1400, 520 + math.sin(a - 0.07) * 1400)
-        ctx.line_to(426 + math.cos(a + 0.07) * 1400, 520 + math.sin(a + 0.07) * 1400)
+        ctx.move_to(426, 400)
+        ctx.line_to(426 + math.cos(a - 0.07) * 1400, 400 + math.sin(a - 0.07) * 1400)
+        ctx.line_to(426 + math.cos(a + 0.07) * 1400, 400 + math.sin(a + 0.07) * 1400)
         ctx.close_path()
         fill(ctx, rgba(WHITE, 0.22 if k % 2 else 0.1))
-    glow(ctx, 426, 520, 360, WHITE, 0.45)
+    glow(ctx, 426, 400, 360, WHITE, 0.45)
     # bunting
     ctx.move_to(-10, 120)
     ctx.curve_to(280, 200, 580, 200, 862, 120)
@@ -689,21 +740,24 @@ def bg_bonus(cv, seed=13):
         ctx.close_path()
         fill(ctx, col, preserve=True)
         stroke(ctx, rgba(INK, 0.6), 2)
-    # picnic blanket
+    # the picnic blanket, spread from 398 down so the treats walk on it
+    def blanket(c):
+        c.rectangle(0, 398, W, H - 398)
+
     ctx.save()
-    ctx.rectangle(0, 520, W, H - 520)
+    blanket(ctx)
     ctx.clip()
-    ctx.rectangle(0, 520, W, H)
+    ctx.rectangle(0, 398, W, H)
     fill(ctx, "#fff4ea")
-    for k in range(0, 20):
-        ctx.rectangle(k * 56 - 20, 520, 28, H)
+    for k in range(0, 22):
+        ctx.rectangle(k * 56 - 20, 398, 28, H)
         fill(ctx, rgba(CORAL, 0.45))
-        ctx.rectangle(0, 520 + k * 56, W, 28)
+        ctx.rectangle(0, 398 + k * 56, W, 28)
         fill(ctx, rgba(CORAL, 0.45))
     ctx.restore()
-    band(cv, 506, 0.1, seed, rgba(WHITE, 0.0), points=2, bottom=520)
-    ctx.move_to(0, 520)
-    ctx.line_to(W, 520)
+    mark_ground(cv, blanket)
+    ctx.move_to(0, 398)
+    ctx.line_to(W, 398)
     stroke(ctx, rgba(CORAL_D, 0.8), 6)
     r = rng(seed + 1)
     for _ in range(90):
@@ -879,8 +933,9 @@ def ending_9_1() -> Canvas:
 def ending_9_2() -> Canvas:
     cv = background("haikei6.jpg")
     ctx = cv.ctx
-    glow(ctx, 640, 330, 160, GOLD, 0.8)
-    for (x, y, s) in ((300, 430, 1.1), (520, 450, 0.8)):
+    glow(ctx, 640, 310, 160, GOLD, 0.8)
+    # the boats come home on the harbour's strip of water, above the pier
+    for (x, y, s) in ((300, 376, 0.85), (520, 388, 0.65)):
         boat(cv, x, y, s, "#5a9ad0")
     _chief(cv, 300, 900, 1.8)
     _character(cv, 9, 620, 920, 0.9)
