@@ -2,16 +2,19 @@
 
 // Shared by the fuzz targets: a quiet log and a scratch folder of the process's own.
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "engine/base/Log.h"
 
@@ -27,8 +30,8 @@ inline void silenceLog() {
   (void)silenced;
 }
 
-// A folder for this process, removed at exit. In memory (/dev/shm) where there is one, so that
-// the store's fsyncs cost nothing.
+// A folder for this process, removed at exit. In memory (/dev/shm) where there is one: files
+// are made and removed there for less than on a disk.
 inline const std::filesystem::path& scratchFolder() {
   // Kept alive past static destruction: the exit handler below still needs it.
   static const std::filesystem::path* const folder = [] {
@@ -50,20 +53,44 @@ inline const std::filesystem::path& scratchFolder() {
   return *folder;
 }
 
-// An empty folder under the scratch folder, for one input.
-inline std::filesystem::path freshFolder(std::string_view name) {
-  const std::filesystem::path folder = scratchFolder() / name;
+// Removes everything in `folder`, keeping the folder itself: removing and making it again for
+// each input would cost more than its files.
+inline void emptyFolder(const std::filesystem::path& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> subfolders;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (unlinkat(dirfd(dir), entry->d_name, 0) != 0) subfolders.emplace_back(name);
+  }
+  closedir(dir);
   std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  std::filesystem::create_directories(folder);
-  return folder;
+  for (const std::string& sub : subfolders) std::filesystem::remove_all(folder / sub, ec);
 }
 
 inline void writeFile(const std::filesystem::path& file, const std::uint8_t* data,
                       std::size_t size) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  auto openFile = [&] {
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  };
+  int fd = openFile();
+  if (fd < 0) {
+    std::filesystem::create_directories(file.parent_path());
+    fd = openFile();
+  }
+  bool written = fd >= 0;
+  for (std::size_t done = 0; written && done < size;) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    written = n > 0;
+    if (written) done += static_cast<std::size_t>(n);
+  }
+  if (fd >= 0) ::close(fd);
+  if (!written) {
+    // An input the target never sees would pass for one that ran.
+    std::perror(file.c_str());
+    std::abort();
+  }
 }
 
 }  // namespace fuzz

@@ -28,7 +28,8 @@ std::string readPrefix(const std::filesystem::path& p, std::size_t limit) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(p, ec);
   out.resize(ec ? limit : static_cast<std::size_t>(std::min<std::uintmax_t>(size, limit)));
-  in.read(out.data(), static_cast<std::streamsize>(limit));
+  // Never more than the buffer holds: the file may have grown since its size was taken.
+  in.read(out.data(), static_cast<std::streamsize>(out.size()));
   out.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   return out;
 }

@@ -391,7 +391,12 @@ SettingsStore::OpenOutcome SettingsStore::openConnection(bool readOnly, Values& 
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 
-  // Identify the file before changing anything in it.
+  // Identify the file before changing anything in it. One read transaction for all four
+  // questions: SQLite then takes its lock and looks for a journal left beside the file once,
+  // where each query alone would do both again.
+  if ((rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+    return failWith(rc);
+  }
   std::int64_t appId = 0, version = 0, objects = 0, tables = 0;
   if ((rc = queryInt(db_, "PRAGMA application_id", appId)) != SQLITE_OK) return failWith(rc);
   if ((rc = queryInt(db_, "PRAGMA user_version", version)) != SQLITE_OK) return failWith(rc);
@@ -403,6 +408,9 @@ SettingsStore::OpenOutcome SettingsStore::openConnection(bool readOnly, Values& 
                      "'settings'",
                      tables)) != SQLITE_OK) {
     return failWith(rc);
+  }
+  if ((rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+    return failWith(sqlite3_extended_errcode(db_));
   }
   const bool fresh = appId == 0 && objects == 0;
   if (!fresh && appId != kApplicationId) {
