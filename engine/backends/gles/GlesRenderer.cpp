@@ -44,6 +44,10 @@ void main() {
 enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 
 constexpr float kAxisEpsilon = 1e-5f;
+// Opaque parts smaller than this on a side are drawn over the backdrop as before: the draws a
+// hole costs would outweigh the pixels.
+constexpr int kHiddenAtLeast = 24;
+constexpr std::size_t kHiddenAtMost = 24;
 
 int roundToInt(float v) {
   return static_cast<int>(std::lround(v));
@@ -188,6 +192,11 @@ bool GlesRenderer::ensureProgram() {
     return false;
   }
   scaleLocation_ = glGetUniformLocation(program_, "u_scale");
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string_view name = renderer ? renderer : "";
+  cpuRasteriser_ = name.find("llvmpipe") != std::string_view::npos ||
+                   name.find("softpipe") != std::string_view::npos ||
+                   name.find("SwiftShader") != std::string_view::npos;
   textureLocation_ = glGetUniformLocation(program_, "u_texture");
 
   // Two triangles per quad, the same for every batch.
@@ -243,7 +252,7 @@ void GlesRenderer::ensureTarget(int width, int height) {
   targetHeight_ = height;
 }
 
-const GlesRenderer::Uploaded* GlesRenderer::textureFor(const Texture2D& texture) {
+GlesRenderer::Uploaded* GlesRenderer::textureFor(const Texture2D& texture) {
   if (auto it = textures_.find(texture.id()); it != textures_.end()) {
     return it->second.name ? &it->second : nullptr;
   }
@@ -281,6 +290,8 @@ void GlesRenderer::begin(unsigned int framebuffer, int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
+  glScissored_ = false;
+  batchScissored_ = false;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glUseProgram(program_);
@@ -296,6 +307,9 @@ void GlesRenderer::begin(unsigned int framebuffer, int width, int height) {
   drawnFramebuffer_ = framebuffer;
   outputWidth_ = width;
   outputHeight_ = height;
+  // The old path is kept as it was drawn, for the benchmark's comparison.
+  trims_ = !scalesADesignFrame_ && (onlyWhatShows_ == Choice::On ||
+                                    (onlyWhatShows_ == Choice::ByRenderer && cpuRasteriser_));
 }
 
 bool GlesRenderer::coversOutput(const DrawCommand& cmd) {
@@ -318,16 +332,30 @@ bool GlesRenderer::coversOutput(const DrawCommand& cmd) {
 }
 
 void GlesRenderer::drawCommands(const RenderQueue& queue, Color3B background) {
+  const std::vector<DrawCommand>& commands = queue.commands();
   // On a tiled GPU a clear is nearly free, and it tells the driver the old contents are not
   // needed; on a CPU rasteriser it is a full-surface pass, skipped under an opaque backdrop.
-  if (queue.commands().empty() || !coversOutput(queue.commands().front())) {
+  const bool backdrop = !commands.empty() && coversOutput(commands.front());
+  if (!backdrop) {
     glClearColor(static_cast<float>(background.r) / 255.0f,
                  static_cast<float>(background.g) / 255.0f,
                  static_cast<float>(background.b) / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     stats_.fragments += static_cast<double>(outputWidth_) * static_cast<double>(outputHeight_);
   }
-  for (const DrawCommand& cmd : queue.commands()) {
+  std::size_t first = 0;
+  if (backdrop && trims_) {
+    // What opaque sprites later hide of the backdrop is left out of it: they set those pixels
+    // whatever is under them.
+    const std::vector<ClipStack::PixelRect> hidden = hiddenUnderOpaque(commands);
+    if (!hidden.empty()) {
+      ++stats_.commands;
+      drawAround(commands.front(), hidden);
+      first = 1;
+    }
+  }
+  for (std::size_t i = first; i < commands.size(); ++i) {
+    const DrawCommand& cmd = commands[i];
     ++stats_.commands;
     switch (cmd.kind) {
       case DrawCommand::Kind::PushClip:
@@ -347,25 +375,266 @@ void GlesRenderer::drawCommands(const RenderQueue& queue, Color3B background) {
       addQuad(cmd, white_, cmd.color.a != 255, 0.5f, 0.5f, 0.5f, 0.5f);
       continue;
     }
-    const Uploaded* uploaded = cmd.texture ? textureFor(*cmd.texture) : nullptr;
+    Uploaded* uploaded = cmd.texture ? textureFor(*cmd.texture) : nullptr;
     if (!uploaded) {
       ++stats_.skipped;
       continue;
     }
+    addTexturedQuad(cmd, *uploaded);
+  }
+  flush();
+  applyScissor(nullptr);
+}
+
+const DrawnArea* GlesRenderer::drawnAreaOf(Uploaded& uploaded, const Texture2D& texture,
+                                           const Rect& frame) {
+  // Only whole texels: a bar's partial frame is drawn as it is.
+  const auto x = static_cast<int>(frame.minX());
+  const auto y = static_cast<int>(frame.minY());
+  const auto w = static_cast<int>(frame.size.width);
+  const auto h = static_cast<int>(frame.size.height);
+  if (static_cast<float>(x) != frame.minX() || static_cast<float>(y) != frame.minY() ||
+      static_cast<float>(w) != frame.size.width || static_cast<float>(h) != frame.size.height ||
+      x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 0xffff || y + h > 0xffff) {
+    return nullptr;
+  }
+  const std::uint64_t key = (static_cast<std::uint64_t>(x) << 48) |
+                            (static_cast<std::uint64_t>(y) << 32) |
+                            (static_cast<std::uint64_t>(w) << 16) | static_cast<std::uint64_t>(h);
+  if (auto it = uploaded.drawn.find(key); it != uploaded.drawn.end()) return &it->second;
+  DrawnArea area;
+  if (texture.hasPixels()) {
+    area = findDrawnArea(texture.pixels(), texture.width(), texture.height(), {x, y, w, h});
+  }
+  return &(uploaded.drawn[key] = std::move(area));
+}
+
+void GlesRenderer::addTexturedQuad(const DrawCommand& cmd, Uploaded& uploaded) {
+  const Rect& tr = cmd.textureRect;
+  const auto w = static_cast<float>(uploaded.width);
+  const auto h = static_cast<float>(uploaded.height);
+  float u0 = tr.minX() / w;
+  float u1 = tr.maxX() / w;
+  // Rows are uploaded top first: the quad's bottom edge samples the rect's bottom.
+  float vBottom = tr.maxY() / h;
+  float vTop = tr.minY() / h;
+  if (cmd.flipX) std::swap(u0, u1);
+  if (cmd.flipY) std::swap(vBottom, vTop);
+  const bool blend = !uploaded.opaque || cmd.color.a != 255;
+  const DrawnArea* area =
+      uploaded.opaque || !trims_ ? nullptr : drawnAreaOf(uploaded, *cmd.texture, tr);
+  if (!area || area->whole) {
+    addQuad(cmd, uploaded.name, blend, u0, vBottom, u1, vTop);
+    return;
+  }
+  if (area->rects.empty()) {
+    ++stats_.skipped;  // nothing in it shows
+    return;
+  }
+  // Where a texel edge of the frame lands, as a fraction of the quad's own span.
+  auto across = [&](float tx) {
+    const float f = (tx - tr.minX()) / tr.size.width;
+    return cmd.flipX ? 1 - f : f;
+  };
+  auto up = [&](float ty) {
+    const float f = (tr.maxY() - ty) / tr.size.height;
+    return cmd.flipY ? 1 - f : f;
+  };
+  auto clipped = [&](ClipStack::PixelRect r) {
+    if (!clips_.empty()) {
+      const ClipStack::PixelRect& c = clips_.top();
+      const int x0 = std::max(r.x, c.x);
+      const int y0 = std::max(r.y, c.y);
+      const int x1 = std::min(r.x + r.w, c.x + c.w);
+      const int y1 = std::min(r.y + r.h, c.y + c.h);
+      r = {x0, y0, x1 - x0, y1 - y0};
+    }
+    return r;
+  };
+  const AffineTransform t = toPixels_ * cmd.transform;
+  if (!isAxisAligned(t)) {
+    // Turned: one scissor around the whole of what shows, its corners carried through.
+    TexelRect all = area->rects.front();
+    for (const TexelRect& r : area->rects) {
+      const int x0 = std::min(all.x, r.x);
+      const int y0 = std::min(all.y, r.y);
+      const int x1 = std::max(all.x + all.w, r.x + r.w);
+      const int y1 = std::max(all.y + all.h, r.y + r.h);
+      all = {x0, y0, x1 - x0, y1 - y0};
+    }
+    const float fx[2] = {across(static_cast<float>(all.x)),
+                         across(static_cast<float>(all.x + all.w))};
+    const float fy[2] = {up(static_cast<float>(all.y)), up(static_cast<float>(all.y + all.h))};
+    float lo[2] = {1e30f, 1e30f};
+    float hi[2] = {-1e30f, -1e30f};
+    for (float a : fx) {
+      for (float b : fy) {
+        const Vec2 p = t.apply(Vec2{a * cmd.size.width, b * cmd.size.height});
+        lo[0] = std::min(lo[0], p.x);
+        lo[1] = std::min(lo[1], p.y);
+        hi[0] = std::max(hi[0], p.x);
+        hi[1] = std::max(hi[1], p.y);
+      }
+    }
+    const int x0 = static_cast<int>(std::floor(lo[0]));
+    const int y0 = static_cast<int>(std::floor(lo[1]));
+    const ClipStack::PixelRect r = clipped(
+        {x0, y0, static_cast<int>(std::ceil(hi[0])) - x0, static_cast<int>(std::ceil(hi[1])) - y0});
+    if (r.isEmpty()) {
+      ++stats_.skipped;
+      return;
+    }
+    addQuad(cmd, uploaded.name, blend, u0, vBottom, u1, vTop, &r);
+    return;
+  }
+  for (const TexelRect& texels : area->rects) {
+    const ClipStack::PixelRect r = clipped(pixelsOf(cmd, texels));
+    if (r.isEmpty()) continue;
+    addQuad(cmd, uploaded.name, blend, u0, vBottom, u1, vTop, &r);
+  }
+}
+
+ClipStack::PixelRect GlesRenderer::pixelsOf(const DrawCommand& cmd, const TexelRect& texels) const {
+  const Rect& tr = cmd.textureRect;
+  auto across = [&](int tx) {
+    const float f = (static_cast<float>(tx) - tr.minX()) / tr.size.width;
+    return cmd.flipX ? 1 - f : f;
+  };
+  auto up = [&](int ty) {
+    const float f = (tr.maxY() - static_cast<float>(ty)) / tr.size.height;
+    return cmd.flipY ? 1 - f : f;
+  };
+  // The quad's edges as addQuad snaps them, and of those pixels the ones whose centres fall in
+  // the rectangle, so that neighbouring rectangles share their edge and no pixel is drawn twice.
+  const AffineTransform t = toPixels_ * cmd.transform;
+  float x0 = t.tx, x1 = t.tx + t.a * cmd.size.width;
+  float y0 = t.ty, y1 = t.ty + t.d * cmd.size.height;
+  snapSpan(x0, x1);
+  snapSpan(y0, y1);
+  auto edge = [](float at) { return static_cast<int>(std::ceil(at - 0.5f)); };
+  const float xa = x0 + (x1 - x0) * across(texels.x);
+  const float xb = x0 + (x1 - x0) * across(texels.x + texels.w);
+  const float ya = y0 + (y1 - y0) * up(texels.y);
+  const float yb = y0 + (y1 - y0) * up(texels.y + texels.h);
+  const int left = edge(std::min(xa, xb));
+  const int bottom = edge(std::min(ya, yb));
+  return {left, bottom, edge(std::max(xa, xb)) - left, edge(std::max(ya, yb)) - bottom};
+}
+
+std::vector<ClipStack::PixelRect> GlesRenderer::hiddenUnderOpaque(
+    const std::vector<DrawCommand>& commands) {
+  std::vector<ClipStack::PixelRect> hidden;
+  auto keep = [&](const ClipStack::PixelRect& r) {
+    const int x0 = std::max(r.x, 0);
+    const int y0 = std::max(r.y, 0);
+    const int x1 = std::min(r.x + r.w, outputWidth_);
+    const int y1 = std::min(r.y + r.h, outputHeight_);
+    if (x1 - x0 >= kHiddenAtLeast && y1 - y0 >= kHiddenAtLeast) {
+      hidden.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+  };
+  int clipDepth = 0;
+  for (std::size_t i = 1; i < commands.size(); ++i) {
+    const DrawCommand& cmd = commands[i];
+    if (cmd.kind == DrawCommand::Kind::PushClip) ++clipDepth;
+    if (cmd.kind == DrawCommand::Kind::PopClip) --clipDepth;
+    if (clipDepth != 0 || cmd.color.a != 255) continue;
+    if (!isAxisAligned(toPixels_ * cmd.transform)) continue;
+    ClipStack::PixelRect r{};
+    if (cmd.kind == DrawCommand::Kind::SolidQuad) {
+      // Unfiltered: every pixel it covers is its colour.
+      const AffineTransform t = toPixels_ * cmd.transform;
+      float x0 = t.tx, x1 = t.tx + t.a * cmd.size.width;
+      float y0 = t.ty, y1 = t.ty + t.d * cmd.size.height;
+      snapSpan(x0, x1);
+      snapSpan(y0, y1);
+      r = {static_cast<int>(std::min(x0, x1)), static_cast<int>(std::min(y0, y1)),
+           static_cast<int>(std::fabs(x1 - x0)), static_cast<int>(std::fabs(y1 - y0))};
+    } else if (cmd.kind == DrawCommand::Kind::TexturedQuad && cmd.texture) {
+      Uploaded* uploaded = textureFor(*cmd.texture);
+      const DrawnArea* area =
+          uploaded ? drawnAreaOf(*uploaded, *cmd.texture, cmd.textureRect) : nullptr;
+      if (!area) continue;
+      for (const TexelRect& part : area->solid) {
+        r = pixelsOf(cmd, part);
+        // A pixel's centre can land a rounding's width off where it is meant to: the rim is
+        // left to be drawn.
+        keep({r.x + 1, r.y + 1, r.w - 2, r.h - 2});
+      }
+      continue;
+    } else {
+      continue;
+    }
+    keep(r);
+  }
+  // The largest few: every one more splits the backdrop into more draws.
+  std::sort(hidden.begin(), hidden.end(), [](const auto& a, const auto& b) {
+    return static_cast<long long>(a.w) * a.h > static_cast<long long>(b.w) * b.h;
+  });
+  if (hidden.size() > kHiddenAtMost) hidden.resize(kHiddenAtMost);
+  return hidden;
+}
+
+void GlesRenderer::drawAround(const DrawCommand& cmd,
+                              const std::vector<ClipStack::PixelRect>& hidden) {
+  // The output's rows split where a hidden rectangle starts or ends; in each band, the spans
+  // between the rectangles crossing it. A band with the same spans as the one below carries on
+  // that band's rectangles.
+  std::vector<int> rows{0, outputHeight_};
+  for (const auto& r : hidden) {
+    rows.push_back(r.y);
+    rows.push_back(r.y + r.h);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  std::vector<ClipStack::PixelRect> open;
+  std::vector<ClipStack::PixelRect> done;
+  std::vector<std::pair<int, int>> covered;
+  for (std::size_t b = 0; b + 1 < rows.size(); ++b) {
+    const int y0 = rows[b];
+    const int y1 = rows[b + 1];
+    covered.clear();
+    for (const auto& r : hidden) {
+      if (r.y <= y0 && r.y + r.h >= y1) covered.emplace_back(r.x, r.x + r.w);
+    }
+    std::sort(covered.begin(), covered.end());
+    std::vector<ClipStack::PixelRect> spans;
+    int x = 0;
+    for (const auto& [from, to] : covered) {
+      if (from > x) spans.push_back({x, y0, from - x, y1 - y0});
+      x = std::max(x, to);
+    }
+    if (x < outputWidth_) spans.push_back({x, y0, outputWidth_ - x, y1 - y0});
+    bool same = spans.size() == open.size();
+    for (std::size_t k = 0; same && k < spans.size(); ++k) {
+      same = spans[k].x == open[k].x && spans[k].w == open[k].w;
+    }
+    if (same) {
+      for (auto& r : open) r.h += y1 - y0;
+      continue;
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    open = std::move(spans);
+  }
+  done.insert(done.end(), open.begin(), open.end());
+  unsigned int texture = white_;
+  float u0 = 0.5f, v0 = 0.5f, u1 = 0.5f, v1 = 0.5f;
+  if (cmd.kind == DrawCommand::Kind::TexturedQuad) {
+    const Uploaded* uploaded = textureFor(*cmd.texture);
     const Rect& tr = cmd.textureRect;
     const auto w = static_cast<float>(uploaded->width);
     const auto h = static_cast<float>(uploaded->height);
-    float u0 = tr.minX() / w;
-    float u1 = tr.maxX() / w;
-    // Rows are uploaded top first: the quad's bottom edge samples the rect's bottom.
-    float vBottom = tr.maxY() / h;
-    float vTop = tr.minY() / h;
+    texture = uploaded->name;
+    u0 = tr.minX() / w;
+    u1 = tr.maxX() / w;
+    v0 = tr.maxY() / h;
+    v1 = tr.minY() / h;
     if (cmd.flipX) std::swap(u0, u1);
-    if (cmd.flipY) std::swap(vBottom, vTop);
-    addQuad(cmd, uploaded->name, !uploaded->opaque || cmd.color.a != 255, u0, vBottom, u1, vTop);
+    if (cmd.flipY) std::swap(v0, v1);
   }
-  flush();
-  glDisable(GL_SCISSOR_TEST);
+  for (const auto& r : done) {
+    if (!r.isEmpty()) addQuad(cmd, texture, false, u0, v0, u1, v1, &r);
+  }
 }
 
 void GlesRenderer::drawFrame(const RenderQueue& queue, const FrameTransform& frame,
@@ -423,11 +692,19 @@ void GlesRenderer::drawFrame(const RenderQueue& queue, Size designSize) {
 }
 
 void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool blend, float u0,
-                           float v0, float u1, float v1) {
-  if (texture != batchTexture_ || blend != batchBlend_ || batch_.size() >= kMaxBatchQuads * 4) {
+                           float v0, float u1, float v1, const ClipStack::PixelRect* scissor) {
+  // A trimmed sprite's scissor lies inside the clip already.
+  if (!scissor && !clips_.empty()) scissor = &clips_.top();
+  const bool scissored = scissor != nullptr;
+  if (texture != batchTexture_ || blend != batchBlend_ || scissored != batchScissored_ ||
+      (scissored && !(scissor->x == batchScissor_.x && scissor->y == batchScissor_.y &&
+                      scissor->w == batchScissor_.w && scissor->h == batchScissor_.h)) ||
+      batch_.size() >= kMaxBatchQuads * 4) {
     flush();
     batchTexture_ = texture;
     batchBlend_ = blend;
+    batchScissored_ = scissored;
+    if (scissored) batchScissor_ = *scissor;
   }
   const AffineTransform t = toPixels_ * cmd.transform;
   const float w = cmd.size.width;
@@ -443,12 +720,11 @@ void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool bl
     float right = std::min(std::max(x0, x1), static_cast<float>(outputWidth_));
     float bottom = std::max(std::min(y0, y1), 0.0f);
     float topEdge = std::min(std::max(y0, y1), static_cast<float>(outputHeight_));
-    if (!clips_.empty()) {
-      const ClipStack::PixelRect& r = clips_.top();
-      left = std::max(left, static_cast<float>(r.x));
-      right = std::min(right, static_cast<float>(r.x + r.w));
-      bottom = std::max(bottom, static_cast<float>(r.y));
-      topEdge = std::min(topEdge, static_cast<float>(r.y + r.h));
+    if (scissor) {
+      left = std::max(left, static_cast<float>(scissor->x));
+      right = std::min(right, static_cast<float>(scissor->x + scissor->w));
+      bottom = std::max(bottom, static_cast<float>(scissor->y));
+      topEdge = std::min(topEdge, static_cast<float>(scissor->y + scissor->h));
     }
     if (right > left && topEdge > bottom) {
       stats_.fragments += static_cast<double>(right - left) * static_cast<double>(topEdge - bottom);
@@ -459,7 +735,11 @@ void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool bl
     batch_.push_back(Vertex{x0, y1, u0, v1, c.r, c.g, c.b, c.a});
     return;
   }
-  stats_.fragments += static_cast<double>(std::fabs((t.a * t.d - t.b * t.c) * w * h));
+  double covered = std::fabs(static_cast<double>((t.a * t.d - t.b * t.c) * w * h));
+  if (scissor) {
+    covered = std::min(covered, static_cast<double>(scissor->w) * static_cast<double>(scissor->h));
+  }
+  stats_.fragments += covered;
   auto vertex = [&](float x, float y, float u, float v) {
     const Vec2 p = t.apply(Vec2{x, y});
     batch_.push_back(Vertex{p.x, p.y, u, v, c.r, c.g, c.b, c.a});
@@ -472,6 +752,7 @@ void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool bl
 
 void GlesRenderer::flush() {
   if (batch_.empty()) return;
+  applyScissor(batchScissored_ ? &batchScissor_ : nullptr);
   if (batchBlend_) {
     glEnable(GL_BLEND);
   } else {
@@ -505,24 +786,26 @@ void GlesRenderer::pushClip(const Rect& world) {
   r.w = roundToInt(std::max(a.x, b.x)) - r.x;
   r.h = roundToInt(std::max(a.y, b.y)) - r.y;
   clips_.push(r);
-  applyClip();
 }
 
 void GlesRenderer::popClip() {
   flush();
   clips_.pop();
-  applyClip();
 }
 
-void GlesRenderer::applyClip() {
-  if (clips_.empty()) {
-    glDisable(GL_SCISSOR_TEST);
+void GlesRenderer::applyScissor(const ClipStack::PixelRect* rect) {
+  if (!rect) {
+    if (glScissored_) glDisable(GL_SCISSOR_TEST);
+    glScissored_ = false;
     return;
   }
-  const ClipStack::PixelRect& r = clips_.top();
-  if (r.isEmpty()) return;  // nothing is drawn until it is popped
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(r.x, r.y, r.w, r.h);
+  if (!glScissored_) glEnable(GL_SCISSOR_TEST);
+  if (!glScissored_ || rect->x != glScissor_.x || rect->y != glScissor_.y ||
+      rect->w != glScissor_.w || rect->h != glScissor_.h) {
+    glScissor(rect->x, rect->y, rect->w, rect->h);
+  }
+  glScissored_ = true;
+  glScissor_ = *rect;
 }
 
 bool GlesRenderer::readFrame(std::vector<std::uint8_t>& rgba, int& width, int& height) {

@@ -7,6 +7,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/render/ClipStack.h"
+#include "engine/render/DrawnArea.h"
 #include "engine/render/FrameTransform.h"
 #include "engine/render/RenderQueue.h"
 
@@ -15,8 +16,14 @@ namespace engine {
 // Draws the engine's draw list with OpenGL ES 2 straight into the surface at its own pixel
 // size, through the frame's design-to-pixels transform, as the SDL renderer does: no design-size
 // framebuffer in between and no scaling pass. Axis-aligned edges land on whole pixels and keep
-// one pixel at least, so thin rules survive any scale. Quads that share a texture and a blend
-// state go to the GPU in one draw call. GL ES 2 only (WebGL 1 runs the same code).
+// one pixel at least, so thin rules survive any scale. Quads that share a texture, a blend state
+// and a scissor go to the GPU in one draw call. GL ES 2 only (WebGL 1 runs the same code).
+//
+// On a CPU rasteriser every pixel of every quad costs, so there the renderer draws only what
+// shows: a mostly transparent sprite through scissors around the part of it that is not (a few
+// rectangles for a large one), and the backdrop around what opaque sprites later cover. Scissors
+// leave the quads and their texture coordinates as they were, so the pixels are the same to the
+// bit; a GPU, where fragments are cheap and draws are not, draws the quads whole.
 //
 // Needs a current GL ES 2 context on the calling thread for everything but construction and
 // destruction's bookkeeping. GPU copies of textures are made on first draw, keyed by
@@ -48,6 +55,9 @@ class GlesRenderer {
   // The path drawn before frames went straight to the surface (the scene at design size, then
   // scaled over the whole surface), kept only for the benchmark's comparison.
   void setScalesADesignFrame(bool on) { scalesADesignFrame_ = on; }
+  // Draws only what shows (see above) whatever the GL is, or never; by default only on a CPU
+  // rasteriser (Mesa's llvmpipe or softpipe, SwiftShader).
+  void setDrawsOnlyWhatShows(bool on) { onlyWhatShows_ = on ? Choice::On : Choice::Off; }
 
   // The last frame drawn, as RGBA (top row first), at the size it was drawn; read before the
   // buffers are swapped.
@@ -72,6 +82,8 @@ class GlesRenderer {
     int width = 0;
     int height = 0;
     bool opaque = false;  // every pixel's alpha is 255
+    // What shows of each frame drawn so far, keyed by the frame's texel rectangle.
+    std::unordered_map<std::uint64_t, DrawnArea> drawn;
   };
   struct Vertex {
     float x, y, u, v;
@@ -80,18 +92,23 @@ class GlesRenderer {
 
   bool ensureProgram();
   void ensureTarget(int width, int height);
-  const Uploaded* textureFor(const Texture2D& texture);
+  Uploaded* textureFor(const Texture2D& texture);
   void freeDeadTextures();
   void deleteGpuObjects();
   void begin(unsigned int framebuffer, int width, int height);
   void drawCommands(const RenderQueue& queue, Color3B background);
   bool coversOutput(const DrawCommand& cmd);
+  const DrawnArea* drawnAreaOf(Uploaded& uploaded, const Texture2D& texture, const Rect& frame);
+  void addTexturedQuad(const DrawCommand& cmd, Uploaded& uploaded);
+  ClipStack::PixelRect pixelsOf(const DrawCommand& cmd, const TexelRect& texels) const;
+  std::vector<ClipStack::PixelRect> hiddenUnderOpaque(const std::vector<DrawCommand>& commands);
+  void drawAround(const DrawCommand& cmd, const std::vector<ClipStack::PixelRect>& hidden);
   void addQuad(const DrawCommand& cmd, unsigned int texture, bool blend, float u0, float v0,
-               float u1, float v1);
+               float u1, float v1, const ClipStack::PixelRect* scissor = nullptr);
   void flush();
+  void applyScissor(const ClipStack::PixelRect* rect);
   void pushClip(const Rect& world);
   void popClip();
-  void applyClip();
 
   unsigned int program_ = 0;
   int scaleLocation_ = -1;
@@ -104,6 +121,10 @@ class GlesRenderer {
   int targetHeight_ = 0;
   bool programFailed_ = false;
   bool scalesADesignFrame_ = false;
+  enum class Choice { ByRenderer, On, Off };
+  Choice onlyWhatShows_ = Choice::ByRenderer;
+  bool cpuRasteriser_ = false;  // read from the context with the program
+  bool trims_ = false;          // this frame draws only what shows
 
   unsigned int drawnFramebuffer_ = 0;  // where the last frame went
   int outputWidth_ = 0;
@@ -118,6 +139,10 @@ class GlesRenderer {
   std::vector<Vertex> batch_;
   unsigned int batchTexture_ = 0;
   bool batchBlend_ = false;
+  bool batchScissored_ = false;  // the batch is drawn through batchScissor_
+  ClipStack::PixelRect batchScissor_{};
+  bool glScissored_ = false;  // the scissor state GL has now
+  ClipStack::PixelRect glScissor_{};
   ClipStack clips_;
   Stats stats_;
 };
