@@ -35,6 +35,7 @@
 #include "coin-server/MemoryStore.h"
 #include "coin-server/PgStore.h"
 #include "coin-server/SqliteStore.h"
+#include "coin-server/StageTimes.h"
 #include "protocol/Protocol.h"
 #include "tests/coin-server/PgCluster.h"
 
@@ -358,11 +359,15 @@ int usage(FILE* to) {
   std::fprintf(
       to,
       "usage: bench_coin_server [--seconds S] [--devices N] [--prefill ROWS]\n"
-      "                         [--no-postgresql] [--benchmark_min_time=T]\n"
+      "                         [--no-postgresql] [--only ROWS] [--stages]\n"
+      "                         [--benchmark_min_time=T]\n"
       "  --seconds S        each row's run (default 60: a steady state)\n"
       "  --devices N        devices the credits are spread over (default 10000)\n"
       "  --prefill ROWS     ledger rows in the database before the runs (default 1000000)\n"
       "  --no-postgresql    leave out the PostgreSQL rows\n"
+      "  --only ROWS        only these rows, comma-separated: healthz, memory, sqlite, hostile,\n"
+      "                     postgresql (the 256-connection ratio needs its store's 64 row)\n"
+      "  --stages           under each row, where the server's time went, stage by stage\n"
       "  --benchmark_min_time=T  a short run of every row (2 s each), as scripts/test does\n");
   return to == stdout ? 0 : 2;
 }
@@ -374,6 +379,8 @@ int main(int argc, char** argv) {
   int devices = 10000;
   long prefill = 1000000;
   bool postgres = true;
+  std::string only;
+  bool stageTimes = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--benchmark_min_time=", 0) == 0) {
@@ -384,6 +391,10 @@ int main(int argc, char** argv) {
       devices = std::atoi(argv[++i]);
     } else if (arg == "--prefill" && i + 1 < argc) {
       prefill = std::atol(argv[++i]);
+    } else if (arg == "--stages") {
+      stageTimes = true;
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = "," + std::string(argv[++i]) + ",";
     } else if (arg == "--no-postgresql") {
       postgres = false;
     } else if (arg == "--help" || arg == "-h") {
@@ -393,6 +404,7 @@ int main(int argc, char** argv) {
     }
   }
   if (seconds <= 0 || devices <= 0 || prefill <= 0) return usage(stderr);
+  if (!only.empty() && only.find(",postgresql,") == std::string::npos) postgres = false;
   if (!haveWrk()) {
     std::printf("bench_coin_server: wrk is not installed (scripts/setup installs it)\n");
     return 0;
@@ -405,6 +417,7 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/lumetide-coin-bench-XXXXXX";
   const std::string folder = mkdtemp(pattern);
   const double sync = fdatasyncSeconds(folder);
+  coin::stages::enable(stageTimes);
 
   // The shipped server's limits; only the earning rules are opened up, so that every request
   // is a credit.
@@ -433,11 +446,12 @@ int main(int argc, char** argv) {
       "workload: querypnt from wrk (up to 4 epoll threads, keep-alive connections), each request\n"
       "a durable offer-wall credit (1-%d coins) of one of %d devices in turn, a new ledger row;\n"
       "the database pre-filled with %ld ledger rows; %.0f s per row. Server in this process:\n"
-      "Boost.Beast front, %zu I/O threads, %zu database threads, log lines to /dev/null.\n"
-      "SQLite: WAL, synchronous=FULL, batched commits. PostgreSQL: %s.\n"
+      "Boost.Beast front, %zu I/O threads (the checks and answers too), log lines to /dev/null.\n"
+      "SQLite: WAL, synchronous=FULL, one writer, batches of whatever waits. PostgreSQL: %zu\n"
+      "connections, a thread each; %s.\n"
       "baseline: one 4 KiB write+fdatasync on the same disk takes %.3f ms (%.0f per second).\n"
       "Machine: %u cores, load average %s at the start (shared with other work).\n\n",
-      kAmounts, devices, prefill, seconds, config.http.ioThreads, config.http.threads,
+      kAmounts, devices, prefill, seconds, config.http.ioThreads, config.dbConnections,
       cluster ? "a cluster of its own on a unix socket, fsync and synchronous_commit on"
               : ("left out: " + (postgres ? pgWhy : std::string("--no-postgresql"))).c_str(),
       sync * 1000, sync > 0 ? 1 / sync : 0.0, std::thread::hardware_concurrency(),
@@ -460,6 +474,12 @@ int main(int argc, char** argv) {
     rows.push_back({"postgresql", 64, false});
     rows.push_back({"postgresql", 256, false});
   }
+  if (!only.empty()) {
+    std::erase_if(rows, [&](const Row& r) {
+      const std::string name = r.hostile ? "hostile" : r.engine;
+      return only.find("," + name + ",") == std::string::npos;
+    });
+  }
   std::map<std::string, Figures> at64;
   int run = 0;
   std::string sqlitePath = folder + "/coins.db";
@@ -475,7 +495,7 @@ int main(int argc, char** argv) {
     if (pgInfo.empty() || !prefillPg(pgInfo, devices, prefill)) {
       std::printf("bench_coin_server: the PostgreSQL database could not be filled: %s\n",
                   why.c_str());
-      rows.resize(5);
+      std::erase_if(rows, [](const Row& r) { return r.engine == "postgresql"; });
     }
   }
   for (const Row& row : rows) {
@@ -542,6 +562,7 @@ int main(int argc, char** argv) {
                 row.connections, beside, f->requests, rate, f->p50Ms, f->p99Ms, f->failures,
                 f->requests ? cpu * 1e6 / static_cast<double>(f->requests) : 0.0, ratio,
                 against.c_str());
+    if (stageTimes) std::printf("%s", coin::stages::report().c_str());
     std::fflush(stdout);
   }
   std::printf(

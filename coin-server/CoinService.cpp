@@ -152,6 +152,11 @@ std::string randomHex(std::size_t bytes) {
   return out;
 }
 
+// A plan whose answer is known without the database.
+ServicePlan answered(ServiceReply r) {
+  return {{}, [r = std::move(r)](bool) { return r; }};
+}
+
 }  // namespace
 
 CoinService::CoinService(Config config, ClockCheck clock, std::shared_ptr<Store> store)
@@ -173,68 +178,92 @@ std::string CoinService::newSequenceId() {
 }
 
 ServiceReply CoinService::handle(const ServiceRequest& request, std::int64_t now) {
-  using Handler = ServiceReply (CoinService::*)(const Checked&, std::int64_t);
+  ServicePlan p = plan(request, now);
+  return p.answer(p.work ? store_->run(p.work) : false);
+}
+
+ServicePlan CoinService::plan(const ServiceRequest& request, std::int64_t now) {
+  using Handler = ServicePlan (CoinService::*)(const CheckedPtr&, std::int64_t);
   Handler handler = nullptr;
   if (request.path == protocol::kConfirmPath) handler = &CoinService::confirm;
   if (request.path == protocol::kQueryPointPath) handler = &CoinService::queryPoint;
   if (request.path == protocol::kBeginIapPath) handler = &CoinService::beginIap;
   if (request.path == protocol::kResultIapPath) handler = &CoinService::resultIap;
-  if (!handler) return refusal(404, "no-such-path");
+  if (!handler) return answered(refusal(404, "no-such-path"));
 
   auto header = [&](std::string_view name) -> const std::string* {
     const auto it = request.headers.find(std::string(name));
     return it == request.headers.end() ? nullptr : &it->second;
   };
-  Checked c;
-  if (const std::string* did = header("did")) c.did = *did;
-  ServiceReply r = [&]() -> ServiceReply {
+  auto c = std::make_shared<Checked>();
+  if (const std::string* did = header("did")) c->did = *did;
+  std::string hash = c->did.empty() ? std::string() : deviceHash(c->did);
+  ServicePlan p = [&]() -> ServicePlan {
     for (std::string_view name : protocol::kCommonHeaders) {
-      if (!header(name)) return refusal(403, "missing-header");
+      if (!header(name)) return answered(refusal(403, "missing-header"));
     }
-    c.tStr = *header("t-str");
-    if (c.did.empty() || c.tStr.empty()) return refusal(403, "missing-header");
-    if (*header("t-enc") != protocol::encryptDate(c.tStr)) return refusal(403, "bad-t-enc");
-    const auto offset = clock_.offsetOf(c.tStr, now);
-    if (!offset) return refusal(403, "clock");
-    c.utcOffset = *offset;
+    c->tStr = *header("t-str");
+    if (c->did.empty() || c->tStr.empty()) return answered(refusal(403, "missing-header"));
+    if (*header("t-enc") != protocol::encryptDate(c->tStr)) {
+      return answered(refusal(403, "bad-t-enc"));
+    }
+    const auto offset = clock_.offsetOf(c->tStr, now);
+    if (!offset) return answered(refusal(403, "clock"));
+    c->utcOffset = *offset;
     const auto boundary = multipartBoundary(request.contentType);
-    if (!boundary) return refusal(400, "not-a-form");
+    if (!boundary) return answered(refusal(400, "not-a-form"));
     auto form = parseMultipartForm(request.body, *boundary);
-    if (!form) return refusal(400, "bad-form");
-    c.form = std::move(*form);
+    if (!form) return answered(refusal(400, "bad-form"));
+    c->form = std::move(*form);
     try {
-      ServiceReply answer = (this->*handler)(c, now);
-      if (c.zoneRefused) return refusal(403, "clock-zone");
-      return answer;
+      return (this->*handler)(c, now);
     } catch (const StoreError&) {
-      return storageFailure();
+      return answered(storageFailure());
     }
   }();
-  if (!c.did.empty()) r.deviceHash = deviceHash(c.did);
-  return r;
+  // The answer may fail too (no random bytes for its record): a storage failure, as before.
+  p.answer = [answer = std::move(p.answer), hash = std::move(hash)](bool stored) {
+    ServiceReply r;
+    try {
+      r = answer(stored);
+    } catch (const StoreError&) {
+      r = storageFailure();
+    }
+    r.deviceHash = hash;
+    return r;
+  };
+  return p;
 }
 
-bool CoinService::run(const Checked& c, std::int64_t now,
-                      const std::function<bool(StoreTx&)>& work) {
-  if (!clock_.learnsZones()) return store_->run(work);
-  return store_->run([&](StoreTx& tx) {
-    c.zoneRefused = false;
-    const auto held = tx.deviceClock(c.did);
-    if (held && held->offset != c.utcOffset) {
-      // A device changes zones with its traveller or with summer time, not between two
-      // requests: it must have been silent for the change, or for an hour when it is larger.
-      const std::int64_t change = std::abs(c.utcOffset - held->offset);
-      if (now - held->seenAt < std::min<std::int64_t>(change, 3600)) {
-        c.zoneRefused = true;
-        return false;
-      }
-    }
-    // Seen again: written at most once a minute, so that most requests add no write.
-    if (!held || held->offset != c.utcOffset || now - held->seenAt >= 60) {
-      tx.holdDeviceClock(c.did, {c.utcOffset, now});
-    }
-    return work(tx);
-  });
+ServicePlan CoinService::transact(const CheckedPtr& c, std::int64_t now,
+                                  std::function<bool(StoreTx&)> work,
+                                  std::function<ServiceReply(bool stored)> answer) const {
+  if (!clock_.learnsZones()) return {std::move(work), std::move(answer)};
+  auto zoneRefused = std::make_shared<bool>(false);
+  return {[c, now, zoneRefused, work = std::move(work)](StoreTx& tx) {
+            *zoneRefused = false;
+            const auto held = tx.deviceClock(c->did);
+            if (held && held->offset != c->utcOffset) {
+              // A device changes zones with its traveller or with summer time, not between two
+              // requests: it must have been silent for the change, or for an hour when it is
+              // larger.
+              const std::int64_t change = std::abs(c->utcOffset - held->offset);
+              if (now - held->seenAt < std::min<std::int64_t>(change, 3600)) {
+                *zoneRefused = true;
+                return false;
+              }
+            }
+            // Seen again: written at most once a minute, so that most requests add no write.
+            if (!held || held->offset != c->utcOffset || now - held->seenAt >= 60) {
+              tx.holdDeviceClock(c->did, {c->utcOffset, now});
+            }
+            return work(tx);
+          },
+          [zoneRefused, answer = std::move(answer)](bool stored) {
+            ServiceReply r = answer(stored);
+            if (*zoneRefused) return refusal(403, "clock-zone");
+            return r;
+          }};
 }
 
 void CoinService::maintain(std::int64_t now) {
@@ -261,134 +290,145 @@ void CoinService::maintain(std::int64_t now) {
   }
 }
 
-ServiceReply CoinService::confirm(const Checked& c, std::int64_t now) {
-  const std::string* afdi = field(c.form, "afdi");
-  const std::string* rValid = field(c.form, "r-valid");
-  if (!afdi || !rValid) return refusal(400, "missing-field");
-  if (*rValid != protocol::requestSignature(c.did, *afdi)) return refusal(403, "bad-r-valid");
-  std::int64_t balance = 0;
-  if (!run(c, now, [&](StoreTx& tx) {
-        balance = tx.lockBalance(c.did);
+ServicePlan CoinService::confirm(const CheckedPtr& c, std::int64_t now) {
+  const std::string* afdi = field(c->form, "afdi");
+  const std::string* rValid = field(c->form, "r-valid");
+  if (!afdi || !rValid) return answered(refusal(400, "missing-field"));
+  if (*rValid != protocol::requestSignature(c->did, *afdi)) {
+    return answered(refusal(403, "bad-r-valid"));
+  }
+  auto balance = std::make_shared<std::int64_t>(0);
+  return transact(
+      c, now,
+      [c, balance](StoreTx& tx) {
+        *balance = tx.lockBalance(c->did);
         return true;
-      })) {
-    return storageFailure();
-  }
-  Json json;
-  for (const auto& [name, p] : config_.parameters) {
-    if (p.isText) {
-      json.text(name, p.text);
-    } else {
-      json.number(name, p.number);
-    }
-  }
-  json.text("pkey", pkey_).text("phash", phash_).text("value", record(*rValid, balance));
-  return reply(200, json.done(), "parameters");
+      },
+      [this, c, rValid, balance](bool stored) {
+        if (!stored) return storageFailure();
+        Json json;
+        for (const auto& [name, p] : config_.parameters) {
+          if (p.isText) {
+            json.text(name, p.text);
+          } else {
+            json.number(name, p.number);
+          }
+        }
+        json.text("pkey", pkey_).text("phash", phash_).text("value", record(*rValid, *balance));
+        return reply(200, json.done(), "parameters");
+      });
 }
 
-ServiceReply CoinService::queryPoint(const Checked& c, std::int64_t now) {
-  const std::string* amountText = field(c.form, "amount");
-  const std::string* rValid = field(c.form, "r-valid");
-  const std::string* eventField = field(c.form, "event");
-  if (!amountText || !rValid) return refusal(400, "missing-field");
-  if (*rValid != protocol::requestSignature(c.did, *amountText)) {
-    return refusal(403, "bad-r-valid");
+ServicePlan CoinService::queryPoint(const CheckedPtr& c, std::int64_t now) {
+  const std::string* amountText = field(c->form, "amount");
+  const std::string* rValid = field(c->form, "r-valid");
+  const std::string* eventField = field(c->form, "event");
+  if (!amountText || !rValid) return answered(refusal(400, "missing-field"));
+  if (*rValid != protocol::requestSignature(c->did, *amountText)) {
+    return answered(refusal(403, "bad-r-valid"));
   }
   const auto amount = canonicalAmount(*amountText);
-  if (!amount) return refusal(400, "bad-amount");
+  if (!amount) return answered(refusal(400, "bad-amount"));
   const std::string event = eventField ? *eventField : std::string();
 
-  auto answer = [&](std::int64_t balance, const char* outcome) {
-    return reply(200,
-                 Json()
-                     .number("result-code", protocol::kPointApplied)
-                     .text("value", record(*rValid, balance))
-                     .done(),
-                 outcome);
-  };
-  auto refused = [&](int code, const char* outcome) {
+  auto refused = [](int code, const char* outcome) {
     return reply(200, Json().number("result-code", code).text("dialog-msg", "").done(), outcome);
   };
-
-  std::int64_t balance = 0;
-  if (*amount == 0) {
-    if (!run(c, now, [&](StoreTx& tx) {
-          balance = tx.lockBalance(c.did);
-          return true;
-        })) {
-      return storageFailure();
+  struct State {
+    std::int64_t balance = 0;
+    const char* outcome = "applied";
+  };
+  auto state = std::make_shared<State>();
+  auto answer = [this, c, rValid, state, refused](bool stored) {
+    if (!stored) return storageFailure();
+    const std::string o = state->outcome;
+    if (o == "applied" || o == "replay" || o == "offer-done" || o == "balance") {
+      return reply(200,
+                   Json()
+                       .number("result-code", protocol::kPointApplied)
+                       .text("value", record(*rValid, state->balance))
+                       .done(),
+                   state->outcome);
     }
-    return answer(balance, "balance");
+    return refused(o == "insufficient" ? protocol::kPointInsufficient : protocol::kPointRefused,
+                   state->outcome);
+  };
+
+  if (*amount == 0) {
+    state->outcome = "balance";
+    return transact(
+        c, now,
+        [c, state](StoreTx& tx) {
+          state->balance = tx.lockBalance(c->did);
+          return true;
+        },
+        std::move(answer));
   }
 
   const Earning earning = classify(event, *amount);
   if (earning.refusal == protocol::kPointPriceChanged) {
-    return refused(earning.refusal, "price-changed");
+    return answered(refused(earning.refusal, "price-changed"));
   }
-  if (earning.kind.empty()) return refused(protocol::kPointRefused, "not-an-earning");
-  std::string kind;
+  if (earning.kind.empty()) return answered(refused(protocol::kPointRefused, "not-an-earning"));
 
-  const std::string key = replayKey(c.did, c.tStr, event, *amountText);
-  const char* outcome = "applied";
-  if (!run(c, now, [&](StoreTx& tx) {
+  const std::string key = replayKey(c->did, c->tStr, event, *amountText);
+  return transact(
+      c, now,
+      [this, c, state, earning, key, event, amount = *amount, now](StoreTx& tx) {
         // A run may be repeated: everything it reports is set afresh.
-        kind = earning.kind;
-        outcome = "applied";
-        balance = tx.lockBalance(c.did);
+        const std::string& kind = earning.kind;
+        state->outcome = "applied";
+        state->balance = tx.lockBalance(c->did);
         if (!tx.claimRequest(key, now)) {
-          outcome = "replay";
+          state->outcome = "replay";
           return false;
         }
         if (kind == kMovieButtonKind) {
           // Rows of earlier versions may carry the bonus gate's kind; new ones do not say
           // which gate let them through, as the request does not tell.
           const std::int64_t since = now - kMovieHistorySeconds;
-          auto times = tx.entryTimesSince(c.did, kMovieButtonKind, since);
-          const auto bonus = tx.entryTimesSince(c.did, kMovieBonusKind, since);
+          auto times = tx.entryTimesSince(c->did, kMovieButtonKind, since);
+          const auto bonus = tx.entryTimesSince(c->did, kMovieBonusKind, since);
           times.insert(times.end(), bonus.begin(), bonus.end());
           std::sort(times.begin(), times.end());
           if (!videoAdmitted(times, now, config_.movieLongestSeconds)) {
-            outcome = "cool-down";
+            state->outcome = "cool-down";
             return false;
           }
         } else if (kind == "review") {
-          if (tx.lastEntryTime(c.did, kind)) {
-            outcome = "review-paid";
+          if (tx.lastEntryTime(c->did, kind)) {
+            state->outcome = "review-paid";
             return false;
           }
         } else if (earning.offerWall) {
-          if (kind != kOfferWallKind && tx.lastEntryTime(c.did, kind)) {
+          if (kind != kOfferWallKind && tx.lastEntryTime(c->did, kind)) {
             // Paid before, its answer lost on the way: the device asks again until it hears
             // the offer is paid, so it hears so, with the balance, and nothing more is paid.
-            outcome = "offer-done";
+            state->outcome = "offer-done";
             return false;
           }
-          std::int64_t today = tx.sumSince(c.did, kOfferWallKind, now - 86400);
+          std::int64_t today = tx.sumSince(c->did, kOfferWallKind, now - 86400);
           for (const protocol::OfferWallItem& offer : protocol::kOfferWallItems) {
-            today += tx.sumSince(c.did, offerKind(offer.item), now - 86400);
+            today += tx.sumSince(c->did, offerKind(offer.item), now - 86400);
           }
-          if (today + *amount > config_.offerWallDailyCap) {
-            outcome = "daily-cap";
+          if (today + amount > config_.offerWallDailyCap) {
+            state->outcome = "daily-cap";
             return false;
           }
         }
-        if (balance + *amount < 0) {
-          outcome = "insufficient";
+        if (state->balance + amount < 0) {
+          state->outcome = "insufficient";
           return false;
         }
-        if (balance + *amount > protocol::kMaxBalance) {
-          outcome = "balance-cap";
+        if (state->balance + amount > protocol::kMaxBalance) {
+          state->outcome = "balance-cap";
           return false;
         }
-        tx.addEntry({0, c.did, kind, event, *amount, key, now});
-        balance += *amount;
+        tx.addEntry({0, c->did, kind, event, amount, key, now});
+        state->balance += amount;
         return true;
-      })) {
-    return storageFailure();
-  }
-  const std::string o = outcome;
-  if (o == "applied" || o == "replay" || o == "offer-done") return answer(balance, outcome);
-  return refused(o == "insufficient" ? protocol::kPointInsufficient : protocol::kPointRefused,
-                 outcome);
+      },
+      std::move(answer));
 }
 
 CoinService::Earning CoinService::classify(const std::string& event, std::int64_t amount) const {
@@ -421,106 +461,120 @@ CoinService::Earning CoinService::classify(const std::string& event, std::int64_
   return e;
 }
 
-ServiceReply CoinService::beginIap(const Checked& c, std::int64_t now) {
-  const std::string* product = field(c.form, "product-id");
-  const std::string* rValid = field(c.form, "r-valid");
-  if (!product || !rValid) return refusal(400, "missing-field");
-  if (*rValid != protocol::requestSignature(c.did, *product)) return refusal(403, "bad-r-valid");
+ServicePlan CoinService::beginIap(const CheckedPtr& c, std::int64_t now) {
+  const std::string* product = field(c->form, "product-id");
+  const std::string* rValid = field(c->form, "r-valid");
+  if (!product || !rValid) return answered(refusal(400, "missing-field"));
+  if (*rValid != protocol::requestSignature(c->did, *product)) {
+    return answered(refusal(403, "bad-r-valid"));
+  }
   if (!config_.packs.count(*product)) {
-    return reply(
+    return answered(reply(
         200,
         Json().number("result-code", protocol::kBeginUnknownProduct).text("dialog-msg", "").done(),
-        "unknown-product");
+        "unknown-product"));
   }
-  const std::string seqId = newSequenceId();
-  if (!run(c, now, [&](StoreTx& tx) {
-        tx.addSequence(seqId, {c.did, *product}, now);
+  std::string seqId = newSequenceId();
+  return transact(
+      c, now,
+      [c, product, seqId, now](StoreTx& tx) {
+        tx.addSequence(seqId, {c->did, *product}, now);
         return true;
-      })) {
-    return storageFailure();
-  }
-  return reply(200,
-               Json()
-                   .number("result-code", protocol::kBeginOk)
-                   .text("seq-id", seqId)
-                   .text("product-id", *product)
-                   .text("dialog-msg", "")
-                   .done(),
-               "sequence");
+      },
+      [c, product, seqId](bool stored) {
+        if (!stored) return storageFailure();
+        return reply(200,
+                     Json()
+                         .number("result-code", protocol::kBeginOk)
+                         .text("seq-id", seqId)
+                         .text("product-id", *product)
+                         .text("dialog-msg", "")
+                         .done(),
+                     "sequence");
+      });
 }
 
-ServiceReply CoinService::resultIap(const Checked& c, std::int64_t now) {
+ServicePlan CoinService::resultIap(const CheckedPtr& c, std::int64_t now) {
   const char* names[] = {"error-code", "type",    "receive-dt", "seq-id",
                          "product-id", "receipt", "ts-id",      "r-valid"};
   for (const char* name : names) {
-    if (!field(c.form, name)) return refusal(400, "missing-field");
+    if (!field(c->form, name)) return answered(refusal(400, "missing-field"));
   }
-  const std::string& error = *field(c.form, "error-code");
-  const std::string& seqId = *field(c.form, "seq-id");
-  const std::string& product = *field(c.form, "product-id");
-  const std::string& receiptText = *field(c.form, "receipt");
-  const std::string& transaction = *field(c.form, "ts-id");
-  const std::string& rValid = *field(c.form, "r-valid");
+  // Pointers into the form `c` holds: they live as long as the plan does.
+  const std::string& error = *field(c->form, "error-code");
+  const std::string& seqId = *field(c->form, "seq-id");
+  const std::string* product = field(c->form, "product-id");
+  const std::string* receiptText = field(c->form, "receipt");
+  const std::string* transaction = field(c->form, "ts-id");
+  const std::string* rValid = field(c->form, "r-valid");
 
-  auto refused = [&](int code, const char* outcome) {
+  auto refused = [](int code, const char* outcome) {
     return reply(200, Json().number("result-code", code).text("dialog-msg", "").done(), outcome);
   };
   if (error != protocol::kAbsent) {
-    if (rValid != protocol::kAbsent) return refusal(403, "bad-r-valid");
-    return refused(protocol::kResultStoreFailed, "store-failed");
+    if (*rValid != protocol::kAbsent) return answered(refusal(403, "bad-r-valid"));
+    return answered(refused(protocol::kResultStoreFailed, "store-failed"));
   }
-  if (!protocol::verifyReceipt(config_.storePublicKeyPem, receiptText, rValid)) {
-    return refused(protocol::kResultRefused, "bad-signature");
+  if (!protocol::verifyReceipt(config_.storePublicKeyPem, *receiptText, *rValid)) {
+    return answered(refused(protocol::kResultRefused, "bad-signature"));
   }
-  const auto receipt = protocol::readReceipt(receiptText);
-  if (!receipt || receipt->device != c.did || receipt->productId != product ||
-      receipt->transactionId != transaction || (!seqId.empty() && seqId != receipt->seqId)) {
-    return refused(protocol::kResultRefused, "receipt-mismatch");
+  const auto receipt = protocol::readReceipt(*receiptText);
+  if (!receipt || receipt->device != c->did || receipt->productId != *product ||
+      receipt->transactionId != *transaction || (!seqId.empty() && seqId != receipt->seqId)) {
+    return answered(refused(protocol::kResultRefused, "receipt-mismatch"));
   }
-  const auto pack = config_.packs.find(product);
+  const auto pack = config_.packs.find(*product);
   if (pack == config_.packs.end()) {
-    return refused(protocol::kResultUnknownProduct, "unknown-product");
+    return answered(refused(protocol::kResultUnknownProduct, "unknown-product"));
   }
 
-  std::int64_t balance = 0;
-  const char* outcome = "credited";
-  if (!run(c, now, [&](StoreTx& tx) {
-        balance = tx.lockBalance(c.did);
-        if (const auto known = tx.findPurchase(transaction)) {
-          outcome = known->device == c.did ? "already-credited" : "foreign-transaction";
+  struct State {
+    std::int64_t balance = 0;
+    const char* outcome = "credited";
+  };
+  auto state = std::make_shared<State>();
+  return transact(
+      c, now,
+      [c, state, product, transaction, receiptSeq = receipt->seqId, coins = pack->second,
+       now](StoreTx& tx) {
+        state->outcome = "credited";
+        state->balance = tx.lockBalance(c->did);
+        if (const auto known = tx.findPurchase(*transaction)) {
+          state->outcome = known->device == c->did ? "already-credited" : "foreign-transaction";
           return false;
         }
-        const auto sequence = tx.findSequence(receipt->seqId);
-        if (!sequence || sequence->device != c.did || sequence->productId != product) {
-          outcome = "unknown-sequence";
+        const auto sequence = tx.findSequence(receiptSeq);
+        if (!sequence || sequence->device != c->did || sequence->productId != *product) {
+          state->outcome = "unknown-sequence";
           return false;
         }
-        if (balance + pack->second > protocol::kMaxBalance) {
-          outcome = "balance-cap";
+        if (state->balance + coins > protocol::kMaxBalance) {
+          state->outcome = "balance-cap";
           return false;
         }
-        if (!tx.claimPurchase(transaction, {c.did, product, receipt->seqId}, now)) {
-          outcome = "sequence-used";
+        if (!tx.claimPurchase(*transaction, {c->did, *product, receiptSeq}, now)) {
+          state->outcome = "sequence-used";
           return false;
         }
-        tx.addEntry({0, c.did, "purchase", product, pack->second, transaction, now});
-        balance += pack->second;
+        tx.addEntry({0, c->did, "purchase", *product, coins, *transaction, now});
+        state->balance += coins;
         return true;
-      })) {
-    return storageFailure();
-  }
-  const std::string o = outcome;
-  if (o != "credited" && o != "already-credited") {
-    return refused(protocol::kResultRefused, outcome);
-  }
-  return reply(200,
-               Json()
-                   .number("result-code", protocol::kResultCredited)
-                   .text("receipt", receiptText)
-                   .text("signeture", rValid)
-                   .text("value", record(rValid, balance))
-                   .done(),
-               outcome);
+      },
+      [this, c, state, receiptText, rValid, refused](bool stored) {
+        if (!stored) return storageFailure();
+        const std::string o = state->outcome;
+        if (o != "credited" && o != "already-credited") {
+          return refused(protocol::kResultRefused, state->outcome);
+        }
+        return reply(200,
+                     Json()
+                         .number("result-code", protocol::kResultCredited)
+                         .text("receipt", *receiptText)
+                         .text("signeture", *rValid)
+                         .text("value", record(*rValid, state->balance))
+                         .done(),
+                     state->outcome);
+      });
 }
 
 }  // namespace coin

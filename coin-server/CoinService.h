@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,13 +28,28 @@ struct ServiceReply {
   std::string deviceHash;  // for the log line; never the id itself
 };
 
+// A request taken as far as it goes without the database: the transaction it needs, and what
+// makes its answer from the transaction's result. Holds copies of everything it reads, so the
+// request it came from may go.
+struct ServicePlan {
+  // Empty when the answer needs no database (a refusal, most often).
+  std::function<bool(StoreTx&)> work;
+  // `stored`: the store ran `work` and kept what it decided; false when the storage failed.
+  std::function<ServiceReply(bool stored)> answer;
+};
+
 // The four endpoints: request checks, earning and spending rules, purchases. Knows nothing of
 // HTTP beyond status codes.
 class CoinService {
  public:
   CoinService(Config config, ClockCheck clock, std::shared_ptr<Store> store);
 
+  // The checks that need no database (headers, clock, form, signatures), then the plan.
+  ServicePlan plan(const ServiceRequest& request, std::int64_t now);
+  // The plan, its transaction and its answer, on the calling thread.
   ServiceReply handle(const ServiceRequest& request, std::int64_t now);
+
+  Store& store() { return *store_; }
 
   // True when the database answers within `timeout`.
   bool ready(std::chrono::milliseconds timeout) { return store_->ready(timeout); }
@@ -52,9 +68,11 @@ class CoinService {
     std::int64_t utcOffset = 0;        // of the device's clock, as its "t-str" tells
     mutable bool zoneRefused = false;  // the device's zone is not the one it was seen in
   };
-  // Runs `work` as one transaction of the device's request, after holding the device to its
-  // clock's zone.
-  bool run(const Checked& c, std::int64_t now, const std::function<bool(StoreTx&)>& work);
+  using CheckedPtr = std::shared_ptr<const Checked>;
+  // The plan of a device's request: `work` as one transaction, after holding the device to
+  // its clock's zone; `answer` unless the zone was refused.
+  ServicePlan transact(const CheckedPtr& c, std::int64_t now, std::function<bool(StoreTx&)> work,
+                       std::function<ServiceReply(bool stored)> answer) const;
 
   // What an earning or spending request is under the rules; no kind: not one the game makes.
   struct Earning {
@@ -64,10 +82,10 @@ class CoinService {
   };
   Earning classify(const std::string& event, std::int64_t amount) const;
 
-  ServiceReply confirm(const Checked& c, std::int64_t now);
-  ServiceReply queryPoint(const Checked& c, std::int64_t now);
-  ServiceReply beginIap(const Checked& c, std::int64_t now);
-  ServiceReply resultIap(const Checked& c, std::int64_t now);
+  ServicePlan confirm(const CheckedPtr& c, std::int64_t now);
+  ServicePlan queryPoint(const CheckedPtr& c, std::int64_t now);
+  ServicePlan beginIap(const CheckedPtr& c, std::int64_t now);
+  ServicePlan resultIap(const CheckedPtr& c, std::int64_t now);
 
   std::string record(const std::string& echo, std::int64_t balance);
   std::string newSequenceId();

@@ -26,9 +26,12 @@ struct HttpLimits {
   std::size_t keepAliveMaxRequests = 1000;
   std::size_t maxConnections = 10000;
   std::size_t maxConnectionsPerAddress = 256;
-  // Threads that run the requests' database work; the sockets are served apart from them.
-  std::size_t threads = 64;
-  std::size_t ioThreads = 2;
+  // Threads for the timer's work (forgetting what expired); no request waits for one. A
+  // request's transaction runs on the store's own threads: SQLite's writer, or one for each
+  // PostgreSQL connection.
+  std::size_t threads = 2;
+  // Threads that serve the sockets and run each request's checks and answer.
+  std::size_t ioThreads = 4;
 };
 
 struct Config {

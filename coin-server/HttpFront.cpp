@@ -132,6 +132,8 @@ bool HttpFront::serve() {
   for (std::size_t i = 1; i < f.limits.ioThreads; ++i) threads.emplace_back([&f] { f.ioc.run(); });
   f.ioc.run();
   for (auto& t : threads) t.join();
+  // A store's thread may still be about to hand back an answer, which needs the strands.
+  while (f.inStore.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   {
     std::lock_guard lock(f.probeMutex);
     f.probeStop = true;

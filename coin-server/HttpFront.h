@@ -13,7 +13,9 @@ namespace coin {
 // built web game's files when given a folder, and one JSON log line per request.
 //
 // Sockets are served asynchronously by a few I/O threads, so a waiting or trickling client
-// costs memory and a socket, never a thread; the database work runs on a pool of its own.
+// costs memory and a socket, never a thread. A request is checked on its I/O thread; only its
+// transaction goes to the store's own threads, and its answer comes back to its connection, so
+// that no thread waits for the disk on a request's behalf.
 // Every request has one deadline for its head and body together, its head is cut off at the
 // byte limit while it arrives, connections are capped in total and per client address, and a
 // refused request closes its connection.

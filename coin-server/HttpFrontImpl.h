@@ -72,6 +72,9 @@ struct HttpFront::Impl {
   std::size_t total = 0;
   std::unordered_map<std::string, std::size_t> perAddress;
   std::atomic<int> busy{0};
+  // Transactions handed to the store whose answers have not been handed back: the sockets
+  // and their strands stay until there are none.
+  std::atomic<int> inStore{0};
   std::atomic<bool> stopping{false};
   std::atomic<bool> ready{false};
   std::mutex probeMutex;

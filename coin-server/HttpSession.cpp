@@ -16,6 +16,7 @@
 
 #include "coin-server/HttpFrontImpl.h"
 #include "coin-server/RequestLog.h"
+#include "coin-server/StageTimes.h"
 #include "coin-server/StaticFiles.h"
 #include "protocol/Protocol.h"
 
@@ -114,6 +115,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void readHead() {
     started_ = SteadyClock::now();
+    times_ = {};
+    stages::mark(&times_, stages::kArrived);
     headOnly_ = false;
     method_ = "other";
     path_ = "(other)";
@@ -216,6 +219,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void dispatch() {
+    stages::mark(&times_, stages::kParsed);
     disarm();
     front_.busy.fetch_add(1);
     busy_ = true;
@@ -230,25 +234,38 @@ class Session : public std::enable_shared_from_this<Session> {
     headOnly_ = method == http::verb::head;
 
     if (isServicePath(path) && method == http::verb::post) {
-      auto request = std::make_shared<ServiceRequest>();
-      request->path = std::string(path);
+      ServiceRequest request;
+      request.path = std::string(path);
       for (const auto& f : req) {
         std::string lower(f.name_string());
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        request->headers.emplace(std::move(lower), std::string(f.value()));
+        request.headers.emplace(std::move(lower), std::string(f.value()));
       }
-      request->contentType = std::string(req[http::field::content_type]);
-      request->body = std::move(req.body());
-      asio::post(front_.workers, [self = shared_from_this(), request, version] {
-        ServiceReply r =
-            self->front_.service.handle(*request, static_cast<std::int64_t>(std::time(nullptr)));
-        asio::post(self->stream_.get_executor(), [self, version, r = std::move(r)]() mutable {
-          self->outcome_ = std::move(r.outcome);
-          self->deviceHash_ = std::move(r.deviceHash);
-          self->sendText(static_cast<http::status>(r.status), version, std::move(r.body),
-                         "application/json; charset=utf-8");
-        });
-      });
+      request.contentType = std::string(req[http::field::content_type]);
+      request.body = std::move(req.body());
+      // The checks run here; only the transaction leaves this thread, and its answer comes
+      // back to this connection's strand.
+      ServicePlan plan =
+          front_.service.plan(request, static_cast<std::int64_t>(std::time(nullptr)));
+      if (!plan.work) {
+        answer(version, plan.answer(false));
+        return;
+      }
+      front_.inStore.fetch_add(1);
+      stages::mark(&times_, stages::kPlanned);
+      stages::submitting() = stages::enabled() ? &times_ : nullptr;
+      front_.service.store().submit(
+          std::move(plan.work),
+          [self = shared_from_this(), version, then = std::move(plan.answer)](bool stored) mutable {
+            HttpFront::Impl& front = self->front_;
+            const auto executor = self->stream_.get_executor();
+            asio::post(executor, [self = std::move(self), version, then = std::move(then), stored] {
+              stages::mark(&self->times_, stages::kResumed);
+              self->answer(version, then(stored));
+            });
+            front.inStore.fetch_sub(1);
+          });
+      stages::submitting() = nullptr;
       return;
     }
     const bool reading = method == http::verb::get || method == http::verb::head;
@@ -286,6 +303,13 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     outcome_ = "no-such-path";
     sendText(http::status::not_found, version, "{\"result-code\":-1}",
+             "application/json; charset=utf-8");
+  }
+
+  void answer(unsigned version, ServiceReply r) {
+    outcome_ = std::move(r.outcome);
+    deviceHash_ = std::move(r.deviceHash);
+    sendText(static_cast<http::status>(r.status), version, std::move(r.body),
              "application/json; charset=utf-8");
   }
 
@@ -402,6 +426,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void afterWrite(beast::error_code ec) {
+    if (stages::enabled()) {
+      stages::mark(&times_, stages::kWritten);
+      stages::finished(times_);
+      times_ = {};
+    }
     text_.reset();
     file_.reset();
     if (busy_) {
@@ -473,6 +502,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::uint64_t generation_ = 0;
   bool timedOut_ = false;
   std::array<char, 4096> scratch_{};
+  stages::Times times_;
 };
 
 }  // namespace

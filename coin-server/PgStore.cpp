@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <poll.h>
+#include <pthread.h>
 
 #include <cerrno>
 #include <chrono>
@@ -428,7 +429,44 @@ PgStore::PgStore(const std::string& conninfo, std::size_t connections, int timeo
   give(std::move(c));
 }
 
-PgStore::~PgStore() = default;
+PgStore::~PgStore() {
+  {
+    std::lock_guard lock(jobsMutex_);
+    jobsStop_ = true;
+  }
+  jobsWake_.notify_all();
+  for (auto& t : runners_) t.join();
+}
+
+void PgStore::submit(std::function<bool(StoreTx&)> work, std::function<void(bool)> done) {
+  {
+    std::lock_guard lock(jobsMutex_);
+    if (jobsStop_) {
+      done(false);
+      return;
+    }
+    jobs_.push_back({std::move(work), std::move(done)});
+    // Started as they are needed: a store only read by tools and tests has none.
+    if (runners_.size() < capacity_ && runners_.size() < jobs_.size() + busyRunners_) {
+      runners_.emplace_back([this] {
+        pthread_setname_np(pthread_self(), "pg-runner");
+        std::unique_lock held(jobsMutex_);
+        while (true) {
+          jobsWake_.wait(held, [&] { return jobsStop_ || !jobs_.empty(); });
+          if (jobs_.empty()) return;  // stopping, and every job is done
+          Job job = std::move(jobs_.front());
+          jobs_.pop_front();
+          ++busyRunners_;
+          held.unlock();
+          job.done(run(job.work));
+          held.lock();
+          --busyRunners_;
+        }
+      });
+    }
+  }
+  jobsWake_.notify_one();
+}
 
 std::unique_ptr<PgStore::Connection> PgStore::take() {
   {

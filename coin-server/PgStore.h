@@ -1,9 +1,11 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "coin-server/Store.h"
@@ -26,6 +28,9 @@ class PgStore final : public Store {
   ~PgStore() override;
 
   bool run(const std::function<bool(StoreTx&)>& work) override;
+  // On a thread of the store's, one for each connection: a job waits in a queue for a
+  // connection rather than holding a thread that waits for one.
+  void submit(std::function<bool(StoreTx&)> work, std::function<void(bool)> done) override;
   std::vector<LedgerEntry> ledger(const std::string& device) override;
   std::int64_t balance(const std::string& device) override;
   std::vector<std::string> inconsistentDevices() override;
@@ -50,6 +55,16 @@ class PgStore final : public Store {
   int timeoutMs_;
   std::mutex probeMutex_;
   std::unique_ptr<Connection> probe_;
+  struct Job {
+    std::function<bool(StoreTx&)> work;
+    std::function<void(bool)> done;
+  };
+  std::mutex jobsMutex_;
+  std::condition_variable jobsWake_;
+  std::deque<Job> jobs_;
+  bool jobsStop_ = false;
+  std::size_t busyRunners_ = 0;
+  std::vector<std::thread> runners_;
 };
 
 // True for the --db addresses PgStore takes.

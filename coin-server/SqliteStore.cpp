@@ -11,6 +11,8 @@
 #include <map>
 #include <thread>
 
+#include "coin-server/StageTimes.h"
+
 namespace coin {
 
 namespace {
@@ -60,6 +62,11 @@ CREATE TABLE IF NOT EXISTS purchases (
   created_at INTEGER NOT NULL
 );
 )sql";
+
+// The WAL's length, in pages, past which the checkpointer copies it back, and past which the
+// writer does so itself.
+constexpr int kWalPagesToCheckpoint = 1000;
+constexpr int kWalPagesAtMost = 20000;
 
 std::int64_t steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -309,15 +316,22 @@ void step(SqliteStore::Connection& c, const char* sql) {
 }  // namespace
 
 struct SqliteStore::Job {
-  const std::function<bool(StoreTx&)>* work = nullptr;
-  std::promise<bool> done;
+  std::function<bool(StoreTx&)> work;
+  std::function<void(bool)> done;
   bool storageOk = true;
+  stages::Times* times = nullptr;  // the benchmark's record of the request, if any
 };
 
 SqliteStore::SqliteStore(const std::string& path, std::size_t maxBatch, int busyTimeoutMs)
     : writer_(std::make_unique<Connection>(path, busyTimeoutMs)), path_(path), maxBatch_(maxBatch) {
   writer_->exec(kSchema);
   reader_ = std::make_unique<Connection>(path, busyTimeoutMs);
+  checkpointer_ = std::make_unique<Connection>(path, busyTimeoutMs);
+  sqlite3_wal_hook(writer_->db(), &SqliteStore::walGrew, this);
+  checkpointThread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "sqlite-ckpt");
+    checkpointLoop();
+  });
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     device_ = st.st_dev;
@@ -336,56 +350,114 @@ SqliteStore::~SqliteStore() {
   }
   wake_.notify_all();
   thread_.join();
+  {
+    std::lock_guard lock(checkpointMutex_);
+    checkpointStop_ = true;
+  }
+  checkpointWake_.notify_all();
+  checkpointThread_.join();
+}
+
+// Called by the writer after each commit, in place of SQLite's own checkpoint at 1000 pages,
+// which would copy the pages and sync the database inside that commit.
+int SqliteStore::walGrew(void* self, sqlite3* db, const char*, int pages) {
+  auto& store = *static_cast<SqliteStore*>(self);
+  if (pages >= kWalPagesAtMost) {
+    // The checkpointer cannot keep up (or a reader holds it back): the writer helps, so that
+    // the WAL stays bounded.
+    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  } else if (pages >= kWalPagesToCheckpoint) {
+    bool wake = false;
+    {
+      std::lock_guard lock(store.checkpointMutex_);
+      wake = !store.checkpointDue_;
+      store.checkpointDue_ = true;
+    }
+    if (wake) store.checkpointWake_.notify_one();
+  }
+  return SQLITE_OK;
+}
+
+void SqliteStore::checkpointLoop() {
+  std::unique_lock lock(checkpointMutex_);
+  while (true) {
+    checkpointWake_.wait(lock, [&] { return checkpointStop_ || checkpointDue_; });
+    if (checkpointStop_) return;
+    checkpointDue_ = false;
+    lock.unlock();
+    sqlite3_wal_checkpoint_v2(checkpointer_->db(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                              nullptr);
+    lock.lock();
+  }
 }
 
 bool SqliteStore::run(const std::function<bool(StoreTx&)>& work) {
-  Job job;
-  job.work = &work;
-  auto done = job.done.get_future();
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return false;
-    queue_.push_back(&job);
-  }
-  wake_.notify_one();
+  std::promise<bool> result;
+  auto done = result.get_future();
+  submit([&work](StoreTx& tx) { return work(tx); }, [&result](bool ok) { result.set_value(ok); });
   return done.get();
 }
 
+void SqliteStore::submit(std::function<bool(StoreTx&)> work, std::function<void(bool)> done) {
+  Job job{std::move(work), std::move(done)};
+  job.times = stages::submitting();
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_) {
+      queue_.push_back(std::move(job));
+      job.done = nullptr;
+    }
+  }
+  if (job.done) {
+    job.done(false);
+    return;
+  }
+  wake_.notify_one();
+}
+
 void SqliteStore::writerLoop() {
-  std::vector<Job*> batch;
+  std::vector<Job> batch;
   while (true) {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) return;  // stopping, and every job has been answered
       while (!queue_.empty() && batch.size() < maxBatch_) {
-        batch.push_back(queue_.front());
+        batch.push_back(std::move(queue_.front()));
         queue_.pop_front();
       }
     }
     bool committed = false;
     batchSince_.store(steadyMs());
+    for (Job& job : batch) {
+      stages::mark(job.times, stages::kBatched);
+      if (job.times) job.times->batch = static_cast<std::uint32_t>(batch.size());
+    }
     try {
       step(*writer_, "BEGIN IMMEDIATE");
-      for (Job* job : batch) {
+      for (Job& job : batch) {
         step(*writer_, "SAVEPOINT job");
         SqliteTx tx(*writer_);
         bool keep = false;
         try {
-          keep = (*job->work)(tx);
+          keep = job.work(tx);
         } catch (const StoreError&) {
-          job->storageOk = false;
+          job.storageOk = false;
         }
         if (!keep) step(*writer_, "ROLLBACK TO job");
         step(*writer_, "RELEASE job");
+        stages::mark(job.times, stages::kRan);
       }
+      const std::int64_t begun = stages::enabled() ? stages::now() : 0;
       step(*writer_, "COMMIT");
+      if (begun) stages::committed(stages::now() - begun, batch.size());
       committed = true;
     } catch (const StoreError&) {
       sqlite3_exec(writer_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     batchSince_.store(0);
-    for (Job* job : batch) job->done.set_value(committed && job->storageOk);
+    for (Job& job : batch) stages::mark(job.times, stages::kDurable);
+    for (Job& job : batch) job.done(committed && job.storageOk);
     batch.clear();
   }
 }

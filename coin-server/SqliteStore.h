@@ -16,7 +16,8 @@ namespace coin {
 // The embedded engine: one SQLite file in WAL mode with synchronous=FULL. One writer thread
 // runs the transactions; the requests that arrive while a commit is on the disk are run
 // together in the next transaction (each in its own savepoint), so one fsync makes a whole
-// batch durable and every request is answered after its batch is.
+// batch durable and every request is answered after its batch is. A batch takes whatever is
+// waiting, so it grows with the load rather than with a timer.
 class SqliteStore final : public Store {
  public:
   // Opens (creating when needed) the database; throws StoreError when it cannot.
@@ -27,6 +28,8 @@ class SqliteStore final : public Store {
   ~SqliteStore() override;
 
   bool run(const std::function<bool(StoreTx&)>& work) override;
+  // `done` is called on the writer's thread once the job's batch is on the disk.
+  void submit(std::function<bool(StoreTx&)> work, std::function<void(bool)> done) override;
   std::vector<LedgerEntry> ledger(const std::string& device) override;
   std::int64_t balance(const std::string& device) override;
   std::vector<std::string> inconsistentDevices() override;
@@ -52,6 +55,8 @@ class SqliteStore final : public Store {
 
  private:
   void writerLoop();
+  void checkpointLoop();
+  static int walGrew(void* self, sqlite3* db, const char* name, int pages);
 
   std::unique_ptr<Connection> writer_;
   std::unique_ptr<Connection> reader_;
@@ -63,9 +68,17 @@ class SqliteStore final : public Store {
   std::size_t maxBatch_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Job*> queue_;
+  std::deque<Job> queue_;
   bool stopping_ = false;
   std::thread thread_;
+  // The WAL is copied back into the database by a thread of its own, on a connection of its
+  // own, so that no commit waits for the copy and its sync.
+  std::unique_ptr<Connection> checkpointer_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool checkpointDue_ = false;
+  bool checkpointStop_ = false;
+  std::thread checkpointThread_;
 };
 
 }  // namespace coin

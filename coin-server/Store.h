@@ -86,6 +86,12 @@ class Store {
   // database could not serialise it; only the last run counts, so `work` sets everything it
   // reports afresh.
   virtual bool run(const std::function<bool(StoreTx&)>& work) = 0;
+  // run() without waiting for it: `done` is called with what run() returns, on a thread of the
+  // engine's, perhaps before submit() returns. Every submitted job is done before the store is
+  // destroyed. This one runs both at once on the caller's thread.
+  virtual void submit(std::function<bool(StoreTx&)> work, std::function<void(bool)> done) {
+    done(run(work));
+  }
   virtual std::vector<LedgerEntry> ledger(const std::string& device) = 0;
   virtual std::int64_t balance(const std::string& device) = 0;
   // Devices whose balance differs from the sum of their ledger (empty when all agree).
