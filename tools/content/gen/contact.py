@@ -12,6 +12,8 @@ BG = (58, 66, 98)
 CELL_BG = (104, 122, 164)
 TEXT = (255, 248, 231)
 WIDTH = 2400
+# A 3:4 window of 852 pixels' height shows the 1136-point design at three quarters.
+PLAY_SCALE = 0.75
 
 
 def _frames(images: Path):
@@ -34,6 +36,10 @@ def _natural(items):
     return sorted(items, key=key)
 
 
+def _at_play_size(img):
+    return img.resize((round(img.width * PLAY_SCALE), round(img.height * PLAY_SCALE)), Image.LANCZOS)
+
+
 def make(images: Path, out: Path):
     from . import mockups
     sections = [
@@ -42,6 +48,11 @@ def make(images: Path, out: Path):
         ("character/ standing, walking, EXP-up 1 and 2", _natural(_files(images, "character", "character_*.png")), 110),
         ("character/ eating pictures tap_SS_FF_V", _natural(_files(images, "character", "tap_*.png")), 92),
         ("item/ two walking frames per food", _natural(_files(images, "item")), 64),
+        # What the look-alike check compares, as a player sees it on a 3:4 window.
+        ("every food and form at the size drawn in play (3:4 window)",
+         [(n, _at_play_size(img)) for n, img in
+          _natural(_files(images, "item", "item_??.png")) + _files(images, "item", "item_bonus.png")
+          + _natural(_files(images, "character", "character_??_1.png"))], 196),
         ("image.plist frames", _frames(images), 120),
         ("ending_scene/", _natural(_files(images, "ending_scene")), 190),
         ("sns/ diary postcards", _natural(_files(images, "sns")), 180),

@@ -389,9 +389,21 @@ def bg_lagoon(cv, seed=3):
     sky(cv, [(0, "#7fe3ea"), (0.35, "#2fb2c4"), (0.75, "#1f7fa8"), (1, "#1b5f8c")])
     # The sandy floor rises into the far blue haze: from 398 down the creature and the food
     # stand on it, its near sand from 760.
-    band(cv, 397, 6, seed + 9, linear(0, 390, 0, 800, [(0, "#5fb0bc"), (0.45, "#93c2b0"), (1, "#cdbf8e")]),
+    band(cv, 397, 6, seed + 9, linear(0, 390, 0, 800, [(0, "#86c4bb"), (0.3, "#b4c7a4"), (1, "#d6c690")]),
          points=6, ground=True)
-    light_rays(cv, 426, -80, 9, 0.13, 1100, WHITE, 0.2, seed)
+    # ripples in the far sand, finer with distance
+    r = rng(seed + 10)
+    for _ in range(34):
+        y = r.uniform(412, 740)
+        t = (y - 400) / 340
+        x = r.uniform(-20, W)
+        ln = 40 + 90 * t
+        cv.ctx.move_to(x, y)
+        cv.ctx.curve_to(x + ln * 0.3, y - 3 - 3 * t, x + ln * 0.7, y - 3 - 3 * t, x + ln, y)
+        stroke(cv.ctx, rgba("#8f9e7c", 0.35 + 0.2 * t), 1.5 + 2 * t)
+    # from high above the surface, so the rays cross the top edge spread out and a tall
+    # screen's extra rows above carry them on softly
+    light_rays(cv, 426, -320, 9, 0.1, 1400, WHITE, 0.2, seed)
     band(cv, 760, 30, seed + 1, linear(0, 720, 0, H, [(0, "#e8d7a2"), (1, "#b79c6a")]), points=7, ground=True)
     ctx = cv.ctx
     for (x, col) in ((60, CORAL), (790, "#ff9fc4"), (130, "#ffb46a"), (720, LAV)):
@@ -623,12 +635,14 @@ def bg_star_sea(cv, seed=10):
     ctx = cv.ctx
     # milky way
     ctx.save()
-    ctx.translate(426, 250)
+    # low enough that its band meets the picture's top edge only beyond the narrowest screen's
+    # columns, where the rows added above a tall screen's picture would show its cut end
+    ctx.translate(426, 310)
     ctx.rotate(-0.5)
     ctx.scale(1, 0.22)
     circle(ctx, 0, 0, 620)
     ctx.restore()
-    fill_source(ctx, radial(426, 250, 620, [(0, rgba("#c9b8ff", 0.35)), (1, rgba("#c9b8ff", 0))]))
+    fill_source(ctx, radial(426, 310, 620, [(0, rgba("#c9b8ff", 0.35)), (1, rgba("#c9b8ff", 0))]))
     stars(cv, 260, 0, 480, seed, big=0.08)
     stars(cv, 60, 0, 480, seed + 1, big=0.2, col=MOON)
     # the mirror sea, still as glass: from 398 down the creature and the food walk on it
