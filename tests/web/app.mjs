@@ -223,8 +223,19 @@ try {
   check(await started(page), "the next start draws the title");
   check(await waitFor(() => page.evaluate(() => window.lumetideTestBuild === 2 && window.lumetideFirstFrameAt !== undefined), 30000),
         "the next start runs the new build");
-  const names = await cacheNames(page);
+  // The new worker takes over once the old one is idle (Chromium: up to half a minute after
+  // the game's last request to it), with the game under way: the page is not started again.
+  const firstFrame = await page.evaluate(() => window.lumetideFirstFrameAt);
+  let names = [];
+  await waitFor(async () => {
+    names = await cacheNames(page);
+    return names.length === 1 && names[0] === "lumetide-" + v2;
+  }, 60000, 1000);
   check(names.length === 1 && names[0] === "lumetide-" + v2, "the old build's cache is gone " + JSON.stringify(names));
+  check(await page.evaluate(() => window.lumetideApp.registration.waiting === null &&
+                                  navigator.serviceWorker.controller !== null) &&
+          (await page.evaluate(() => window.lumetideFirstFrameAt)) === firstFrame,
+        "the new worker took over without starting the game again");
   await page.close();
 
   // A phone with a notch and a home indicator (insets emulated): the canvas, and so every

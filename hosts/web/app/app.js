@@ -1,54 +1,53 @@
-// The page as an installed app: the operator's settings beside the page, the service worker
-// that keeps the game for offline starts (a new build taken only when the game starts, never
-// while it plays), the back gesture as the game's back key, and the screen kept on.
+// The page as an installed app: the service worker that keeps the game for offline starts (a
+// new build taken only when the game starts, never while it plays), the operator's settings
+// beside the page, the back gesture as the game's back key, and the screen kept on.
 
-// lumetide-config.json: {"coinServer": "https://coins.example.org"}, or "" (or no file) for
-// the server that serves the page. The game waits for it before it starts (page.js).
+// A build that arrived while the game last played waits for the next start. The page asks for
+// it before any of the game's files are fetched (page.js holds game.js until app.beforeGame
+// settles): handed the game, it serves this page's next load, and the page starts again on it
+// at once; kept (another page of the game is open) or silent, the game starts on the build
+// that served the page. The worker never changes a game in play.
 (function() {
   const app = window.lumetideApp = window.lumetideApp || {};
-  app.settings = fetch("lumetide-config.json", {cache: "no-cache"})
-    .then((response) => response.ok ? response.json() : {})
-    .catch(() => ({}))
-    .then((settings) => {
-      const server = settings && typeof settings.coinServer === "string" ? settings.coinServer.trim() : "";
-      if (server) window.lumetideCoinServer = server.replace(/\/+$/, "");
-      return settings;
-    });
-})();
+  if (!("serviceWorker" in navigator) || !window.isSecureContext) {
+    app.beforeGame = Promise.resolve();
+    return;
+  }
+  const kAnswerWaitMs = 3000;
+  app.startedAt = performance.now();
+  app.controlled = Boolean(navigator.serviceWorker.controller);
+  // The first visit: the worker, once active, keeps this build; nothing to start again. A later
+  // change of worker is the handed-over build taking over the files this page already runs.
+  navigator.serviceWorker.addEventListener("controllerchange", () => { app.controlled = true; });
 
-(function() {
-  if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
-  const app = window.lumetideApp = window.lumetideApp || {};
-  const started = performance.now();
-
-  // A build that arrived while the game last played waits for this start. It is taken only
-  // while the page still loads; once the title shows, it waits for the next start.
-  let restarting = false;
-  navigator.serviceWorker.addEventListener("controllerchange", () => {
-    if (restarting) return;
-    if (!app.controlled) {
-      // The first visit: the worker now keeps this build; nothing to start again.
-      app.controlled = true;
+  const takeWaiting = (registration) => new Promise((resolve) => {
+    const waiting = registration && registration.waiting;
+    if (!waiting || !app.controlled) {
+      resolve();
       return;
     }
-    if (window.lumetideFirstFrameAt) return;
-    restarting = true;
-    location.reload();
+    const timer = setTimeout(() => {
+      console.warn("lumetide: the new build did not answer; it waits for the next start");
+      resolve();
+    }, kAnswerWaitMs);
+    navigator.serviceWorker.addEventListener("message", (event) => {
+      const type = event.data && event.data.type;
+      if (type === "lumetide-new-build-taken") {
+        clearTimeout(timer);
+        location.reload();
+      } else if (type === "lumetide-new-build-running" || type === "lumetide-keeping-build") {
+        clearTimeout(timer);
+        resolve();
+      }
+    });
+    navigator.serviceWorker.startMessages();
+    waiting.postMessage({type: "lumetide-take-new-build"});
   });
-  app.controlled = Boolean(navigator.serviceWorker.controller);
 
-  const takeWaiting = (registration) => {
-    if (registration.waiting && app.controlled && !window.lumetideFirstFrameAt) {
-      registration.waiting.postMessage({type: "lumetide-take-new-build"});
-    }
-  };
+  // The registration as it stands, without asking the server for the worker first.
+  app.beforeGame = navigator.serviceWorker.getRegistration().then(takeWaiting, () => {});
 
-  // The registration as it stands (register() below first asks the server for the worker).
-  navigator.serviceWorker.getRegistration().then((registration) => {
-    if (registration) takeWaiting(registration);
-  }, () => {});
-  app.registered = navigator.serviceWorker.register("sw.js").then((registration) => {
-    takeWaiting(registration);
+  app.registered = app.beforeGame.then(() => navigator.serviceWorker.register("sw.js")).then((registration) => {
     // Looks for a new build while the game is in front, now and then, and when it comes back.
     const look = () => registration.update().catch(() => {});
     setInterval(look, 30 * 60 * 1000);
@@ -60,7 +59,22 @@
   }, (error) => {
     console.warn("lumetide: the game cannot be kept for offline starts: " + error);
   });
-  app.startedAt = started;
+})();
+
+// lumetide-config.json: {"coinServer": "https://coins.example.org"}, or "" (or no file) for
+// the server that serves the page. The game waits for it before it starts (page.js); it is
+// asked for once the build is settled, from the worker that will serve the game.
+(function() {
+  const app = window.lumetideApp = window.lumetideApp || {};
+  app.settings = app.beforeGame
+    .then(() => fetch("lumetide-config.json", {cache: "no-cache"}))
+    .then((response) => response.ok ? response.json() : {})
+    .catch(() => ({}))
+    .then((settings) => {
+      const server = settings && typeof settings.coinServer === "string" ? settings.coinServer.trim() : "";
+      if (server) window.lumetideCoinServer = server.replace(/\/+$/, "");
+      return settings;
+    });
 })();
 
 // The phone's back gesture and the browser's back button are the game's back key: a guard

@@ -40,11 +40,14 @@
     },
   };
   // The game's large files are asked for once the loading screen has been painted, so that
-  // the first paint waits for none of them.
+  // the first paint waits for none of them, and once the installed app has settled which build
+  // serves them (app.js).
   requestAnimationFrame(() => setTimeout(() => {
-    const game = document.createElement("script");
-    game.src = "game.js";
-    document.body.appendChild(game);
+    Promise.resolve(window.lumetideApp && window.lumetideApp.beforeGame).then(() => {
+      const game = document.createElement("script");
+      game.src = "game.js";
+      document.body.appendChild(game);
+    });
   }, 0));
   window.addEventListener("error", function(event) {
     if (event.target && event.target.tagName === "SCRIPT") {
