@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   auto sdl = std::make_unique<engine::SdlRenderer>(sdlRenderer);
   engine::Director& director = e.director();
   Totals glesBatches, glesFinish, glesAll, oldAll, sdlAll;
-  std::size_t drawCalls = 0, commands = 0;
+  std::size_t drawCalls = 0, commands = 0, uploads = 0;
   double fragments = 0, oldFragments = 0;
   for (int frame = 0; frame < g_frames; ++frame) {
     if (frame % 60 == 0) wall.advance(1);
@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
     glesAll.add(all);
     drawCalls += gles.lastFrameStats().drawCalls;
     commands += gles.lastFrameStats().commands;
+    uploads += gles.lastFrameStats().uploads;
     fragments += gles.lastFrameStats().fragments;
 
     const Stopwatch old;
@@ -194,9 +195,9 @@ int main(int argc, char** argv) {
   const double pixels = static_cast<double>(kWidth) * kHeight;
   std::printf(
       "main scene, %d frames at %dx%d straight to the surface, %zu draw commands in %zu GL "
-      "draw calls a frame; GL: %s\n",
+      "draw calls a frame, %zu textures uploaded in all; GL: %s\n",
       g_frames, kWidth, kHeight, commands / static_cast<std::size_t>(g_frames),
-      drawCalls / static_cast<std::size_t>(g_frames), surface.rendererName().c_str());
+      drawCalls / static_cast<std::size_t>(g_frames), uploads, surface.rendererName().c_str());
   glesAll.print("GL ES on llvmpipe, whole frame");
   glesBatches.print("  drawFrame (batches, uploads)");
   glesFinish.print("  glFinish (rasterising)");

@@ -41,6 +41,17 @@ void main() {
 }
 )";
 
+// For quads drawn untinted at full opacity, the most of a frame: a CPU rasteriser spends a tenth
+// of a pixel's time on the multiply by white.
+constexpr const char* kPlainFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+void main() {
+  gl_FragColor = texture2D(u_texture, v_texCoord);
+}
+)";
+
 enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 
 constexpr float kAxisEpsilon = 1e-5f;
@@ -129,6 +140,7 @@ void GlesRenderer::deleteGpuObjects() {
   if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   if (program_) glDeleteProgram(program_);
+  if (plainProgram_) glDeleteProgram(plainProgram_);
   forgetGpuObjects();
 }
 
@@ -147,12 +159,13 @@ void GlesRenderer::surfaceRecreated() {
   }
   if (indexBuffer_ && glIsBuffer(indexBuffer_) == GL_TRUE) glDeleteBuffers(1, &indexBuffer_);
   if (program_ && glIsProgram(program_) == GL_TRUE) glDeleteProgram(program_);
+  if (plainProgram_ && glIsProgram(plainProgram_) == GL_TRUE) glDeleteProgram(plainProgram_);
   forgetGpuObjects();
 }
 
 void GlesRenderer::forgetGpuObjects() {
   textures_.clear();
-  white_ = target_ = framebuffer_ = indexBuffer_ = program_ = 0;
+  white_ = target_ = framebuffer_ = indexBuffer_ = program_ = plainProgram_ = 0;
   targetWidth_ = targetHeight_ = 0;
   programFailed_ = false;
   batch_.clear();
@@ -160,44 +173,57 @@ void GlesRenderer::forgetGpuObjects() {
   outputWidth_ = outputHeight_ = 0;
 }
 
-bool GlesRenderer::ensureProgram() {
-  if (program_) return true;
-  if (programFailed_) return false;
+unsigned int GlesRenderer::link(const char* fragmentShader) {
   const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentShader);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
-    programFailed_ = true;
-    return false;
+    return 0;
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glBindAttribLocation(program_, kPosition, "a_position");
-  glBindAttribLocation(program_, kTexCoord, "a_texCoord");
-  glBindAttribLocation(program_, kColor, "a_color");
-  glLinkProgram(program_);
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glBindAttribLocation(program, kPosition, "a_position");
+  glBindAttribLocation(program, kTexCoord, "a_texCoord");
+  glBindAttribLocation(program, kColor, "a_color");
+  glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);
   GLint ok = GL_FALSE;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (ok != GL_TRUE) {
     char info[512] = {};
-    glGetProgramInfoLog(program_, sizeof info, nullptr, info);
+    glGetProgramInfoLog(program, sizeof info, nullptr, info);
     log(LogLevel::Error, kTag, std::string("shaders do not link: ") + info);
-    glDeleteProgram(program_);
-    program_ = 0;
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+bool GlesRenderer::ensureProgram() {
+  if (program_) return true;
+  if (programFailed_) return false;
+  program_ = link(kFragmentShader);
+  plainProgram_ = program_ ? link(kPlainFragmentShader) : 0;
+  if (!program_ || !plainProgram_) {
+    if (program_) glDeleteProgram(program_);
+    program_ = plainProgram_ = 0;
     programFailed_ = true;
     return false;
   }
-  scaleLocation_ = glGetUniformLocation(program_, "u_scale");
+  for (int k = 0; k < 2; ++k) {
+    const GLuint program = k == 0 ? program_ : plainProgram_;
+    scaleLocations_[k] = glGetUniformLocation(program, "u_scale");
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
+  }
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const std::string_view name = renderer ? renderer : "";
   cpuRasteriser_ = name.find("llvmpipe") != std::string_view::npos ||
                    name.find("softpipe") != std::string_view::npos ||
                    name.find("SwiftShader") != std::string_view::npos;
-  textureLocation_ = glGetUniformLocation(program_, "u_texture");
 
   // Two triangles per quad, the same for every batch.
   std::vector<GLushort> indices(kMaxBatchQuads * 6);
@@ -294,9 +320,13 @@ void GlesRenderer::begin(unsigned int framebuffer, int width, int height) {
   batchScissored_ = false;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glUseProgram(program_);
-  glUniform2f(scaleLocation_, 2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height));
-  glUniform1i(textureLocation_, 0);
+  for (int k = 1; k >= 0; --k) {
+    glUseProgram(k == 0 ? program_ : plainProgram_);
+    glUniform2f(scaleLocations_[k], 2.0f / static_cast<float>(width),
+                2.0f / static_cast<float>(height));
+  }
+  usedProgram_ = program_;
+  batchPlain_ = false;
   glActiveTexture(GL_TEXTURE0);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_BLEND);
@@ -308,8 +338,8 @@ void GlesRenderer::begin(unsigned int framebuffer, int width, int height) {
   outputWidth_ = width;
   outputHeight_ = height;
   // The old path is kept as it was drawn, for the benchmark's comparison.
-  trims_ = !scalesADesignFrame_ && (onlyWhatShows_ == Choice::On ||
-                                    (onlyWhatShows_ == Choice::ByRenderer && cpuRasteriser_));
+  trims_ = !scalesADesignFrame_ &&
+           (drawsLeast_ == Choice::On || (drawsLeast_ == Choice::ByRenderer && cpuRasteriser_));
 }
 
 bool GlesRenderer::coversOutput(const DrawCommand& cmd) {
@@ -696,7 +726,9 @@ void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool bl
   // A trimmed sprite's scissor lies inside the clip already.
   if (!scissor && !clips_.empty()) scissor = &clips_.top();
   const bool scissored = scissor != nullptr;
+  const bool plain = trims_ && cmd.color == Color4B{255, 255, 255, 255};
   if (texture != batchTexture_ || blend != batchBlend_ || scissored != batchScissored_ ||
+      plain != batchPlain_ ||
       (scissored && !(scissor->x == batchScissor_.x && scissor->y == batchScissor_.y &&
                       scissor->w == batchScissor_.w && scissor->h == batchScissor_.h)) ||
       batch_.size() >= kMaxBatchQuads * 4) {
@@ -705,6 +737,7 @@ void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool bl
     batchBlend_ = blend;
     batchScissored_ = scissored;
     if (scissored) batchScissor_ = *scissor;
+    batchPlain_ = plain;
   }
   const AffineTransform t = toPixels_ * cmd.transform;
   const float w = cmd.size.width;
@@ -753,6 +786,11 @@ void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool bl
 void GlesRenderer::flush() {
   if (batch_.empty()) return;
   applyScissor(batchScissored_ ? &batchScissor_ : nullptr);
+  if (const unsigned int program = batchPlain_ ? plainProgram_ : program_;
+      program != usedProgram_) {
+    glUseProgram(program);
+    usedProgram_ = program;
+  }
   if (batchBlend_) {
     glEnable(GL_BLEND);
   } else {

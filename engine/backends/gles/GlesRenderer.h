@@ -21,9 +21,10 @@ namespace engine {
 //
 // On a CPU rasteriser every pixel of every quad costs, so there the renderer draws only what
 // shows: a mostly transparent sprite through scissors around the part of it that is not (a few
-// rectangles for a large one), and the backdrop around what opaque sprites later cover. Scissors
-// leave the quads and their texture coordinates as they were, so the pixels are the same to the
-// bit; a GPU, where fragments are cheap and draws are not, draws the quads whole.
+// rectangles for a large one), and the backdrop around what opaque sprites later cover; and
+// untinted quads with a program that skips the multiply by white. Scissors leave the quads and
+// their texture coordinates as they were, so the pixels are the same to the bit; a GPU, where
+// fragments are cheap and draws are not, draws the quads whole with one program.
 //
 // Needs a current GL ES 2 context on the calling thread for everything but construction and
 // destruction's bookkeeping. GPU copies of textures are made on first draw, keyed by
@@ -55,9 +56,9 @@ class GlesRenderer {
   // The path drawn before frames went straight to the surface (the scene at design size, then
   // scaled over the whole surface), kept only for the benchmark's comparison.
   void setScalesADesignFrame(bool on) { scalesADesignFrame_ = on; }
-  // Draws only what shows (see above) whatever the GL is, or never; by default only on a CPU
-  // rasteriser (Mesa's llvmpipe or softpipe, SwiftShader).
-  void setDrawsOnlyWhatShows(bool on) { onlyWhatShows_ = on ? Choice::On : Choice::Off; }
+  // Draws as suits a CPU rasteriser (see above) whatever the GL is, or never; by default only on
+  // one (Mesa's llvmpipe or softpipe, SwiftShader).
+  void setDrawsLeast(bool on) { drawsLeast_ = on ? Choice::On : Choice::Off; }
 
   // The last frame drawn, as RGBA (top row first), at the size it was drawn; read before the
   // buffers are swapped.
@@ -91,6 +92,7 @@ class GlesRenderer {
   };
 
   bool ensureProgram();
+  unsigned int link(const char* fragmentShader);
   void ensureTarget(int width, int height);
   Uploaded* textureFor(const Texture2D& texture);
   void freeDeadTextures();
@@ -110,9 +112,10 @@ class GlesRenderer {
   void pushClip(const Rect& world);
   void popClip();
 
-  unsigned int program_ = 0;
-  int scaleLocation_ = -1;
-  int textureLocation_ = -1;
+  unsigned int program_ = 0;       // texture times the vertex colour
+  unsigned int plainProgram_ = 0;  // the texture as it is
+  int scaleLocations_[2] = {-1, -1};
+  unsigned int usedProgram_ = 0;
   unsigned int indexBuffer_ = 0;
   unsigned int white_ = 0;  // 1 x 1 white: solid quads share the textured path
   unsigned int framebuffer_ = 0;
@@ -122,9 +125,9 @@ class GlesRenderer {
   bool programFailed_ = false;
   bool scalesADesignFrame_ = false;
   enum class Choice { ByRenderer, On, Off };
-  Choice onlyWhatShows_ = Choice::ByRenderer;
+  Choice drawsLeast_ = Choice::ByRenderer;
   bool cpuRasteriser_ = false;  // read from the context with the program
-  bool trims_ = false;          // this frame draws only what shows
+  bool trims_ = false;          // this frame draws as suits a CPU rasteriser
 
   unsigned int drawnFramebuffer_ = 0;  // where the last frame went
   int outputWidth_ = 0;
@@ -140,6 +143,7 @@ class GlesRenderer {
   unsigned int batchTexture_ = 0;
   bool batchBlend_ = false;
   bool batchScissored_ = false;  // the batch is drawn through batchScissor_
+  bool batchPlain_ = false;      // untinted and opaque: the plain program
   ClipStack::PixelRect batchScissor_{};
   bool glScissored_ = false;  // the scissor state GL has now
   ClipStack::PixelRect glScissor_{};

@@ -1,7 +1,8 @@
-// Drawing only what shows (trimmed sprites, the backdrop left out under opaque ones) must leave
-// every pixel as drawing every quad whole does, for plain, scaled, mirrored, flipped, faded,
-// tinted, clipped and turned sprites and a sprite-sheet frame; and the rectangles it draws must
-// hold every texel the filter can read a lit one from.
+// Drawing as suits a CPU rasteriser (trimmed sprites, the backdrop left out under opaque ones,
+// untinted quads without the multiply by white) must leave every pixel as drawing every quad
+// whole does, for plain, scaled, mirrored, flipped, faded, tinted, clipped and turned sprites and
+// a sprite-sheet frame; and the rectangles it draws must hold every texel the filter can read a
+// lit one from.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
@@ -124,8 +125,8 @@ class OnlyWhatShows : public ::testing::TestWithParam<Shape> {
     h_.director().setDesignResolutionSize(852, 1136, ResolutionPolicy::FixedHeight, 639);
     h_.director().setFrameSize(
         {static_cast<float>(GetParam().width), static_cast<float>(GetParam().height)});
-    trimmed_.setDrawsOnlyWhatShows(true);
-    whole_.setDrawsOnlyWhatShows(false);
+    trimmed_.setDrawsLeast(true);
+    whole_.setDrawsLeast(false);
   }
 
   // The same list drawn both ways; the pixels must be the same.
