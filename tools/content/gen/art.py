@@ -130,6 +130,15 @@ class Canvas:
         ctx.get_source().set_filter(cairo.FILTER_BEST)
         ctx.paint_with_alpha(alpha)
         ctx.restore()
+        if _TEXT_LOG is not None and not flip:
+            # the other picture's words are now this one's, moved and scaled with it
+            for t in [t for t in _TEXT_LOG if t["canvas"] is other]:
+                g = t["glyphs"]
+                if scale != 1.0:
+                    g = g.resize((max(1, round(g.width * scale)), max(1, round(g.height * scale))),
+                                 Image.LANCZOS)
+                _TEXT_LOG.append(dict(t, canvas=self, x=round(x + t["x"] * scale),
+                                      y=round(y + t["y"] * scale), glyphs=g))
 
 
 def pil_to_surface(img: Image.Image) -> cairo.ImageSurface:
@@ -329,9 +338,27 @@ def font(size):
     return ImageFont.truetype(str(FONT_PATH), int(size))
 
 
+# While a list is set here (by `recording_texts`), draw_text adds every text it draws to it:
+# the canvas, where, the glyphs' own pixels (an "L" mask, the outline left out) and their colour,
+# so the pixels around the glyphs can be measured once the picture is done.
+_TEXT_LOG = None
+
+
+class recording_texts:
+    def __enter__(self):
+        global _TEXT_LOG
+        _TEXT_LOG = []
+        return _TEXT_LOG
+
+    def __exit__(self, *exc):
+        global _TEXT_LOG
+        _TEXT_LOG = None
+
+
 def text_image(text, size, color=WHITE, stroke_width=0, stroke_color=INK, bold=0, spacing=0.25,
-               align="center"):
-    """Renders (possibly multi-line) text to a tight PIL RGBA image.
+               align="center", with_glyphs=False):
+    """Renders (possibly multi-line) text to a tight PIL RGBA image; with `with_glyphs`, also an
+    "L" mask of the letters' own pixels on the same grid.
 
     bold thickens the letters by stroking them in their own colour (the font has one weight)."""
     f = font(size)
@@ -342,7 +369,9 @@ def text_image(text, size, color=WHITE, stroke_width=0, stroke_color=INK, bold=0
     w = max(widths + [1]) + pad * 2
     h = line_h * (len(lines) - 1) + int(size * 1.15) + pad * 2
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    glyphs = Image.new("L", (w, h), 0)
     d = ImageDraw.Draw(img)
+    g = ImageDraw.Draw(glyphs)
     col = tuple(int(c * 255) for c in rgba(color))
     scol = tuple(int(c * 255) for c in rgba(stroke_color))
     for i, line in enumerate(lines):
@@ -357,21 +386,27 @@ def text_image(text, size, color=WHITE, stroke_width=0, stroke_color=INK, bold=0
             d.text((x, y), line, font=f, fill=scol, stroke_width=stroke_width + bold, stroke_fill=scol)
         if bold:
             d.text((x, y), line, font=f, fill=col, stroke_width=bold, stroke_fill=col)
+            g.text((x, y), line, font=f, fill=255, stroke_width=bold, stroke_fill=255)
         else:
             d.text((x, y), line, font=f, fill=col)
+            g.text((x, y), line, font=f, fill=255)
     bbox = img.getbbox()
     if bbox:
-        img = img.crop((max(bbox[0] - 1, 0), max(bbox[1] - 1, 0), min(bbox[2] + 1, w), min(bbox[3] + 1, h)))
-    return img
+        box = (max(bbox[0] - 1, 0), max(bbox[1] - 1, 0), min(bbox[2] + 1, w), min(bbox[3] + 1, h))
+        img = img.crop(box)
+        glyphs = glyphs.crop(box)
+    return (img, glyphs) if with_glyphs else img
 
 
 def draw_text(canvas: Canvas, text, x, y, size, color=WHITE, anchor="center", stroke_width=0,
               stroke_color=INK, bold=0, spacing=0.25, align="center", alpha=1.0, rotate=0.0):
     """Draws text with its box anchored at (x, y): anchor is center, left (middle-left),
     topleft or top."""
-    img = text_image(text, size, color, stroke_width, stroke_color, bold, spacing, align)
+    img, glyphs = text_image(text, size, color, stroke_width, stroke_color, bold, spacing, align,
+                             with_glyphs=True)
     if rotate:
         img = img.rotate(rotate, resample=Image.BICUBIC, expand=True)
+        glyphs = glyphs.rotate(rotate, resample=Image.BICUBIC, expand=True)
     w, h = img.size
     if anchor == "center":
         ox, oy = x - w / 2, y - h / 2
@@ -384,6 +419,9 @@ def draw_text(canvas: Canvas, text, x, y, size, color=WHITE, anchor="center", st
     else:
         raise ValueError(anchor)
     canvas.paste_pil(img, round(ox), round(oy), alpha)
+    if _TEXT_LOG is not None:
+        _TEXT_LOG.append(dict(canvas=canvas, text=text, x=round(ox), y=round(oy), glyphs=glyphs,
+                              color=color))
     return w, h
 
 

@@ -1,8 +1,13 @@
-"""The ground-band check: in every stage's background, and the bonus feeding's, the ground must
-hold the band where food and the creature walk, so nothing walks on the sea or the sky.
+"""Checks of the drawings the game's layout relies on, run by the generator before it writes
+and by the tests (`python3 -m gen.checks`, from tools/content) on the generator's drawings.
 
-The generator runs it on each background it draws and refuses to write one that fails; the
-tests run it (`python3 -m gen.checks`, from tools/content) on the generator's drawings.
+The ground band: in every stage's background, and the bonus feeding's, the ground must hold the
+band where food and the creature walk, so nothing walks on the sea or the sky.
+
+The help pages' words: the pages are pictures, so the game's label contrast test cannot see
+their text; the generator knows every text it draws there, and each must read at 4.5:1 against
+the pixels around its letters (its outline, or the page and the popup frame behind it), as a
+label must.
 """
 
 import functools
@@ -77,6 +82,78 @@ def ground_problems(name, cv):
     return problems
 
 
+LEAST_CONTRAST = 4.5
+# The share of the pixels around the letters that may fall short (anti-aliasing, a sparkle).
+SHORT_SHARE = 0.05
+
+
+def _luminance(rgb):
+    c = rgb / 255.0
+    c = np.where(c <= 0.04045, c / 12.92, ((c + 0.055) / 1.055) ** 2.4)
+    return c @ np.array([0.2126, 0.7152, 0.0722])
+
+
+def text_problems(name, picture, texts, offset=(0, 0)):
+    """The texts drawn on `picture` (an RGB array of what the player sees: the picture on what
+    lies behind it; the picture's own pixel (0, 0) at `offset`) that read under 4.5:1."""
+    from .art import rgba
+    problems = []
+    h, w, _ = picture.shape
+    for t in texts:
+        g = np.asarray(t["glyphs"], np.uint8)
+        gh, gw = g.shape
+        x0, y0 = t["x"] + offset[0], t["y"] + offset[1]
+        # the letters' pixels and the ring one pixel round them, on the whole picture's grid
+        letters = np.zeros((h, w), bool)
+        touched = np.zeros((h, w), bool)
+        ys, xs = np.nonzero(g >= 128)
+        ys, xs = ys + y0, xs + x0
+        inside = (ys >= 0) & (ys < h) & (xs >= 0) & (xs < w)
+        letters[ys[inside], xs[inside]] = True
+        for dy in (-1, 0, 1):
+            for dx in (-1, 0, 1):
+                yy, xx = ys + dy, xs + dx
+                ok = (yy >= 0) & (yy < h) & (xx >= 0) & (xx < w)
+                touched[yy[ok], xx[ok]] = True
+        any_ink = np.zeros((h, w), bool)
+        ys0, xs0 = np.nonzero(g > 0)
+        ys0, xs0 = ys0 + y0, xs0 + x0
+        ok = (ys0 >= 0) & (ys0 < h) & (xs0 >= 0) & (xs0 < w)
+        any_ink[ys0[ok], xs0[ok]] = True
+        ring = touched & ~any_ink
+        if not ring.any():
+            continue
+        ink = _luminance(np.array(rgba(t["color"])[:3]) * 255.0)
+        around = _luminance(picture[ring].astype(np.float64))
+        ratio = (np.maximum(around, ink) + 0.05) / (np.minimum(around, ink) + 0.05)
+        reached = float(np.quantile(ratio, SHORT_SHARE))
+        if reached < LEAST_CONTRAST:
+            text = t["text"].replace("\n", " / ")
+            problems.append(f"{name}: 「{text}」 reads at {reached:.2f}:1 against what is around "
+                            f"its letters; it needs {LEAST_CONTRAST}:1 (an outline, or another colour)")
+    return problems
+
+
+def help_problems():
+    """Every text on the four help pages, seen as the game shows them: centred on popup_l."""
+    from PIL import Image
+    from . import ui
+    from .art import recording_texts
+    frame = ui.sheet_frames()["popup_l.png"].to_pil()
+    problems = []
+    for n, page in enumerate(c.HELP, start=1):
+        with recording_texts() as texts:
+            cv = ui.help_page(n, page)
+        seen = Image.new("RGBA", frame.size, (40, 40, 48, 255))
+        seen.alpha_composite(frame)
+        pic = cv.to_pil()
+        offset = ((frame.width - pic.width) // 2, (frame.height - pic.height) // 2)
+        seen.alpha_composite(pic, offset)
+        mine = [t for t in texts if t["canvas"] is cv]
+        problems += text_problems(f"help_{n}.png", np.asarray(seen.convert("RGB")), mine, offset)
+    return problems
+
+
 def background_names():
     return sorted({s["Background"] for s in c.STAGES.values()} | {c.BONUS["Background"]})
 
@@ -98,6 +175,19 @@ def _refuses_a_low_shore():
             and ground_problems("high shore", beach(top - 20)) == [])
 
 
+def _refuses_faint_words():
+    """The check itself: white words on a pale panel must fail, outlined in ink they must pass."""
+    from .art import INK, Canvas, draw_text, recording_texts
+
+    def panel(**outline):
+        with recording_texts() as texts:
+            cv = Canvas(200, 80, background="#bfe8ff")
+            draw_text(cv, "覚醒!", 100, 40, 30, color="#ffffff", bold=1, **outline)
+        return text_problems("panel", np.asarray(cv.to_pil().convert("RGB")), texts)
+
+    return panel() != [] and panel(stroke_width=3, stroke_color=INK) == []
+
+
 def main():
     from . import scenes
     top, bottom, left, right = walking_band()
@@ -106,11 +196,17 @@ def main():
         print("the ground check passes a beach whose sand starts below the walking band",
               file=sys.stderr)
         return 1
+    if not _refuses_faint_words():
+        print("the help pages' check passes white words on a pale panel", file=sys.stderr)
+        return 1
     problems = []
     for name in background_names():
         found = ground_problems(name, scenes.background(name))
         print(f"{name}: {'ground holds the band' if not found else 'FAILS'}")
         problems += found
+    found = help_problems()
+    print(f"help pages: {'every text reads' if not found else 'FAIL'}")
+    problems += found
     for p in problems:
         print(p, file=sys.stderr)
     return 1 if problems else 0

@@ -145,7 +145,10 @@ def job_postcard(stage):
 
 
 def job_misc(_):
-    from . import creatures, ui
+    from . import checks, creatures, ui
+    problems = checks.help_problems()
+    if problems:
+        raise SystemExit("\n".join(problems))
     for n, page in enumerate(c.HELP, start=1):
         _save_png(ui.help_page(n, page).to_pil(), IMAGES / "help" / f"help_{n}.png")
     for kind in ("line", "twitter", "facebook"):

@@ -249,8 +249,8 @@ def shop_row_picture():
         circle(ctx, x, y, 12)
         fill_source(ctx, radial(x - 3, y - 3, 13, [(0, "#fff6b0"), (1, GOLD_D)]), preserve=True)
         stroke(ctx, INK, 2.5)
-        draw_text(cv, "C", x, y, 14, color=darker(GOLD_D, 0.2), bold=1)
-    draw_text(cv, "coin", 50, 62, 18, color=BROWN, bold=1)
+        draw_text(cv, "C", x, y, 14, color=INK, bold=1)
+    draw_text(cv, "coin", 50, 62, 18, color=INK, stroke_width=2, stroke_color="#fff3d6", bold=1)
     return cv
 
 
@@ -674,7 +674,7 @@ def _art1(cv):
     stroke(ctx, INK, 3)
     rounded_rect(ctx, 84, 174, 100, 36, 14)
     fill(ctx, TEAL)
-    draw_text(cv, "EXP", 130, 192, 20, color=WHITE, bold=1)
+    draw_text(cv, "EXP", 130, 192, 20, color=WHITE, stroke_width=3, stroke_color=darker(TEAL_D, 0.4), bold=1)
 
 
 def _art2(cv):
@@ -682,8 +682,9 @@ def _art2(cv):
     cv.draw_canvas(btn, 90, 200, 1.0)
     cv.draw_canvas(charge_marks(3), 90, 200, 1.0)
     _help_char(cv, 6, 380, 420, 0.95, "exp2")
+    # the awake gauge large enough that its 「覚醒!」 reads at the page's size
     fr = exp_frame(True)
-    cv.draw_canvas(fr, 60, 360, 0.9)
+    cv.draw_canvas(fr, 56, 336, 1.3)
 
 
 def _art3(cv):
@@ -691,7 +692,7 @@ def _art3(cv):
         _help_food(cv, fid, x, 280, 0.9)
     for c, x in ((3, 100), (4, 200), (5, 300)):
         _help_char(cv, c, x, 430, 0.48)
-    draw_text(cv, "？", 200, 180, 40, color=CORAL_D, stroke_width=4, stroke_color=WHITE, bold=2)
+    draw_text(cv, "？", 200, 180, 40, color=darker(CORAL_D, 0.25), stroke_width=4, stroke_color=WHITE, bold=2)
     cv.draw_canvas(share_button(), 330, 200, 0.55)
 
 
