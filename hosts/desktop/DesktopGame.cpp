@@ -8,8 +8,8 @@
 #include "engine/base/Log.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/storage/UserSettings.h"
+#include "hosts/shell/GameTimeTexts.h"
 #include "server/HttpConnection.h"
-#include "server/TimeEncrypter.h"
 #include "server/VcManager.h"
 #include "shop/ShopLayer.h"
 #include "tapjoy/TapjoyCtrl.h"
@@ -54,18 +54,7 @@ DesktopGame::DesktopGame(DesktopContext& context)
       tapjoy_(context.engine, tapjoyOptions(context.options)),
       sound_(engine::userSettings(), context.audio) {
   // The desktop has no host of its own for the server's time texts: the game makes them.
-  host_.setTimeTexts({[] {
-                        std::string out;
-                        return std::optional<std::string>(TimeEncrypter::GetCurrentDate(out));
-                      },
-                      [] {
-                        std::string out;
-                        return std::optional<std::string>(TimeEncrypter::GetEncBaseDate(out));
-                      },
-                      [](const char* text) {
-                        std::string out;
-                        return std::optional<std::string>(TimeEncrypter::GetEncryptDate(text, out));
-                      }});
+  host_.setTimeTexts(shell::gameTimeTexts<DesktopHost::TimeTexts>());
   host_.attach();
   tapjoy_.attach();
   sound_.showOn(&host_.overlay());

@@ -5,9 +5,9 @@
 #include "bridge/HostCallbacks.h"
 #include "engine/text/Label.h"
 #include "hosts/shell/GameShell.h"
+#include "hosts/shell/GameTimeTexts.h"
 #include "hosts/web/WebGame.h"
 #include "server/HttpConnection.h"
-#include "server/TimeEncrypter.h"
 #include "tapjoy/TapjoyCtrl.h"
 
 // clang-format off
@@ -35,18 +35,7 @@ void collectTexts(const engine::Node& node, std::string& out) {
 WebApplication::WebApplication(shell::GameShell& shell)
     : host_(shell.engine()), tapjoy_(shell.engine(), desktop::DesktopTapjoy::Options{}) {
   // The page has no host of its own for the server's time texts: the game makes them.
-  host_.setTimeTexts({[] {
-                        std::string out;
-                        return std::optional<std::string>(TimeEncrypter::GetCurrentDate(out));
-                      },
-                      [] {
-                        std::string out;
-                        return std::optional<std::string>(TimeEncrypter::GetEncBaseDate(out));
-                      },
-                      [](const char* text) {
-                        std::string out;
-                        return std::optional<std::string>(TimeEncrypter::GetEncryptDate(text, out));
-                      }});
+  host_.setTimeTexts(shell::gameTimeTexts<desktop::DesktopHost::TimeTexts>());
   host_.attach();
   tapjoy_.attach();
   g_host = &host_;
