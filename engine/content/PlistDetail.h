@@ -80,20 +80,37 @@ inline int lineAt(std::string_view source, std::ptrdiff_t offset) {
   return 1 + static_cast<int>(std::count(source.begin(), end, '\n'));
 }
 
-// One line for all duplicate keys of the document: a generated list may repeat thousands.
-inline void logDuplicateKeys(std::string_view name, std::string_view source, std::size_t count,
-                             const std::string& firstKey, std::ptrdiff_t firstAt) {
-  if (count == 0) return;
-  std::string message = concat("'", name, "': duplicate key '", firstKey, "' at line ",
-                               std::to_string(lineAt(source, firstAt)));
-  if (count == 1) {
-    message += "; the later value is kept";
-  } else {
-    message += concat(" and ", std::to_string(count - 1),
-                      " more duplicate keys; each later value is kept");
+// The duplicate keys of one document, for the one line that tells of them all: a generated
+// list may repeat thousands.
+class DuplicateKeys {
+ public:
+  // `at` is the key's offset in the source; the first in the document is named, whatever order
+  // the reader meets them in (a nested dictionary is finished before its parent).
+  void note(std::string_view key, std::ptrdiff_t at) {
+    if (count_++ == 0 || at < firstAt_) {
+      firstKey_ = key;
+      firstAt_ = at;
+    }
   }
-  log(LogLevel::Warning, kTag, message);
-}
+
+  void log(std::string_view name, std::string_view source) const {
+    if (count_ == 0) return;
+    std::string message = concat("'", name, "': duplicate key '", firstKey_, "' at line ",
+                                 std::to_string(lineAt(source, firstAt_)));
+    if (count_ == 1) {
+      message += "; the later value is kept";
+    } else {
+      message += concat(" and ", std::to_string(count_ - 1),
+                        " more duplicate keys; each later value is kept");
+    }
+    engine::log(LogLevel::Warning, kTag, message);
+  }
+
+ private:
+  std::size_t count_ = 0;
+  std::string firstKey_;
+  std::ptrdiff_t firstAt_ = 0;
+};
 
 // The element's kind, by its name: one look at its length, then one compare.
 enum class Element { Dict, Array, String, Integer, Real, Date, True, False, Data, Key, Unknown };
@@ -141,6 +158,13 @@ inline Element elementNamed(std::string_view name) {
 inline void logMalformed(std::string_view name, const std::string& why) {
   log(LogLevel::Error, kTag,
       concat("'", name, "' is not a valid property list: ", why, "; using an empty dictionary"));
+}
+
+// A binary property list is refused, with its log line; true when `source` is one.
+inline bool refusedAsBinary(std::string_view source, std::string_view name) {
+  if (!source.starts_with("bplist")) return false;
+  logMalformed(name, "it is a binary property list; only XML ones are read");
+  return true;
 }
 
 }  // namespace plist_detail

@@ -17,11 +17,11 @@
 namespace engine {
 
 using plist_detail::concat;
+using plist_detail::DuplicateKeys;
 using plist_detail::Element;
 using plist_detail::elementNamed;
 using plist_detail::kMaxDepth;
-using plist_detail::logDuplicateKeys;
-using plist_detail::logMalformed;
+using plist_detail::refusedAsBinary;
 using plist_detail::scalarOf;
 using plist_detail::sortedUnique;
 using plist_detail::trimBlanks;
@@ -81,9 +81,7 @@ class PlainListReader {
     return value;
   }
 
-  void logDuplicates(std::string_view name) const {
-    logDuplicateKeys(name, s_, duplicates_, firstDuplicateKey_, firstDuplicateAt_);
-  }
+  void logDuplicates(std::string_view name) const { duplicates_.log(name, s_); }
 
  private:
   static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -272,13 +270,8 @@ class PlainListReader {
       // Where each key element of this dictionary starts, in document order, to say where
       // repeats are: every "<key>" at this level, found by walking the nesting once more.
       std::vector<std::ptrdiff_t> keyAt = keyOffsets(firstKeyAt, entries.size());
-      entries = sortedUnique(entries, [&](std::uint32_t i) {
-        const std::ptrdiff_t at = keyAt[i];
-        if (duplicates_++ == 0 || at < firstDuplicateAt_) {
-          firstDuplicateKey_ = entries[i].first;
-          firstDuplicateAt_ = at;
-        }
-      });
+      entries = sortedUnique(
+          entries, [&](std::uint32_t i) { duplicates_.note(entries[i].first, keyAt[i]); });
     }
     return PlistValue(PlistBuilder::fromSorted(std::move(entries)));
   }
@@ -312,18 +305,13 @@ class PlainListReader {
   std::size_t p_ = 0;
   std::vector<PlistDict::value_type> pending_;
   bool failed_ = false;
-  std::size_t duplicates_ = 0;
-  std::string firstDuplicateKey_;
-  std::ptrdiff_t firstDuplicateAt_ = 0;
+  DuplicateKeys duplicates_;
 };
 
 }  // namespace
 
 PlistValue parsePlist(std::string_view xml, std::string_view nameForLog) {
-  if (xml.substr(0, 6) == "bplist") {
-    logMalformed(nameForLog, "it is a binary property list; only XML ones are read");
-    return {};
-  }
+  if (refusedAsBinary(xml, nameForLog)) return {};
   PlainListReader plain(xml);
   if (std::optional<PlistValue> list = plain.read()) {
     plain.logDuplicates(nameForLog);

@@ -20,12 +20,13 @@
 namespace engine {
 
 using plist_detail::concat;
+using plist_detail::DuplicateKeys;
 using plist_detail::Element;
 using plist_detail::elementNamed;
 using plist_detail::kMaxDepth;
 using plist_detail::lineAt;
-using plist_detail::logDuplicateKeys;
 using plist_detail::logMalformed;
+using plist_detail::refusedAsBinary;
 using plist_detail::scalarOf;
 using plist_detail::sortedUnique;
 using plist_detail::trimBlanks;
@@ -99,20 +100,9 @@ class Converter {
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
 
-  void logDuplicates(std::string_view name) const {
-    logDuplicateKeys(name, source_, duplicates_, firstDuplicateKey_, firstDuplicateAt_);
-  }
+  void logDuplicates(std::string_view name) const { duplicates_.log(name, source_); }
 
  private:
-  void noteDuplicate(const pugi::xml_node& keyNode, const std::string& key) {
-    // The first in the document, though nested dictionaries are finished before their parent.
-    const std::ptrdiff_t at = keyNode.offset_debug();
-    if (duplicates_++ == 0 || at < firstDuplicateAt_) {
-      firstDuplicateKey_ = key;
-      firstDuplicateAt_ = at;
-    }
-  }
-
   PlistValue convertDict(const pugi::xml_node& node, int depth) {
     const std::size_t base = pending_.size();
     for (pugi::xml_node keyNode = elementFrom(node.first_child()); keyNode;) {
@@ -151,8 +141,9 @@ class Converter {
            k = elementFrom(elementFrom(k.next_sibling()).next_sibling())) {
         keyNodes.push_back(k);
       }
-      entries = sortedUnique(
-          entries, [&](std::uint32_t i) { noteDuplicate(keyNodes[i], entries[i].first); });
+      entries = sortedUnique(entries, [&](std::uint32_t i) {
+        duplicates_.note(entries[i].first, keyNodes[i].offset_debug());
+      });
     }
     return PlistValue(PlistBuilder::fromSorted(std::move(entries)));
   }
@@ -174,18 +165,13 @@ class Converter {
   std::vector<PlistDict::value_type> pending_;
   std::string error_;
   bool failed_ = false;
-  std::size_t duplicates_ = 0;
-  std::string firstDuplicateKey_;
-  std::ptrdiff_t firstDuplicateAt_ = 0;
+  DuplicateKeys duplicates_;
 };
 
 }  // namespace
 
 PlistValue parsePlistAsXml(std::string_view xml, std::string_view nameForLog) {
-  if (xml.substr(0, 6) == "bplist") {
-    logMalformed(nameForLog, "it is a binary property list; only XML ones are read");
-    return {};
-  }
+  if (refusedAsBinary(xml, nameForLog)) return {};
   // Entities are never expanded beyond XML's five and character references, so a hostile
   // DOCTYPE cannot grow the text. A string of only blanks keeps its blanks. Text stored in
   // its element saves a node per scalar.
