@@ -36,33 +36,29 @@ void callWithFile(const char* method, const std::string& file) {
 
 }  // namespace
 
-void HostAudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
+// Played even where the host lacks the method: the game's own state stays as it asked.
+bool HostAudioEngine::startMusic(const std::string& file, bool loop) {
   loaded_ = true;
-  state_ = State::Playing;
   HostMethod host("playBackgroundMusic", "(Ljava/lang/String;Z)V");
-  if (!host) return;
+  if (!host) return true;
   LocalRef path(host.env(), newHostString(host.env(), std::string_view(fullPath(file))));
   host.env()->CallStaticVoidMethod(host.hostClass(), host.id(), path.get(),
                                    static_cast<jboolean>(loop));
   host.checkException();
+  return true;
 }
 
-void HostAudioEngine::pauseBackgroundMusic() {
-  if (state_ != State::Playing) return;
-  state_ = State::Paused;
+void HostAudioEngine::pauseMusic() {
   call("pauseBackgroundMusic");
 }
 
-void HostAudioEngine::resumeBackgroundMusic() {
-  if (state_ != State::Paused) return;
-  state_ = State::Playing;
+void HostAudioEngine::resumeMusic() {
   call("resumeBackgroundMusic");
 }
 
-void HostAudioEngine::stopBackgroundMusic() {
-  if (!loaded_) return;
-  state_ = State::Stopped;
-  call("stopBackgroundMusic");
+// The host hears of a stop only once it has been given music.
+void HostAudioEngine::stopMusic() {
+  if (loaded_) call("stopBackgroundMusic");
 }
 
 unsigned int HostAudioEngine::playEffect(const std::string& file) {

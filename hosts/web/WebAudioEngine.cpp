@@ -33,32 +33,27 @@ std::string WebAudioEngine::urlOf(const std::string& file) {
   return "Images/" + file;
 }
 
-void WebAudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
+bool WebAudioEngine::startMusic(const std::string& file, bool loop) {
   const std::string url = urlOf(file);
   if (url.empty()) {
     engine::log(engine::LogLevel::Warning, "audio", "no sound file named \"" + file + "\"");
-    stopBackgroundMusic();
-    return;
+    stopMusic();
+    return false;
   }
   lumetide_audio_music_play(url.c_str(), loop ? 1 : 0);
-  state_ = State::Playing;
+  return true;
 }
 
-void WebAudioEngine::pauseBackgroundMusic() {
-  if (state_ != State::Playing) return;
+void WebAudioEngine::pauseMusic() {
   lumetide_audio_music_pause();
-  state_ = State::Paused;
 }
 
-void WebAudioEngine::resumeBackgroundMusic() {
-  if (state_ != State::Paused) return;
+void WebAudioEngine::resumeMusic() {
   lumetide_audio_music_resume();
-  state_ = State::Playing;
 }
 
-void WebAudioEngine::stopBackgroundMusic() {
+void WebAudioEngine::stopMusic() {
   lumetide_audio_music_stop();
-  state_ = State::Stopped;
 }
 
 unsigned int WebAudioEngine::playEffect(const std::string& file) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/media/AudioEngine.h"
+#include "engine/media/HostDrivenAudioEngine.h"
 
 namespace web {
 
@@ -10,16 +10,9 @@ namespace web {
 // the first time it is played, beside the page under "Images/"; one looping music track, any
 // number of overlapping effects, both volumes. Browsers start sound only after a touch or a key,
 // so the context is resumed on the first one (unlock); a hidden page is silent until it shows
-// again. The music's state is kept here, so the game asks the page nothing. Main thread only.
-class WebAudioEngine final : public engine::AudioEngine {
+// again. Main thread only.
+class WebAudioEngine final : public engine::HostDrivenAudioEngine {
  public:
-  void playBackgroundMusic(const std::string& file, bool loop = true) override;
-  void pauseBackgroundMusic() override;
-  void resumeBackgroundMusic() override;
-  void stopBackgroundMusic() override;
-  bool isBackgroundMusicPlaying() const override { return state_ == State::Playing; }
-  bool isBackgroundMusicPaused() const override { return state_ == State::Paused; }
-
   unsigned int playEffect(const std::string& file) override;
   void stopEffect(unsigned int id) override;
   void stopAllEffects() override;
@@ -36,8 +29,11 @@ class WebAudioEngine final : public engine::AudioEngine {
   static std::string urlOf(const std::string& file);
 
  private:
-  enum class State { Stopped, Playing, Paused };
-  State state_ = State::Stopped;
+  bool startMusic(const std::string& file, bool loop) override;
+  void pauseMusic() override;
+  void resumeMusic() override;
+  void stopMusic() override;
+
   unsigned int nextEffect_ = 1;
 };
 
