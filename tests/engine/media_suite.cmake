@@ -38,22 +38,23 @@ if(TARGET lumetide_engine_sdl)
 endif()
 
 # On a real X server: the windowed game runs for three seconds and exits cleanly, and a click
-# made by the server arrives as a touch. Skipped where xvfb-run is missing.
-find_program(LUMETIDE_XVFB_RUN xvfb-run)
-if(LUMETIDE_XVFB_RUN AND TARGET engine_sdl_tests)
+# made by the server arrives as a touch. Each test starts an X server of its own, on a display
+# the server picks itself (tests/support/with-own-xvfb), so they may run beside each other and
+# beside other runs. Skipped where Xvfb or xauth is missing.
+find_program(LUMETIDE_XVFB Xvfb)
+find_program(LUMETIDE_XAUTH xauth)
+if(LUMETIDE_XVFB AND LUMETIDE_XAUTH AND TARGET engine_sdl_tests)
+  set(_own_xvfb ${PROJECT_SOURCE_DIR}/tests/support/with-own-xvfb)
   add_test(NAME lumetide_window_under_xvfb
-    COMMAND ${LUMETIDE_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset"
+    COMMAND ${_own_xvfb} 1280x1024x24
       env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $<TARGET_FILE:lumetide> --frames 180 --mute)
   add_test(NAME sdl_click_under_xvfb
-    COMMAND ${LUMETIDE_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset"
+    COMMAND ${_own_xvfb} 1280x1024x24
       env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $<TARGET_FILE:engine_sdl_tests>
       --gtest_filter=SdlWindowUnderX11.*)
   # Leak checking is off for these two only: every X11 window makes SDL load Mesa's GL driver
   # and unload it again, and what Mesa keeps is then reported from an unknown module, which no
   # suppression can name. The same code runs leak-checked under the dummy driver above.
-  # One at a time: two `xvfb-run -a` starting together can pick the same display, and the
-  # first to finish takes the other's X server with it. -noreset: between two windows of one run
-  # the server would otherwise reset and refuse the next connection.
   set_tests_properties(lumetide_window_under_xvfb sdl_click_under_xvfb PROPERTIES TIMEOUT 60
-    RESOURCE_LOCK xvfb ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()

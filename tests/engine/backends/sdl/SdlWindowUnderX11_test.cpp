@@ -1,6 +1,6 @@
 // The windowed backend on a real X server (Xvfb in CI): a click made by the X server itself
 // arrives as a touch in design units. Skipped unless SDL_VIDEODRIVER=x11 and a DISPLAY are set
-// (ctest runs it under xvfb-run).
+// (ctest runs it on an X server of its own, tests/support/with-own-xvfb).
 #include <SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
