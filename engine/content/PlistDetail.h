@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +42,23 @@ std::string concat(const Parts&... parts) {
 
 // Deeper nesting than any list of ours: a hostile file must not exhaust the stack.
 inline constexpr int kMaxDepth = 256;
+
+// The entries a dictionary gathered on `pending` from `base` on, taken off it.
+inline std::vector<PlistDict::value_type> takeEntries(std::vector<PlistDict::value_type>& pending,
+                                                      std::size_t base) {
+  const auto first = pending.begin() + static_cast<std::ptrdiff_t>(base);
+  std::vector<PlistDict::value_type> entries(std::make_move_iterator(first),
+                                             std::make_move_iterator(pending.end()));
+  pending.resize(base);
+  return entries;
+}
+
+// Whether the keys already come in order, each once: lists written by tools usually do.
+inline bool inKeyOrder(const std::vector<PlistDict::value_type>& entries) {
+  return std::adjacent_find(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+           return !(a.first < b.first);
+         }) == entries.end();
+}
 
 // Sorts `entries` by key, keeping the later of equal keys; `onDuplicate(index)` hears of each
 // entry (by its index in the given order) whose key an earlier entry had.

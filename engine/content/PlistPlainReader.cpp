@@ -20,10 +20,12 @@ using plist_detail::concat;
 using plist_detail::DuplicateKeys;
 using plist_detail::Element;
 using plist_detail::elementNamed;
+using plist_detail::inKeyOrder;
 using plist_detail::kMaxDepth;
 using plist_detail::refusedAsBinary;
 using plist_detail::scalarOf;
 using plist_detail::sortedUnique;
+using plist_detail::takeEntries;
 using plist_detail::trimBlanks;
 
 namespace {
@@ -259,14 +261,8 @@ class PlainListReader {
       if (failed_) return {};
       pending_.emplace_back(std::move(key), std::move(value));
     }
-    const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(base);
-    std::vector<PlistDict::value_type> entries(std::make_move_iterator(first),
-                                               std::make_move_iterator(pending_.end()));
-    pending_.resize(base);
-    const bool sorted = std::adjacent_find(entries.begin(), entries.end(), [](auto& a, auto& b) {
-                          return !(a.first < b.first);
-                        }) == entries.end();
-    if (!sorted) {
+    std::vector<PlistDict::value_type> entries = takeEntries(pending_, base);
+    if (!inKeyOrder(entries)) {
       // Where each key element of this dictionary starts, in document order, to say where
       // repeats are: every "<key>" at this level, found by walking the nesting once more.
       std::vector<std::ptrdiff_t> keyAt = keyOffsets(firstKeyAt, entries.size());

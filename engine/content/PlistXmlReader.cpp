@@ -23,12 +23,14 @@ using plist_detail::concat;
 using plist_detail::DuplicateKeys;
 using plist_detail::Element;
 using plist_detail::elementNamed;
+using plist_detail::inKeyOrder;
 using plist_detail::kMaxDepth;
 using plist_detail::lineAt;
 using plist_detail::logMalformed;
 using plist_detail::refusedAsBinary;
 using plist_detail::scalarOf;
 using plist_detail::sortedUnique;
+using plist_detail::takeEntries;
 using plist_detail::trimBlanks;
 
 namespace {
@@ -125,15 +127,8 @@ class Converter {
       pending_.resize(base);
       return {};
     }
-    const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(base);
-    std::vector<PlistDict::value_type> entries(std::make_move_iterator(first),
-                                               std::make_move_iterator(pending_.end()));
-    pending_.resize(base);
-    // Lists written by tools usually come sorted already.
-    const bool sorted = std::adjacent_find(entries.begin(), entries.end(), [](auto& a, auto& b) {
-                          return !(a.first < b.first);
-                        }) == entries.end();
-    if (!sorted) {
+    std::vector<PlistDict::value_type> entries = takeEntries(pending_, base);
+    if (!inKeyOrder(entries)) {
       // The key elements again, in document order, only to say where repeats are.
       std::vector<pugi::xml_node> keyNodes;
       keyNodes.reserve(entries.size());
