@@ -1,11 +1,16 @@
 #include "app/GameApplication.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/ContentProblemLayer.h"
 #include "app/TitleScene.h"
 #include "bridge/NativeBridge.h"
 
 #include "core/ContentCheck.h"
 #include "core/GameManager.h"
+#include "core/LateFiles.h"
 #include "core/Notifications.h"
 #include "core/ShareBonus.h"
 #include "core/SoundManager.h"
@@ -25,6 +30,34 @@
 
 namespace {
 constexpr const char* kContentProblemTitle = "データエラー";
+constexpr const char* kLateFilesTitle = "読み込み中";
+
+// The game stops on the content's problems, on the screen that says why.
+void stopForContent(const std::vector<ContentCheck::Problem>& problems) {
+  engine::log(engine::LogLevel::Error, "GameApplication",
+              "the game's content cannot be read; the game goes no further:\n" +
+                  ContentCheck::describe(problems));
+  const std::string message = ContentCheck::playerMessage(problems);
+  auto& director = engine::Engine::current().director();
+  if (director.getRunningScene()) {
+    director.replaceScene(ContentProblemLayer::scene(message));
+  } else {
+    director.runWithScene(ContentProblemLayer::scene(message));
+  }
+  engine::messageBox(message, kContentProblemTitle);
+}
+
+// While a scene waits for pictures still on their way: the busy wheel and how much is in.
+void showLateFilesWaiting(bool shown, double share) {
+  auto* bridge = AppBase::NativeBridge::sharedInstance();
+  if (!shown) {
+    bridge->HideBusyIndicator();
+    return;
+  }
+  const int percent = std::clamp(static_cast<int>(share * 100), 0, 99);
+  const std::string line = "ゲームのデータを受け取っています（" + std::to_string(percent) + "%）";
+  bridge->ShowBusyIndicator(kLateFilesTitle, line.c_str());
+}
 }  // namespace
 
 bool GameApplication::applicationDidFinishLaunching() {
@@ -53,13 +86,11 @@ bool GameApplication::applicationDidFinishLaunching() {
 
   // Content that cannot carry a game would move the saved stage on by itself (every EXP goal
   // reads as 0): the game stops here, before anything reads or writes the saved state.
+  // The pictures a host brings in later are looked at as they arrive, and stop it the same way.
+  LateFiles::setProblemReport(stopForContent);
+  LateFiles::setWaitingDisplay(showLateFilesWaiting);
   if (const auto problems = ContentCheck::run(); !problems.empty()) {
-    engine::log(engine::LogLevel::Error, "GameApplication",
-                "the game's content cannot be read; the game does not start:\n" +
-                    ContentCheck::describe(problems));
-    const std::string message = ContentCheck::playerMessage(problems);
-    director.runWithScene(ContentProblemLayer::scene(message));
-    engine::messageBox(message, kContentProblemTitle);
+    stopForContent(problems);
     return true;
   }
 

@@ -8,9 +8,11 @@
 
 #include "bridge/NativeBridge.h"
 #include "core/GameManager.h"
+#include "core/LateFiles.h"
 #include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "core/SavedStatePasses.h"
+#include "core/SavedValues.h"
 #include "core/SoundManager.h"
 #include "core/Tables.h"
 #include "engine/actions/Actions.h"
@@ -282,7 +284,17 @@ void TitleScene::ShowAppLaunchPlacement() {
 }
 
 void TitleScene::StartGame() {
-  engine::Engine::current().director().replaceScene(GameScene::scene());
+  whenGameReady([] { engine::Engine::current().director().replaceScene(GameScene::scene()); });
+}
+
+void TitleScene::whenGameReady(std::function<void()> start) {
+  // The main screen shows the saved stage and every stage before it (the diary): a page still
+  // receiving their pictures waits here, with the busy wheel.
+  const int stage = SavedValues::stage(store().getInt(SaveKeys::kStage));
+  std::weak_ptr<TitleScene> weak = std::static_pointer_cast<TitleScene>(shared_from_this());
+  LateFiles::whenNeeded(stage, [weak, start = std::move(start)] {
+    if (weak.lock()) start();
+  });
 }
 
 void TitleScene::showTouchStart() {
@@ -305,8 +317,10 @@ void TitleScene::removeTouchStart() {
 bool TitleScene::onTouchBegan(const engine::Touch&) {
   if (openingFlags_ == 0 && !isStarting_) {
     isStarting_ = true;
-    engine::Engine::current().director().replaceScene(engine::TransitionFade::create(
-        kStartFadeSeconds, GameScene::scene(), engine::Color3B::black()));
+    whenGameReady([] {
+      engine::Engine::current().director().replaceScene(engine::TransitionFade::create(
+          kStartFadeSeconds, GameScene::scene(), engine::Color3B::black()));
+    });
   }
   removeTouchStart();
   return false;  // never claimed: the help pages under the title's handler still get it

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ class TitleScene : public engine::Layer {
 
  private:
   void build();
+  // Runs `start` once the main screen's pictures are in (at once on a host that has them all),
+  // while this scene still lives.
+  void whenGameReady(std::function<void()> start);
   // Clears an opening bit and saves the rest; nothing is written when it was already clear.
   void finishStep(int bit);
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "core/LateFiles.h"
 #include "core/ListShapes.h"
 #include "core/SaveKeys.h"
 #include "core/Tables.h"
@@ -26,6 +27,9 @@ constexpr const char* kFixedFiles[] = {
     "background/title.jpg", "image.plist",           "image.png",
     "item/item_bonus.png",  "item/item_bonus_2.png", "character/character_bonus.png"};
 constexpr int kCharacterFrames = 4;
+// The stage from which a picture is needed, for one the host brings in late: 0 is from the main
+// screen's first frame on.
+constexpr int kFromMainScreen = 0;
 constexpr int kMaxFoodId = 255;
 
 constexpr const char* kStageTexts[] = {"Background",     "Bgm", "Se", "Title",
@@ -67,7 +71,7 @@ class Checker {
     checkWords();
     checkEndings();
     for (const char* list : kOtherLists) load(list);
-    for (const char* file : kFixedFiles) requireFile(file, file, "is missing");
+    for (const char* file : kFixedFiles) requireFile(file, file, kFromMainScreen);
     return std::move(problems_);
   }
 
@@ -90,10 +94,13 @@ class Checker {
     return list;
   }
 
-  void requireFile(const std::string& listFile, const std::string& name, std::string_view why) {
+  void requireFile(const std::string& listFile, const std::string& name, int stage) {
+    const std::string namedBy = listFile == name ? "" : listFile;
+    // Checked when it arrives; the scenes wait for it from `stage` on.
+    if (LateFiles::isPending(name)) LateFiles::noteNeed(name, stage, namedBy);
     if (!checkedFiles_.insert(name).second) return;
-    if (engine::fileUtils().exists(name)) return;
-    add(name, std::string(why) + (listFile == name ? "" : " (named by " + listFile + ")"));
+    if (LateFiles::isPending(name) || engine::fileUtils().exists(name)) return;
+    add(name, std::string("is missing") + (namedBy.empty() ? "" : " (named by " + namedBy + ")"));
   }
 
   bool requireText(const char* file, const PlistValue& record, const std::string& where,
@@ -132,7 +139,7 @@ class Checker {
     for (const char* key : kBonusTexts) requireText(kStorys, *bonus, "\"Bonus\"", key);
     requireNumber(kStorys, *bonus, "\"Bonus\"", "Small");
     const std::string background = Tables::textOf(*bonus, "Background");
-    if (!background.empty()) requireFile(kStorys, "background/" + background, "is missing");
+    if (!background.empty()) requireFile(kStorys, "background/" + background, kFromMainScreen);
   }
 
   void checkStage(int stage, const std::string& where, const PlistValue& record) {
@@ -142,15 +149,15 @@ class Checker {
       add(kStorys, where + ": \"Exp\" must be 1 or more");
     }
     const std::string background = Tables::textOf(record, "Background");
-    if (!background.empty()) requireFile(kStorys, "background/" + background, "is missing");
+    if (!background.empty()) requireFile(kStorys, "background/" + background, stage);
     const std::string icon = Tables::textOf(record, "Icon");
-    if (!icon.empty()) requireFile(kStorys, "icon/" + icon, "is missing");
+    if (!icon.empty()) requireFile(kStorys, "icon/" + icon, stage);
     const int character = Tables::intOf(record, "Character");
     for (int frame = 1; frame <= kCharacterFrames; ++frame) {
       requireFile(
           kStorys,
           "character/character_" + twoDigits(character) + "_" + std::to_string(frame) + ".png",
-          "is missing");
+          stage);
     }
     checkItems(stage, where, record);
   }
@@ -172,13 +179,13 @@ class Checker {
       }
       ordinary = ordinary || param < 1 || param > 3;
       const std::string food = "item/item_" + twoDigits(id);
-      requireFile(kStorys, food + ".png", "is missing");
-      requireFile(kStorys, food + "_2.png", "is missing");
+      requireFile(kStorys, food + ".png", stage);
+      requireFile(kStorys, food + "_2.png", stage);
       for (int v = 1; v <= taps; ++v) {
         requireFile(kStorys,
                     "character/tap_" + twoDigits(stage) + "_" + twoDigits(id) + "_" +
                         std::to_string(v) + ".png",
-                    "is missing");
+                    stage);
       }
     }
     if (!ordinary) add(kStorys, where + ": \"Items\" holds no ordinary food");
@@ -198,9 +205,16 @@ class Checker {
     const auto endings = load(kEndings);
     if (!endings) return;
     for (const auto& [key, ending] : endings->asDict()) {
+      // An ending is the end of the stage it is keyed by ("9", "12-1").
+      int stage = 0;
+      for (const char c : key) {
+        if (c < '0' || c > '9' || stage > SaveKeys::kStages) break;
+        stage = stage * 10 + (c - '0');
+      }
+      if (stage < 1 || stage > SaveKeys::kStages) stage = SaveKeys::kStages;
       for (const char* field : {"Background1", "Background2"}) {
         const std::string picture = Tables::textOf(ending, field);
-        if (!picture.empty()) requireFile(kEndings, "ending_scene/" + picture, "is missing");
+        if (!picture.empty()) requireFile(kEndings, "ending_scene/" + picture, stage);
       }
     }
   }

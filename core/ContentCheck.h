@@ -4,7 +4,8 @@
 // the saved state: a stage table that cannot be read would read every EXP goal as 0 and move
 // the saved stage on by itself. It looks at what the scenes take for granted (every list,
 // every stage record with each of its keys, the pictures the records name) and reads no
-// picture or sound, so it costs well under a millisecond of file lookups.
+// picture or sound, so it costs well under a millisecond of file lookups. A picture the host
+// still brings in (LateFiles) is looked at when it arrives instead.
 
 #include <string>
 #include <vector>

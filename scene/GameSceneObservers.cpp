@@ -2,7 +2,10 @@
 // evolution's and the story's steps, the bonus's end and the share's.
 #include "scene/GameScene.h"
 
+#include <memory>
+
 #include "core/GameManager.h"
+#include "core/LateFiles.h"
 #include "core/Notifications.h"
 #include "core/SaveKeys.h"
 #include "core/SavedValues.h"
@@ -30,20 +33,29 @@ void GameScene::registerObservers() {
   observe(Notifications::kEndEvolution, [this](const auto&) {
     character_->setVisible(false);
     for (int i = 0; i < FoodLayer::kSlots; ++i) food(i)->canSpawn = false;
-    switch (nextMode_) {
-      case 0:
-        OpenEvolutionLayer(stageNo_ + 1);
-        break;
-      case 1:
-        OpenEvolutionLayer(stageNo_ + GameManager::sharedInstance().GetMaxPrey());
-        break;
-      case 2:
-        selectLayer_->open();
-        break;
-      default:
-        endingLayer_->open(true);
-        break;
-    }
+    // The next stage's pictures (any stage, for an answer still to be chosen; the stage's own
+    // ending): a page still receiving them waits here with the busy wheel.
+    const int jump = nextMode_ == 1 ? GameManager::sharedInstance().GetMaxPrey() : 1;
+    const int needed = nextMode_ == 2   ? SaveKeys::kStages
+                       : nextMode_ <= 1 ? stageNo_ + jump
+                                        : stageNo_;
+    std::weak_ptr<GameScene> weak = std::static_pointer_cast<GameScene>(shared_from_this());
+    LateFiles::whenNeeded(needed, [weak, jump] {
+      auto self = weak.lock();
+      if (!self) return;
+      switch (self->nextMode_) {
+        case 0:
+        case 1:
+          self->OpenEvolutionLayer(self->stageNo_ + jump);
+          break;
+        case 2:
+          self->selectLayer_->open();
+          break;
+        default:
+          self->endingLayer_->open(true);
+          break;
+      }
+    });
   });
   observe(Notifications::kCloseSelect, [this](const auto&) {
     OpenEvolutionLayer(SavedValues::stage(store().getInt(SaveKeys::kChosenAnswerStage)));

@@ -19,6 +19,7 @@
 #include "engine/touch/TouchDispatcher.h"
 #include "hosts/shell/GameShell.h"
 #include "hosts/web/WebAudioEngine.h"
+#include "hosts/web/WebLateFiles.h"
 #include "hosts/web/WebSave.h"
 
 // clang-format off
@@ -216,6 +217,7 @@ void WebGame::frame() {
   if (!firstFrameShown_) {
     firstFrameShown_ = true;
     lumetide_first_frame();
+    fetchLateFiles();
   }
 }
 

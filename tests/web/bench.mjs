@@ -1,8 +1,11 @@
 // The browser game's benchmark, printed beside its baselines from the same run:
-//   sizes       what the page downloads before the title's first frame, raw and gzip-compressed
-//               (the coin server sends files as they are; a compressing host sends the second)
+//   sizes       the files of the title's first frame, raw and gzip-compressed (the build's copy,
+//               which the coin server sends to a browser that takes gzip), and the late packages
+//               fetched after it
 //   first frame page load to the title's first frame over a throttled connection (10 Mbit/s,
-//               40 ms), beside the desktop game's start to its first frame (headless)
+//               40 ms), beside the desktop game's start to its first frame (headless); the bytes
+//               the page received before it (raw and as served, from the page's resource timing),
+//               and the time until the late pictures are all in
 //   frame CPU   the main screen's frames in Chromium (SwiftShader's GL, work finished) beside a
 //               bare WebGL page drawing the same pictures at the same size
 //   memory      WebAssembly memory and JS heap after some play (LUMETIDE_WEB_BENCH_PLAY_SECONDS,
@@ -11,7 +14,7 @@
 //   node tests/web/bench.mjs SITE_DIR COIN_SERVER DATA_DIR [DESKTOP_GAME]
 // (DATA_DIR: the shipped data/Images, whose pictures the bare page draws.)
 import {spawnSync} from "node:child_process";
-import {existsSync, mkdtempSync, readFileSync, rmSync, statSync} from "node:fs";
+import {existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
 import {gzipSync} from "node:zlib";
@@ -28,7 +31,8 @@ const playSeconds = Number(process.env.LUMETIDE_WEB_BENCH_PLAY_SECONDS || 60);
 const mb = (bytes) => (bytes / 1e6).toFixed(2) + " MB";
 
 // --- sizes
-const files = ["index.html", "page.js", "page.css", "game.js", "game.wasm", "game.data"];
+const files = ["index.html", "page.js", "page.css", "app.js", "app.css", "game.js", "game.wasm",
+               "game.data"];
 let raw = 0;
 let packed = 0;
 let wasmPacked = 0;
@@ -45,6 +49,16 @@ for (const file of files) {
 }
 console.log(`   total      ${mb(raw).padStart(9)} raw ${mb(packed).padStart(9)} gzip   (goal: <= 4 MB compressed)`);
 console.log(`   WebAssembly ${mb(wasmPacked)} gzip   (goal: <= 3 MB compressed)`);
+const latePackages = readdirSync(site).filter((name) => /^late-.*\.data$/.test(name)).sort();
+let lateRaw = 0;
+let latePacked = 0;
+for (const file of latePackages) {
+  lateRaw += statSync(join(site, file)).size;
+  const copy = join(site, file + ".gz");
+  latePacked += existsSync(copy) ? statSync(copy).size : gzipSync(readFileSync(join(site, file))).length;
+}
+console.log(`   after the first frame: ${latePackages.length} packages of pictures, ` +
+            `${mb(lateRaw)} raw ${mb(latePacked)} gzip`);
 
 const {server, url} = await startCoinServer(serverBinary, site);
 const browser = await launchChromium();
@@ -57,6 +71,9 @@ try {
     const cdp = await page.createCDPSession();
     await cdp.send("Network.enable");
     await cdp.send("Network.setCacheDisabled", {cacheDisabled: true});
+    // The service worker's own fetches are not throttled: once it has claimed the page it would
+    // answer the late packages from what it fetched at full speed.
+    await cdp.send("Network.setBypassServiceWorker", {bypass: true});
     await cdp.send("Network.emulateNetworkConditions", {offline: false, latency: 40,
       downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8});
     await page.setViewport({width: phone.width, height: phone.height, deviceScaleFactor: phone.scale,
@@ -64,6 +81,26 @@ try {
     await page.goto(url);
     await page.waitForFunction(() => window.lumetideFirstFrameAt !== undefined, {timeout: 120000});
     const webMs = await page.evaluate(() => window.lumetideFirstFrameAt);
+    // What had come over the network by the first frame: the page and every resource finished
+    // by then (the late packages start after it).
+    const before = await page.evaluate((at) => {
+      const entries = performance.getEntriesByType("navigation")
+        .concat(performance.getEntriesByType("resource"))
+        .filter((entry) => entry.responseEnd <= at);
+      return {
+        count: entries.length,
+        raw: entries.reduce((sum, entry) => sum + entry.decodedBodySize, 0),
+        served: entries.reduce((sum, entry) => sum + entry.encodedBodySize, 0),
+      };
+    }, webMs);
+    await page.waitForFunction(() => window.Module && Module.lumetideLate &&
+                               Module.lumetideLate.doneAt !== undefined, {timeout: 300000});
+    const late = await page.evaluate(() => ({
+      doneAt: Module.lumetideLate.doneAt,
+      all: Module._lumetide_late_all_arrived(),
+      served: performance.getEntriesByType("resource").filter((e) => /\/late-[^/]*\.data$/.test(e.name))
+        .reduce((sum, entry) => sum + entry.encodedBodySize, 0),
+    }));
     let desktop = "not measured (no desktop game given)";
     if (desktopGame) {
       const save = mkdtempSync(join(tmpdir(), "lumetide-bench-save-"));
@@ -73,8 +110,13 @@ try {
                 " ms (desktop, headless: start to exit after its first frame)";
       rmSync(save, {recursive: true, force: true});
     }
-    console.log("-- first frame of the title, 10 Mbit/s and 40 ms, cache off");
+    console.log("-- first frame of the title, 10 Mbit/s and 40 ms, cache and service worker off");
+    console.log(`   downloaded before the first frame: ${mb(before.raw)} raw, ${mb(before.served)} as served, ` +
+                `${before.count} files (goal: <= 4 MB compressed)`);
     console.log(`   page load to first frame ${webMs.toFixed(0)} ms (goal: <= 3000 ms)   beside ${desktop}`);
+    console.log(`   late pictures all in ${late.doneAt.toFixed(0)} ms after page load, ` +
+                `${(late.doneAt - webMs).toFixed(0)} ms after the first frame (${mb(late.served)} as served` +
+                `${late.all ? "" : ", NOT all delivered"})`);
     await context.close();
   }
 

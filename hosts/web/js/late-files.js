@@ -1,0 +1,71 @@
+// Runs inside game.js before main(): the pictures that are not in game.data, fetched once the
+// title's first frame is on screen (WebLateFiles), one package after another in the order the
+// game needs them, each handed whole to the game, which checks it and writes its files. A package
+// that fails is asked for again a few times before the game hears it could not come.
+Module.lumetideLate = {done: 0, total: 0, startedAt: undefined, doneAt: undefined};
+Module.lumetideFetchLate = function(list) {
+  const late = Module.lumetideLate;
+  const packages = list.split("\n").filter((line) => line).map((line) => {
+    const [name, bytes] = line.split(" ");
+    return {name: name, bytes: Number(bytes)};
+  });
+  late.total = packages.length;
+  late.startedAt = performance.now();
+  const receive = async (name) => {
+    const response = await fetch(name);
+    if (!response.ok) throw new Error(name + ": HTTP " + response.status);
+    if (!response.body || !response.body.getReader) return new Uint8Array(await response.arrayBuffer());
+    // Read as it comes, so that a waiting scene's progress line moves.
+    const reader = response.body.getReader();
+    const chunks = [];
+    let size = 0;
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      size += value.length;
+      Module._lumetide_late_receiving(size);
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes;
+  };
+  const hand = (index, bytes) => {
+    const memory = _malloc(Math.max(1, bytes.length));
+    HEAPU8.set(bytes, memory);
+    try {
+      Module._lumetide_late_package(index, memory, bytes.length);
+    } finally {
+      _free(memory);
+    }
+  };
+  const next = async (index) => {
+    if (index >= packages.length) {
+      late.doneAt = performance.now();
+      return;
+    }
+    const name = packages[index].name;
+    for (let tries = 0; ; ++tries) {
+      try {
+        hand(index, await receive(name));
+        break;
+      } catch (error) {
+        console.warn("lumetide: " + name + ": " + error + (error && error.stack ? "\n" + error.stack : ""));
+        if (tries >= 3) {
+          console.warn("lumetide: " + name + " could not be fetched: " + error);
+          Module._lumetide_late_package_failed(index);
+          break;
+        }
+        Module._lumetide_late_receiving(0);
+        await new Promise((resolve) => setTimeout(resolve, 2000 * (tries + 1)));
+      }
+    }
+    late.done = index + 1;
+    next(index + 1);
+  };
+  next(0);
+};

@@ -1,0 +1,127 @@
+// The pictures that come after the title's first frame, over a slow connection: a returning
+// player taps through the title before the main screen's pictures are in; the game waits with
+// the busy wheel and a progress line over the title (never a black or half-drawn screen), then
+// shows the main screen of the saved game, which plays on as before.
+//
+//   node tests/web/late.mjs SITE_DIR COIN_SERVER [--shots DIR]
+import {mkdirSync} from "node:fs";
+import {join} from "node:path";
+
+import {launchChromium, sleep, startCoinServer} from "./browser.mjs";
+import {openGame, probe, tap, toMainScreen, viewports, waitFor} from "./play.mjs";
+
+const [site, serverBinary, ...rest] = process.argv.slice(2);
+if (!site || !serverBinary) {
+  console.error("usage: late.mjs SITE_DIR COIN_SERVER [--shots DIR]");
+  process.exit(2);
+}
+const shotsAt = rest.indexOf("--shots");
+const shots = shotsAt >= 0 ? rest[shotsAt + 1] : undefined;
+if (shots) mkdirSync(shots, {recursive: true});
+// Slow enough that the main screen's pictures take seconds after the first frame.
+const kSlow = {offline: false, latency: 40, downloadThroughput: 4e6 / 8, uploadThroughput: 4e6 / 8};
+
+const viewport = viewports[0];
+const failures = [];
+const check = (ok, what) => {
+  const line = (ok ? "ok   " : "FAIL ") + "late pictures: " + what;
+  console.log(line);
+  if (!ok) failures.push(line);
+  return ok;
+};
+
+// The screenshot's share of near-black pixels, measured by the browser itself.
+async function blackShare(page, name) {
+  const png = await page.screenshot({encoding: "base64"});
+  if (shots) await page.screenshot({path: join(shots, "late-" + name + ".png")});
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + data;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, image.width, image.height).data;
+    let black = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      if (pixels[i] < 16 && pixels[i + 1] < 16 && pixels[i + 2] < 16) ++black;
+    }
+    return black / (pixels.length / 4);
+  }, png);
+}
+
+const busyLine = (page) => page.evaluate(() => {
+  const busy = document.getElementById("busy");
+  return busy.hidden ? "" : document.getElementById("busy-message").textContent;
+});
+
+const {server, url} = await startCoinServer(serverBinary, site,
+                                            shots ? join(shots, "late-coin-server.log") : undefined);
+const browser = await launchChromium();
+try {
+  // A player who has played before: the opening done on a fast connection.
+  const context = await browser.createBrowserContext();
+  const {page, shown} = await openGame(context, viewport, url);
+  const log = [];
+  page.on("console", (message) => log.push(message.text()));
+  const quiet = (ok, what) => ok || check(false, what);
+  if (check(shown, "the first visit's title is drawn") &&
+      (await toMainScreen(page, viewport, quiet, async () => {}))) {
+    await waitFor(() => page.evaluate(() => Module._lumetide_late_all_arrived() === 1), 60000);
+    const saved = {stage: await probe.int(page, "O7ES"), builds: await probe.int(page, "NNNA"),
+                   name: await probe.text(page, "CHARANAME")};
+
+    // Back on a slow connection with nothing kept: no HTTP cache, no service worker.
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setCacheDisabled", {cacheDisabled: true});
+    await cdp.send("Network.setBypassServiceWorker", {bypass: true});
+    await cdp.send("Network.emulateNetworkConditions", kSlow);
+    await page.reload();
+    await waitFor(() => page.evaluate(() => window.lumetideFirstFrameAt !== undefined), 120000);
+    check(await page.evaluate(() => Module._lumetide_late_all_arrived() === 0),
+          "the title shows before the late pictures are in");
+
+    // The title tapped as soon as it takes a tap (the launch's server step has its own wheel).
+    let line = "";
+    const held = await waitFor(async () => {
+      line = await busyLine(page);
+      if (/%/.test(line)) return true;
+      if (line === "") await tap(page, viewport, {x: viewport.width / 2, y: viewport.height * 0.6});
+      return (await probe.int(page, "NNNA")) > saved.builds;
+    }, 30000, 150);
+    check(held && /（\d+%）/.test(line), `the game waits with the busy wheel and a progress line ("${line}")`);
+    check((await probe.int(page, "NNNA")) === saved.builds, "the main screen waits for its pictures");
+    const titleBlack = await blackShare(page, "waiting");
+    check(titleBlack < 0.2, `the title stays drawn under the wheel (${(titleBlack * 100).toFixed(1)}% black)`);
+    // The line moves as the pictures come.
+    await sleep(1500);
+    const later = await busyLine(page);
+    const share = (text) => Number((/（(\d+)%）/.exec(text) || [0, -1])[1]);
+    check(later === "" || share(later) >= share(line), `the progress line moves on ("${later}")`);
+
+    const entered = await waitFor(async () => (await probe.int(page, "NNNA")) > saved.builds, 60000);
+    if (!check(entered, "the main screen follows once its pictures are in")) {
+      console.log("   the page's log:\n   " + log.slice(-20).join("\n   "));
+    }
+    // (past the entry's advertising stand-in, which closes by itself)
+    await sleep(5000);
+    check((await busyLine(page)) === "", "the wheel is gone");
+    const mainBlack = await blackShare(page, "main");
+    check(mainBlack < 0.2, `the main screen is drawn whole (${(mainBlack * 100).toFixed(1)}% black)`);
+    check((await probe.int(page, "O7ES")) === saved.stage &&
+            (await probe.text(page, "CHARANAME")) === saved.name,
+          "the saved game is the one left (stage, name)");
+    check(await waitFor(() => page.evaluate(() => Module._lumetide_late_all_arrived() === 1), 120000),
+          "every late picture comes in the end");
+  }
+  await context.close();
+} finally {
+  await browser.close();
+  server.kill("SIGTERM");
+}
+if (failures.length > 0) {
+  console.log(`web late pictures: ${failures.length} failed`);
+  process.exit(1);
+}
+console.log("web late pictures: all passed");
