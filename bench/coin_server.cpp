@@ -447,8 +447,8 @@ int main(int argc, char** argv) {
       "a durable offer-wall credit (1-%d coins) of one of %d devices in turn, a new ledger row;\n"
       "the database pre-filled with %ld ledger rows; %.0f s per row. Server in this process:\n"
       "Boost.Beast front, %zu I/O threads (the checks and answers too), log lines to /dev/null.\n"
-      "SQLite: WAL, synchronous=FULL, one writer, batches of whatever waits. PostgreSQL: %zu\n"
-      "connections, a thread each; %s.\n"
+      "SQLite: WAL, one writer, batches of whatever waits, each answered after an fdatasync of\n"
+      "the WAL that covers it. PostgreSQL: %zu connections, a thread each; %s.\n"
       "baseline: one 4 KiB write+fdatasync on the same disk takes %.3f ms (%.0f per second).\n"
       "Machine: %u cores, load average %s at the start (shared with other work).\n\n",
       kAmounts, devices, prefill, seconds, config.http.ioThreads, config.dbConnections,

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -326,6 +327,10 @@ SqliteStore::SqliteStore(const std::string& path, std::size_t maxBatch, int busy
     : writer_(std::make_unique<Connection>(path, busyTimeoutMs)), path_(path), maxBatch_(maxBatch) {
   writer_->exec(kSchema);
   reader_ = std::make_unique<Connection>(path, busyTimeoutMs);
+  // The writer's commits do not sync: the syncer's fdatasync of the WAL makes them durable
+  // before any of their requests is answered. Checkpoints still sync the WAL before they copy
+  // it, and the database after.
+  writer_->exec("PRAGMA synchronous=NORMAL");
   checkpointer_ = std::make_unique<Connection>(path, busyTimeoutMs);
   sqlite3_wal_hook(writer_->db(), &SqliteStore::walGrew, this);
   checkpointThread_ = std::thread([this] {
@@ -337,6 +342,10 @@ SqliteStore::SqliteStore(const std::string& path, std::size_t maxBatch, int busy
     device_ = st.st_dev;
     inode_ = st.st_ino;
   }
+  syncThread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "sqlite-sync");
+    syncLoop();
+  });
   thread_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "sqlite-writer");
     writerLoop();
@@ -350,6 +359,13 @@ SqliteStore::~SqliteStore() {
   }
   wake_.notify_all();
   thread_.join();
+  {
+    std::lock_guard lock(syncMutex_);
+    syncStop_ = true;
+  }
+  syncWake_.notify_all();
+  syncThread_.join();
+  if (walFd_ >= 0) ::close(walFd_);
   {
     std::lock_guard lock(checkpointMutex_);
     checkpointStop_ = true;
@@ -403,7 +419,7 @@ void SqliteStore::submit(std::function<bool(StoreTx&)> work, std::function<void(
   job.times = stages::submitting();
   {
     std::lock_guard lock(mutex_);
-    if (!stopping_) {
+    if (!stopping_ && !syncFailed_.load()) {
       queue_.push_back(std::move(job));
       job.done = nullptr;
     }
@@ -456,10 +472,69 @@ void SqliteStore::writerLoop() {
       sqlite3_exec(writer_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     batchSince_.store(0);
-    for (Job& job : batch) stages::mark(job.times, stages::kDurable);
-    for (Job& job : batch) job.done(committed && job.storageOk);
+    if (committed) {
+      {
+        std::lock_guard lock(syncMutex_);
+        for (Job& job : batch) unsynced_.push_back(std::move(job));
+      }
+      syncWake_.notify_one();
+    } else {
+      for (Job& job : batch) job.done(false);
+    }
     batch.clear();
   }
+}
+
+void SqliteStore::syncLoop() {
+  std::vector<Job> synced;
+  std::unique_lock lock(syncMutex_);
+  while (true) {
+    syncWake_.wait(lock, [&] { return syncStop_ || !unsynced_.empty(); });
+    if (unsynced_.empty()) return;  // stopping, and every job has been answered
+    synced.swap(unsynced_);
+    lock.unlock();
+    syncSince_.store(steadyMs());
+    const std::int64_t begun = stages::enabled() ? stages::now() : 0;
+    const bool ok = !syncFailed_.load() && syncWal();
+    if (!ok) syncFailed_.store(true);
+    if (begun) stages::synced(stages::now() - begun, synced.size());
+    syncSince_.store(0);
+    for (Job& job : synced) {
+      stages::mark(job.times, stages::kDurable);
+      job.done(ok && job.storageOk);
+    }
+    synced.clear();
+    lock.lock();
+  }
+}
+
+bool SqliteStore::syncWal() {
+  // The WAL SQLite writes to: the same file for as long as a connection is open, checked all
+  // the same, as a sync of any other file would make nothing durable.
+  const std::string wal = path_ + "-wal";
+  struct stat named {};
+  struct stat held {};
+  if (walFd_ >= 0 && (::stat(wal.c_str(), &named) != 0 || ::fstat(walFd_, &held) != 0 ||
+                      named.st_dev != held.st_dev || named.st_ino != held.st_ino)) {
+    ::close(walFd_);
+    walFd_ = -1;
+  }
+  if (walFd_ < 0) {
+    walFd_ = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
+    if (walFd_ < 0) return false;
+    // A WAL newly made: its entry in the folder must be on the disk as well.
+    const auto slash = path_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool dirSynced = dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0) ::close(dir);
+    if (!dirSynced) {
+      ::close(walFd_);
+      walFd_ = -1;
+      return false;
+    }
+  }
+  return ::fdatasync(walFd_) == 0;
 }
 
 bool SqliteStore::ready(std::chrono::milliseconds timeout) {
@@ -468,8 +543,10 @@ bool SqliteStore::ready(std::chrono::milliseconds timeout) {
       ::access(path_.c_str(), R_OK | W_OK) != 0) {
     return false;
   }
-  const std::int64_t since = batchSince_.load();
-  if (since != 0 && steadyMs() - since > timeout.count()) return false;
+  if (syncFailed_.load()) return false;
+  for (const std::int64_t since : {batchSince_.load(), syncSince_.load()}) {
+    if (since != 0 && steadyMs() - since > timeout.count()) return false;
+  }
   // Polled rather than a timed lock: the sanitizers know the plain mutex's calls.
   std::unique_lock lock(readerMutex_, std::defer_lock);
   for (const auto end = std::chrono::steady_clock::now() + timeout; !lock.try_lock();) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "coin-server/Store.h"
 
@@ -13,11 +14,13 @@ struct sqlite3;
 
 namespace coin {
 
-// The embedded engine: one SQLite file in WAL mode with synchronous=FULL. One writer thread
-// runs the transactions; the requests that arrive while a commit is on the disk are run
-// together in the next transaction (each in its own savepoint), so one fsync makes a whole
-// batch durable and every request is answered after its batch is. A batch takes whatever is
-// waiting, so it grows with the load rather than with a timer.
+// The embedded engine: one SQLite file in WAL mode. One writer thread runs the transactions;
+// the requests that arrive while a batch runs are run together in the next transaction (each
+// in its own savepoint), so a batch grows with the load rather than with a timer. A batch's
+// commit writes the WAL without waiting for the disk; a syncer thread then makes everything
+// written so far durable with one fdatasync of the WAL, and only then are its requests
+// answered. The writer runs the next batch meanwhile, so the disk's time and the batches'
+// overlap, and one sync serves every batch committed while the last one was on the disk.
 class SqliteStore final : public Store {
  public:
   // Opens (creating when needed) the database; throws StoreError when it cannot.
@@ -55,6 +58,9 @@ class SqliteStore final : public Store {
 
  private:
   void writerLoop();
+  void syncLoop();
+  // Makes what was written to the WAL so far durable; false when the disk refused.
+  bool syncWal();
   void checkpointLoop();
   static int walGrew(void* self, sqlite3* db, const char* name, int pages);
 
@@ -71,6 +77,17 @@ class SqliteStore final : public Store {
   std::deque<Job> queue_;
   bool stopping_ = false;
   std::thread thread_;
+  // Committed batches' jobs, oldest first, until the syncer has made them durable.
+  std::mutex syncMutex_;
+  std::condition_variable syncWake_;
+  std::vector<Job> unsynced_;
+  bool syncStop_ = false;
+  std::atomic<std::int64_t> syncSince_{0};
+  // After a failed sync what the disk holds is not known: nothing more is answered until a
+  // restart recovers the database from what the disk has.
+  std::atomic<bool> syncFailed_{false};
+  int walFd_ = -1;
+  std::thread syncThread_;
   // The WAL is copied back into the database by a thread of its own, on a connection of its
   // own, so that no commit waits for the copy and its sync.
   std::unique_ptr<Connection> checkpointer_;

@@ -15,6 +15,8 @@ std::mutex mutex;
 std::vector<Times> requests;
 std::vector<double> commits;
 std::vector<double> batches;
+std::vector<double> syncs;
+std::vector<double> syncedJobs;
 
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
@@ -53,6 +55,13 @@ void committed(std::int64_t ns, std::size_t jobs) {
   std::lock_guard lock(mutex);
   commits.push_back(ms(ns));
   batches.push_back(static_cast<double>(jobs));
+}
+
+void synced(std::int64_t ns, std::size_t jobs) {
+  if (!enabled()) return;
+  std::lock_guard lock(mutex);
+  syncs.push_back(ms(ns));
+  syncedJobs.push_back(static_cast<double>(jobs));
 }
 
 std::string report() {
@@ -102,9 +111,20 @@ std::string report() {
                   percentile(commits, 1.0), percentile(batches, 0.5), percentile(batches, 0.99));
     out += line;
   }
+  if (!syncs.empty()) {
+    std::snprintf(line, sizeof line,
+                  "    syncs: %zu, p50 %.3f  p99 %.3f  max %.3f ms; transactions a sync: p50 "
+                  "%.0f  p99 %.0f\n",
+                  syncs.size(), percentile(syncs, 0.5), percentile(syncs, 0.99),
+                  percentile(syncs, 1.0), percentile(syncedJobs, 0.5),
+                  percentile(syncedJobs, 0.99));
+    out += line;
+  }
   requests.clear();
   commits.clear();
   batches.clear();
+  syncs.clear();
+  syncedJobs.clear();
   return out;
 }
 

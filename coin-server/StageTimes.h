@@ -43,9 +43,11 @@ inline void mark(Times* t, Stage s) {
 // mark; null when none, or when the record is off.
 Times*& submitting();
 
-// A request answered; a commit of `jobs` transactions that took `ns`.
+// A request answered; a commit (its writes) of `jobs` transactions that took `ns`; a sync
+// that made `jobs` transactions durable in `ns`.
 void finished(const Times& t);
 void committed(std::int64_t ns, std::size_t jobs);
+void synced(std::int64_t ns, std::size_t jobs);
 
 // What was recorded since the last report, one stage a line, then forgotten.
 std::string report();
