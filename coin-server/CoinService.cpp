@@ -71,6 +71,18 @@ std::string offerKind(std::string_view item) {
   return "offer:" + std::string(item);
 }
 
+// Every kind the wall's daily cap counts: a live wall's items and the wall's own offers.
+const std::vector<std::string>& wallKinds() {
+  static const std::vector<std::string> kinds = [] {
+    std::vector<std::string> k = {kOfferWallKind};
+    for (const protocol::OfferWallItem& offer : protocol::kOfferWallItems) {
+      k.push_back(offerKind(offer.item));
+    }
+    return k;
+  }();
+  return kinds;
+}
+
 class Json {
  public:
   Json() : writer_(buffer_) { writer_.StartObject(); }
@@ -407,10 +419,7 @@ ServicePlan CoinService::queryPoint(const CheckedPtr& c, std::int64_t now) {
             state->outcome = "offer-done";
             return false;
           }
-          std::int64_t today = tx.sumSince(c->did, kOfferWallKind, now - 86400);
-          for (const protocol::OfferWallItem& offer : protocol::kOfferWallItems) {
-            today += tx.sumSince(c->did, offerKind(offer.item), now - 86400);
-          }
+          const std::int64_t today = tx.sumSince(c->did, wallKinds(), now - 86400);
           if (today + amount > config_.offerWallDailyCap) {
             state->outcome = "daily-cap";
             return false;

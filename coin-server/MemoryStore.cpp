@@ -31,13 +31,15 @@ class MemoryTx final : public StoreTx {
     if (it == d_.byKind.end() || it->second.empty()) return std::nullopt;
     return it->second.back().first;
   }
-  std::int64_t sumSince(const std::string& device, const std::string& kind,
+  std::int64_t sumSince(const std::string& device, const std::vector<std::string>& kinds,
                         std::int64_t since) override {
     std::int64_t sum = 0;
-    const auto it = d_.byKind.find({device, kind});
-    if (it == d_.byKind.end()) return 0;
-    for (auto row = it->second.rbegin(); row != it->second.rend() && row->first >= since; ++row) {
-      sum += row->second;
+    for (const std::string& kind : kinds) {
+      const auto it = d_.byKind.find({device, kind});
+      if (it == d_.byKind.end()) continue;
+      for (auto row = it->second.rbegin(); row != it->second.rend() && row->first >= since; ++row) {
+        sum += row->second;
+      }
     }
     return sum;
   }

@@ -309,12 +309,24 @@ class PgTx final : public StoreTx {
     if (r->rows() != 1 || r->isNull(0, 0)) return std::nullopt;
     return r->integer(0, 0);
   }
-  std::int64_t sumSince(const std::string& device, const std::string& kind,
+  std::int64_t sumSince(const std::string& device, const std::vector<std::string>& kinds,
                         std::int64_t since) override {
+    // The kinds as one text[] parameter, each element quoted.
+    std::string array = "{";
+    for (const std::string& kind : kinds) {
+      if (array.size() > 1) array += ',';
+      array += '"';
+      for (const char ch : kind) {
+        if (ch == '"' || ch == '\\') array += '\\';
+        array += ch;
+      }
+      array += '"';
+    }
+    array += '}';
     const auto r = c_.query(
         "SELECT COALESCE(SUM(amount), 0)::BIGINT FROM ledger"
-        " WHERE device = $1 AND kind = $2 AND created_at >= $3",
-        {device, kind, since});
+        " WHERE device = $1 AND kind = ANY($2::TEXT[]) AND created_at >= $3",
+        {device, array, since});
     return r->rows() == 1 ? r->integer(0, 0) : 0;
   }
   std::vector<std::int64_t> entryTimesSince(const std::string& device, const std::string& kind,

@@ -168,6 +168,15 @@ class SqliteStore::Connection {
 
   sqlite3* db() { return db_; }
 
+  // The text of the sum over `kinds` kinds, kept for the connection's life: statements are
+  // kept by their text's address.
+  const char* sumSinceSql(std::size_t kinds) {
+    auto it = sumSinceSql_.find(kinds);
+    if (it == sumSinceSql_.end())
+      it = sumSinceSql_.emplace(kinds, SqliteStore::sumSinceSql(kinds)).first;
+    return it->second.c_str();
+  }
+
  private:
   sqlite3_stmt* prepare(const char* sql) {
     auto it = statements_.find(sql);
@@ -182,6 +191,7 @@ class SqliteStore::Connection {
 
   sqlite3* db_ = nullptr;
   std::map<const char*, sqlite3_stmt*> statements_;
+  std::map<std::size_t, std::string> sumSinceSql_;
 };
 
 namespace {
@@ -209,10 +219,13 @@ class SqliteTx final : public StoreTx {
     if (!q.step() || q.isNull(0)) return std::nullopt;
     return q.integer(0);
   }
-  std::int64_t sumSince(const std::string& device, const std::string& kind,
+  std::int64_t sumSince(const std::string& device, const std::vector<std::string>& kinds,
                         std::int64_t since) override {
-    Query q(c_, SqliteStore::kSumSinceSql);
-    q.bind(device).bind(kind).bind(since);
+    if (kinds.empty()) return 0;
+    Query q(c_, c_.sumSinceSql(kinds.size()));
+    q.bind(device);
+    for (const std::string& kind : kinds) q.bind(kind);
+    q.bind(since);
     return q.step() ? q.integer(0) : 0;
   }
   std::vector<std::int64_t> entryTimesSince(const std::string& device, const std::string& kind,
@@ -405,6 +418,12 @@ void SqliteStore::checkpointLoop() {
                               nullptr);
     lock.lock();
   }
+}
+
+std::string SqliteStore::sumSinceSql(std::size_t kinds) {
+  std::string sql = "SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE device = ? AND kind IN (";
+  for (std::size_t i = 0; i < kinds; ++i) sql += i ? ", ?" : "?";
+  return sql + ") AND created_at >= ?";
 }
 
 bool SqliteStore::run(const std::function<bool(StoreTx&)>& work) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,10 +45,9 @@ class SqliteStore final : public Store {
   // writing to it; false with the reason when it cannot.
   static bool backup(const std::string& from, const std::string& to, std::string& error);
 
-  // The capped earnings' check: read from the index alone (a test holds it to that).
-  static constexpr const char* kSumSinceSql =
-      "SELECT COALESCE(SUM(amount), 0) FROM ledger"
-      " WHERE device = ? AND kind = ? AND created_at >= ?";
+  // The capped earnings' check over `kinds` kinds: read from the index alone (a test holds it
+  // to that), one range of it a kind.
+  static std::string sumSinceSql(std::size_t kinds);
   // The video check's read of a device's recent videos, from the same index.
   static constexpr const char* kEntryTimesSql =
       "SELECT created_at FROM ledger WHERE device = ? AND kind = ? AND created_at >= ?"

@@ -56,7 +56,8 @@ class StoreTx {
   virtual bool claimRequest(const std::string& key, std::int64_t now) = 0;
   virtual std::optional<std::int64_t> lastEntryTime(const std::string& device,
                                                     const std::string& kind) = 0;
-  virtual std::int64_t sumSince(const std::string& device, const std::string& kind,
+  // The sum of the device's rows of any of `kinds` since `since`, in one read of the index.
+  virtual std::int64_t sumSince(const std::string& device, const std::vector<std::string>& kinds,
                                 std::int64_t since) = 0;
   // The times of the device's rows of one kind since `since`, oldest first (read from an
   // index, so the cost follows the rows returned, not the device's history).

@@ -84,7 +84,8 @@ TEST(CoinServerHistory, AMillionRowsCostTheRulesNothingAndExpiredRowsGo) {
         std::to_string(kNow) + " - (i % 2) * 60 * 86400 FROM n");
     db.exec("COMMIT");
     db.exec("ANALYZE");
-    for (const char* sql : {SqliteStore::kSumSinceSql, SqliteStore::kEntryTimesSql}) {
+    const std::string sum = SqliteStore::sumSinceSql(4);
+    for (const char* sql : {sum.c_str(), SqliteStore::kEntryTimesSql}) {
       const std::string plan = db.plan(sql);
       EXPECT_NE(plan.find("USING COVERING INDEX"), std::string::npos) << sql << "\n" << plan;
       EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
@@ -98,7 +99,7 @@ TEST(CoinServerHistory, AMillionRowsCostTheRulesNothingAndExpiredRowsGo) {
   auto store = std::make_shared<SqliteStore>(path);
   std::int64_t today = -1;
   ASSERT_TRUE(store->run([&](StoreTx& tx) {
-    today = tx.sumSince("device-42", "offerwall", kNow - kDay);
+    today = tx.sumSince("device-42", {"offerwall", "offer:a", "offer:b"}, kNow - kDay);
     return true;
   }));
   EXPECT_EQ(today, 1);

@@ -79,6 +79,49 @@ TEST_P(StoreReads, EntryTimesSinceAreTheDevicesOwnOfOneKindOldestFirst) {
   }
 }
 
+// The daily cap's sum: the device's own rows of the kinds asked for, since the time, a kind
+// whose text needs quoting on its way to the database included.
+TEST_P(StoreReads, SumSinceAddsTheDevicesRowsOfEveryKindAsked) {
+  const std::string quoted = "offer:\"q\\,{}";
+  ASSERT_TRUE(store_->run([&](StoreTx& tx) {
+    int n = 0;
+    auto add = [&](const char* device, const std::string& kind, std::int64_t amount,
+                   std::int64_t at) {
+      tx.addEntry({0, device, kind, "e", amount, "r" + std::to_string(++n), at});
+    };
+    add("a", "offerwall", 1, 50);  // before the window
+    add("a", "offerwall", 2, 100);
+    add("a", "offer:インストール", 30, 150);
+    add("a", quoted, 400, 160);
+    add("a", "movie", 5000, 200);  // a kind not asked for
+    add("b", "offerwall", 60000, 200);
+    return true;
+  }));
+  struct Case {
+    const char* device;
+    std::vector<std::string> kinds;
+    std::int64_t since;
+    std::int64_t sum;
+  };
+  const std::vector<Case> cases = {
+      {"a", {"offerwall", "offer:インストール", quoted}, 100, 432},
+      {"a", {"offerwall", "offer:インストール", quoted}, 0, 433},
+      {"a", {"offerwall"}, 101, 0},
+      {"a", {"offer:インストール", "offer:none"}, 0, 30},
+      {"b", {"offerwall", "offer:インストール"}, 0, 60000},
+      {"c", {"offerwall"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::int64_t sum = -1;
+    ASSERT_TRUE(store_->run([&](StoreTx& tx) {
+      sum = tx.sumSince(c.device, c.kinds, c.since);
+      return true;
+    }));
+    EXPECT_EQ(sum, c.sum) << GetParam() << ": " << c.device << " " << c.kinds.size()
+                          << " kinds since " << c.since;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoreReads, ::testing::Values("memory", "sqlite", "postgresql"),
                          [](const auto& test) { return test.param; });
 
