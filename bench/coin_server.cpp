@@ -34,6 +34,7 @@
 #include "coin-server/HttpFront.h"
 #include "coin-server/MemoryStore.h"
 #include "coin-server/PgStore.h"
+#include "coin-server/RequestLog.h"
 #include "coin-server/SqliteStore.h"
 #include "coin-server/StageTimes.h"
 #include "protocol/Protocol.h"
@@ -531,6 +532,7 @@ int main(int argc, char** argv) {
 
     front.stop();
     server.join();
+    coin::flushLog();  // the row's lines to /dev/null, not to the table
     dup2(savedErr, 2);
     close(devNull);
     close(savedErr);

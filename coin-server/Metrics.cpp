@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "coin-server/RequestLog.h"
+
 namespace coin {
 
 bool Metrics::isSuccess(std::string_view outcome) {
@@ -76,6 +78,10 @@ std::string Metrics::text() const {
   out += "# HELP lumetide_database_errors_total Requests the database failed.\n";
   out += "# TYPE lumetide_database_errors_total counter\n";
   add("lumetide_database_errors_total %llu\n", static_cast<unsigned long long>(databaseErrors_));
+  out += "# HELP lumetide_log_lines_dropped_total Request log lines dropped, stderr too slow.\n";
+  out += "# TYPE lumetide_log_lines_dropped_total counter\n";
+  add("lumetide_log_lines_dropped_total %llu\n",
+      static_cast<unsigned long long>(droppedLogLines()));
   out += "# HELP lumetide_database_ready 1 when the database answered its last probe in time.\n";
   out += "# TYPE lumetide_database_ready gauge\n";
   add("lumetide_database_ready %d\n", ready_.load(std::memory_order_relaxed) ? 1 : 0);

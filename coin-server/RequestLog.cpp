@@ -1,9 +1,15 @@
 #include "coin-server/RequestLog.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "coin-server/Clock.h"
 
@@ -11,7 +17,81 @@ namespace coin {
 
 namespace {
 
-std::mutex logMutex;
+// What may wait to be written before lines are dropped: about 20,000 lines.
+constexpr std::size_t kMostWaiting = 4 * 1024 * 1024;
+
+class Sink {
+ public:
+  Sink() : thread_([this] { loop(); }) {}
+  ~Sink() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  void add(const std::string& line) {
+    bool wake = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (waiting_.size() + line.size() > kMostWaiting) {
+        dropped_.fetch_add(1, std::memory_order_relaxed);
+        return;
+      }
+      wake = waiting_.empty();
+      waiting_ += line;
+    }
+    if (wake) wake_.notify_one();
+  }
+
+  void flush() {
+    std::unique_lock lock(mutex_);
+    written_.wait(lock, [&] { return waiting_.empty() && !writing_; });
+  }
+
+  std::uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+
+ private:
+  void loop() {
+    std::string out;
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [&] { return stop_ || !waiting_.empty(); });
+      if (waiting_.empty()) return;  // stopping, and everything is written
+      out.swap(waiting_);
+      writing_ = true;
+      lock.unlock();
+      for (std::size_t at = 0; at < out.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, out.data() + at, out.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // stderr is gone: nothing to be done about it
+        at += static_cast<std::size_t>(n);
+      }
+      out.clear();
+      lock.lock();
+      writing_ = false;
+      written_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable written_;
+  std::string waiting_;
+  bool writing_ = false;
+  bool stop_ = false;
+  std::atomic<std::uint64_t> dropped_{0};
+  std::thread thread_;  // last: started once everything it uses is
+};
+
+Sink& sink() {
+  static Sink s;
+  return s;
+}
 
 void appendJsonText(std::string& out, std::string_view text) {
   out.push_back('"');
@@ -49,8 +129,15 @@ void logLine(const LogEntry& e) {
   char ms[32];
   std::snprintf(ms, sizeof ms, ",\"ms\":%.2f}\n", e.ms);
   line += ms;
-  std::lock_guard lock(logMutex);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  sink().add(line);
+}
+
+void flushLog() {
+  sink().flush();
+}
+
+std::uint64_t droppedLogLines() {
+  return sink().dropped();
 }
 
 }  // namespace coin

@@ -2,6 +2,7 @@
 
 // The coin server's request log: one JSON line on stderr per answered request.
 
+#include <cstdint>
 #include <string_view>
 
 namespace coin {
@@ -15,7 +16,13 @@ struct LogEntry {
   double ms = 0;
 };
 
-// Writes the entry's line whole, whichever thread answers.
+// Queues the entry's line, whole, whichever thread answers; a thread of the log's own writes
+// the lines out, so that a slow reader of stderr (the journal, a full pipe) never holds up a
+// request. Past a few megabytes waiting, lines are dropped and counted.
 void logLine(const LogEntry& e);
+// Returns once every line queued so far is written.
+void flushLog();
+// Lines dropped since the start.
+std::uint64_t droppedLogLines();
 
 }  // namespace coin

@@ -21,6 +21,7 @@
 #include "coin-server/HttpFront.h"
 #include "coin-server/MemoryStore.h"
 #include "coin-server/PgStore.h"
+#include "coin-server/RequestLog.h"
 #include "coin-server/SqliteStore.h"
 
 #ifndef LUMETIDE_COIN_SERVER_DEFAULT_CONFIG
@@ -282,6 +283,7 @@ int main(int argc, char** argv) {
   if (!served) front.stop();
   pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();
+  coin::flushLog();
   std::fprintf(stderr, "lumetide-coin-server: stopped\n");
   return served ? 0 : 1;
 }

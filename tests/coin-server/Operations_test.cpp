@@ -424,11 +424,15 @@ TEST(CoinServerBackup, AnOnlineCopyOfTheSqliteDatabase) {
   const auto proxied = scraper.Get("/metrics", {{"X-Forwarded-For", "203.0.113.9"}});
   ASSERT_TRUE(proxied);
   EXPECT_EQ(proxied->status, 404);
-  const std::string log = server.log();
-  EXPECT_NE(
-      log.find("\"outcome\":\"applied\",\"device\":\"" + CoinService::deviceHash(d.did) + "\""),
-      std::string::npos)
-      << log;
+  // The log's own thread writes the line a moment after the answer.
+  const std::string logged =
+      "\"outcome\":\"applied\",\"device\":\"" + CoinService::deviceHash(d.did) + "\"";
+  std::string log = server.log();
+  for (int i = 0; i < 200 && log.find(logged) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    log = server.log();
+  }
+  EXPECT_NE(log.find(logged), std::string::npos) << log;
   EXPECT_EQ(log.find(d.did), std::string::npos);
   const std::string copy = server.folder() + "/copy.db";
   // Our own paths, none holding a quote.
