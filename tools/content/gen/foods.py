@@ -320,7 +320,8 @@ def f15(ctx):  # やきいも
 def f16(ctx):  # おせんべい
     def p(c):
         circle(c, 48, 50, 32)
-    _shape(ctx, p, "#d89a52", (16, 18, 64, 64))
+    # glazed in soy, a deep red-brown, apart from the golden hotcakes and taiyaki
+    _shape(ctx, p, "#b5602c", (16, 18, 64, 64))
     for (x, y) in ((34, 36), (62, 40), (58, 66), (32, 62), (48, 30)):
         circle(ctx, x, y, 1.8)
         fill(ctx, BROWN_D)
