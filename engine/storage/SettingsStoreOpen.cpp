@@ -467,6 +467,10 @@ SettingsStore::OpenOutcome SettingsStore::openConnection(bool readOnly, Values& 
     }
   }
   if (!fresh) {
+    // The check and the reading in one read transaction, as the identification above.
+    if ((rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+      return failWith(rc);
+    }
     std::string check;
     rc = queryText(db_, "PRAGMA quick_check", check);
     if (rc != SQLITE_OK || check != "ok") {
@@ -480,6 +484,9 @@ SettingsStore::OpenOutcome SettingsStore::openConnection(bool readOnly, Values& 
     if (!readRows(fileValues, reason)) {
       close();
       return OpenOutcome::Damaged;
+    }
+    if ((rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+      return failWith(sqlite3_extended_errcode(db_));
     }
   }
   if (!readOnly && (rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_,
