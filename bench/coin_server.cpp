@@ -7,10 +7,8 @@
 //   bench_coin_server [--seconds S] [--devices N] [--prefill ROWS] [--no-postgresql]
 //   bench_coin_server --benchmark_min_time=T   (scripts/test: every row, 2 s each)
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
-#include <netinet/in.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -38,6 +36,7 @@
 #include "coin-server/SqliteStore.h"
 #include "coin-server/StageTimes.h"
 #include "protocol/Protocol.h"
+#include "tests/coin-server/LoopbackClient.h"
 #include "tests/coin-server/PgCluster.h"
 
 namespace {
@@ -243,23 +242,7 @@ std::string loadAverage() {
 
 // --- hostile clients, from loopback addresses of their own, until told to stop -------------
 
-int connectFrom(const std::string& source, int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+using coin::testing::connectFrom;
 
 // Opens `count` connections, sends each `head`, then a byte of `drip` every 100 ms; a
 // connection the server closed is opened again.
