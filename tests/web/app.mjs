@@ -219,6 +219,16 @@ try {
         "the new build (lumetide-" + v2 + ") is fetched whole in the background");
   check(await page.evaluate(() => window.lumetideTestBuild === undefined) && await feed(page),
         "the game plays on in the old build meanwhile");
+  // Another page of the game opened now starts on the old build too: the game in play keeps it.
+  const second = await browser.newPage();
+  await second.goto(url);
+  await second.evaluate(() => window.lumetideApp.beforeGame);
+  await sleep(1000);
+  check(await second.evaluate(() => window.lumetideTestBuild === undefined) &&
+          await page.evaluate(() => window.lumetideTestBuild === undefined),
+        "a second page opened meanwhile keeps the old build");
+  await second.close();
+  await sleep(500);
   await page.reload();
   check(await started(page), "the next start draws the title");
   check(await waitFor(() => page.evaluate(() => window.lumetideTestBuild === 2 && window.lumetideFirstFrameAt !== undefined), 30000),

@@ -47,7 +47,13 @@
   // The registration as it stands, without asking the server for the worker first.
   app.beforeGame = navigator.serviceWorker.getRegistration().then(takeWaiting, () => {});
 
-  app.registered = app.beforeGame.then(() => navigator.serviceWorker.register("sw.js")).then((registration) => {
+  // Registered once the title is on screen: on a first visit the worker then fetches the build
+  // (revalidated, its bytes from the HTTP cache) without competing with the game's own start.
+  const titleShown = () => new Promise((resolve) => {
+    const look = () => (window.lumetideFirstFrameAt !== undefined ? resolve() : setTimeout(look, 200));
+    look();
+  });
+  app.registered = app.beforeGame.then(titleShown).then(() => navigator.serviceWorker.register("sw.js")).then((registration) => {
     // Looks for a new build while the game is in front, now and then, and when it comes back.
     const look = () => registration.update().catch(() => {});
     setInterval(look, 30 * 60 * 1000);

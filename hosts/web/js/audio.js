@@ -51,6 +51,9 @@ mergeInto(LibraryManager.library, {
     startMusic: function() {
       const music = lumetideAudio.music;
       if (!music || music.paused || music.source || lumetideAudio.hidden) return;
+      // Made at the first touch (unlock), not while the game starts: making one costs the first
+      // frame tens of milliseconds, and most browsers keep it silent until a touch anyway.
+      if (!lumetideAudio.context) return;
       const token = music;
       lumetideAudio.load(music.url).then((buffer) => {
         // Another track, a pause or a hidden page came while it loaded.
@@ -134,7 +137,7 @@ mergeInto(LibraryManager.library, {
       navigator.vibrate(15);
     }
     // Effects are moments: one that cannot sound now (no touch yet, a hidden page) is skipped.
-    const context = lumetideAudio.ensure();
+    const context = lumetideAudio.context;
     if (!context || lumetideAudio.hidden) return;
     lumetideAudio.load(address).then((buffer) => {
       if (context.state !== "running") return;
