@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
   oldAll.print("GL ES old path (design frame, scaled)");
   sdlAll.print("SDL software renderer, whole frame");
   std::printf(
-      "GL ES fragments per frame: %.2f x the surface's pixels (old path %.2f x; goal 1.15)\n",
+      "GL ES fragments per frame: %.3f x the surface's pixels (old path %.2f x; goal 1.15)\n",
       fragments / g_frames / pixels, oldFragments / g_frames / pixels);
   std::printf("GL ES process CPU per frame: %.2f ms, old path %.2f ms: %.2f of it (goal 0.5)\n",
               glesAll.process / g_frames * 1e3, oldAll.process / g_frames * 1e3,

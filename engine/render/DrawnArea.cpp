@@ -10,16 +10,16 @@ namespace {
 // more draws.
 constexpr int kOneRectUpTo = 48;
 // Cells per side of the grid a larger frame is looked at in.
-constexpr int kGridCells = 12;
+constexpr int kGridCells = 8;
 // Rectangles covering more than this share of the frame are not worth drawing apart: several
 // of them, or one (which still costs the sprite its place in a shared draw).
 constexpr double kWorthwhile = 0.85;
 constexpr double kWorthwhileOne = 0.95;
 // At most this many opaque parts of a frame, each this many texels a side at least.
-constexpr std::size_t kSolidParts = 3;
+constexpr std::size_t kSolidParts = 5;
 constexpr int kSolidAtLeast = 12;
 // Neighbouring rectangles merge when their bounding box wastes no more than this much.
-constexpr double kMergeSlack = 1.05;
+constexpr double kMergeSlack = 1.1;
 
 TexelRect boundsOf(const TexelRect& a, const TexelRect& b) {
   if (a.isEmpty()) return b;

@@ -55,10 +55,12 @@ void main() {
 enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
 
 constexpr float kAxisEpsilon = 1e-5f;
-// Opaque parts smaller than this on a side are drawn over the backdrop as before: the draws a
-// hole costs would outweigh the pixels.
+// Opaque parts smaller than this square, or thinner than the side, are drawn over the backdrop
+// as before: the draws a hole costs would outweigh the pixels.
 constexpr int kHiddenAtLeast = 24;
-constexpr std::size_t kHiddenAtMost = 24;
+constexpr int kHiddenSideAtLeast = 12;
+constexpr float kHiddenInset = 1.0f / 64;
+constexpr std::size_t kHiddenAtMost = 64;
 
 int roundToInt(float v) {
   return static_cast<int>(std::lround(v));
@@ -524,7 +526,8 @@ void GlesRenderer::addTexturedQuad(const DrawCommand& cmd, Uploaded& uploaded) {
   }
 }
 
-ClipStack::PixelRect GlesRenderer::pixelsOf(const DrawCommand& cmd, const TexelRect& texels) const {
+ClipStack::PixelRect GlesRenderer::pixelsOf(const DrawCommand& cmd, const TexelRect& texels,
+                                            float inset) const {
   const Rect& tr = cmd.textureRect;
   auto across = [&](int tx) {
     const float f = (static_cast<float>(tx) - tr.minX()) / tr.size.width;
@@ -546,9 +549,10 @@ ClipStack::PixelRect GlesRenderer::pixelsOf(const DrawCommand& cmd, const TexelR
   const float xb = x0 + (x1 - x0) * across(texels.x + texels.w);
   const float ya = y0 + (y1 - y0) * up(texels.y);
   const float yb = y0 + (y1 - y0) * up(texels.y + texels.h);
-  const int left = edge(std::min(xa, xb));
-  const int bottom = edge(std::min(ya, yb));
-  return {left, bottom, edge(std::max(xa, xb)) - left, edge(std::max(ya, yb)) - bottom};
+  const int left = edge(std::min(xa, xb) + inset);
+  const int bottom = edge(std::min(ya, yb) + inset);
+  return {left, bottom, edge(std::max(xa, xb) - inset) - left,
+          edge(std::max(ya, yb) - inset) - bottom};
 }
 
 std::vector<ClipStack::PixelRect> GlesRenderer::hiddenUnderOpaque(
@@ -559,7 +563,8 @@ std::vector<ClipStack::PixelRect> GlesRenderer::hiddenUnderOpaque(
     const int y0 = std::max(r.y, 0);
     const int x1 = std::min(r.x + r.w, outputWidth_);
     const int y1 = std::min(r.y + r.h, outputHeight_);
-    if (x1 - x0 >= kHiddenAtLeast && y1 - y0 >= kHiddenAtLeast) {
+    if (x1 - x0 >= kHiddenSideAtLeast && y1 - y0 >= kHiddenSideAtLeast &&
+        (x1 - x0) * (y1 - y0) >= kHiddenAtLeast * kHiddenAtLeast) {
       hidden.push_back({x0, y0, x1 - x0, y1 - y0});
     }
   };
@@ -585,12 +590,9 @@ std::vector<ClipStack::PixelRect> GlesRenderer::hiddenUnderOpaque(
       const DrawnArea* area =
           uploaded ? drawnAreaOf(*uploaded, *cmd.texture, cmd.textureRect) : nullptr;
       if (!area) continue;
-      for (const TexelRect& part : area->solid) {
-        r = pixelsOf(cmd, part);
-        // A pixel's centre can land a rounding's width off where it is meant to: the rim is
-        // left to be drawn.
-        keep({r.x + 1, r.y + 1, r.w - 2, r.h - 2});
-      }
+      // The GPU's texture coordinate can land a rounding's width off where it is meant to: a
+      // pixel whose centre is that close to the edge is left to be drawn.
+      for (const TexelRect& part : area->solid) keep(pixelsOf(cmd, part, kHiddenInset));
       continue;
     } else {
       continue;
@@ -608,8 +610,7 @@ std::vector<ClipStack::PixelRect> GlesRenderer::hiddenUnderOpaque(
 void GlesRenderer::drawAround(const DrawCommand& cmd,
                               const std::vector<ClipStack::PixelRect>& hidden) {
   // The output's rows split where a hidden rectangle starts or ends; in each band, the spans
-  // between the rectangles crossing it. A band with the same spans as the one below carries on
-  // that band's rectangles.
+  // between the rectangles crossing it.
   std::vector<int> rows{0, outputHeight_};
   for (const auto& r : hidden) {
     rows.push_back(r.y);
@@ -635,16 +636,22 @@ void GlesRenderer::drawAround(const DrawCommand& cmd,
       x = std::max(x, to);
     }
     if (x < outputWidth_) spans.push_back({x, y0, outputWidth_ - x, y1 - y0});
-    bool same = spans.size() == open.size();
-    for (std::size_t k = 0; same && k < spans.size(); ++k) {
-      same = spans[k].x == open[k].x && spans[k].w == open[k].w;
+    // A span where one of the band below was carries that rectangle on; the rest close.
+    std::vector<ClipStack::PixelRect> next;
+    for (ClipStack::PixelRect span : spans) {
+      for (auto& r : open) {
+        if (r.w > 0 && r.x == span.x && r.w == span.w) {
+          span = {r.x, r.y, r.w, r.h + y1 - y0};
+          r.w = 0;
+          break;
+        }
+      }
+      next.push_back(span);
     }
-    if (same) {
-      for (auto& r : open) r.h += y1 - y0;
-      continue;
+    for (const auto& r : open) {
+      if (r.w > 0) done.push_back(r);
     }
-    done.insert(done.end(), open.begin(), open.end());
-    open = std::move(spans);
+    open = std::move(next);
   }
   done.insert(done.end(), open.begin(), open.end());
   unsigned int texture = white_;

@@ -102,7 +102,10 @@ class GlesRenderer {
   bool coversOutput(const DrawCommand& cmd);
   const DrawnArea* drawnAreaOf(Uploaded& uploaded, const Texture2D& texture, const Rect& frame);
   void addTexturedQuad(const DrawCommand& cmd, Uploaded& uploaded);
-  ClipStack::PixelRect pixelsOf(const DrawCommand& cmd, const TexelRect& texels) const;
+  // The pixels of an upright quad whose centres fall in a texel rectangle of its frame, those
+  // within `inset` of its edges left out.
+  ClipStack::PixelRect pixelsOf(const DrawCommand& cmd, const TexelRect& texels,
+                                float inset = 0) const;
   std::vector<ClipStack::PixelRect> hiddenUnderOpaque(const std::vector<DrawCommand>& commands);
   void drawAround(const DrawCommand& cmd, const std::vector<ClipStack::PixelRect>& hidden);
   void addQuad(const DrawCommand& cmd, unsigned int texture, bool blend, float u0, float v0,
