@@ -442,7 +442,7 @@ int main(int argc, char** argv) {
       loadAverage().c_str());
   std::printf("%-10s %5s %-8s %9s %9s %8s %8s %7s %9s %10s %s\n", "store", "conns", "beside",
               "requests", "req/s", "p50 ms", "p99 ms", "failed", "cpu us/r", "x fdatasync",
-              "against");
+              "goals");
 
   struct Row {
     std::string engine;
@@ -529,20 +529,31 @@ int main(int argc, char** argv) {
     if (row.engine == "sqlite" || row.engine == "postgresql") {
       std::snprintf(ratio, sizeof ratio, "%.2f", rate * sync);
     }
-    std::string against = "-";
+    // Each goal this row is held to, beside its figure.
+    std::string against;
+    auto goal = [&](const char* format, double value, bool met) {
+      char text[96];
+      std::snprintf(text, sizeof text, format, value);
+      if (!against.empty()) against += "; ";
+      against += text;
+      against += met ? " met" : " NOT MET";
+    };
     const std::string key = row.engine;
-    char text[96];
-    if (row.connections == 64 && !row.hostile) at64[key] = *f;
+    const bool durable = row.engine == "sqlite" || row.engine == "postgresql";
+    if (durable && row.connections == 64 && !row.hostile) {
+      goal("x fdatasync %.2f >= 2", rate * sync, rate * sync >= 2);
+      goal("p99 %.2f < 10 ms", f->p99Ms, f->p99Ms < 10);
+      at64[key] = *f;
+    }
     if (row.connections == 256 && at64.count(key)) {
-      std::snprintf(text, sizeof text, "p99 %.2fx of 64 conns' (goal <= 1.5)",
-                    f->p99Ms / std::max(at64[key].p99Ms, 1e-3));
-      against = text;
+      const double times = f->p99Ms / std::max(at64[key].p99Ms, 1e-3);
+      goal("p99 %.2fx of 64 conns' <= 1.5", times, times <= 1.5);
     }
     if (row.hostile && at64.count(key)) {
-      std::snprintf(text, sizeof text, "req/s %.2fx of without (goal >= 0.8)",
-                    rate / (static_cast<double>(at64[key].requests) / at64[key].seconds));
-      against = text;
+      const double times = rate / (static_cast<double>(at64[key].requests) / at64[key].seconds);
+      goal("req/s %.2fx of without >= 0.8", times, times >= 0.8);
     }
+    if (against.empty()) against = "-";
     std::printf("%-10s %5d %-8s %9zu %9.0f %8.2f %8.2f %7zu %9.1f %10s %s\n", row.engine.c_str(),
                 row.connections, beside, f->requests, rate, f->p50Ms, f->p99Ms, f->failures,
                 f->requests ? cpu * 1e6 / static_cast<double>(f->requests) : 0.0, ratio,
@@ -555,8 +566,11 @@ int main(int argc, char** argv) {
       "hostile: slow heads, slow bodies, idle keep-alives, header floods, 400 connections from\n"
       "one address and refused chunked bodies, all the while, from other loopback addresses.\n"
       "cpu us/r: CPU time of this process (the server's) per request.\n"
-      "x fdatasync: durable credits per second over the disk's write+fdatasync rate (goal >= 2;\n"
-      "p99 goal < 10 ms at 64 connections).\n"
+      "x fdatasync: durable credits per second over the disk's write+fdatasync rate.\n"
+      "goals, for each engine: at 64 connections x fdatasync >= 2 and p99 < 10 ms; at 256\n"
+      "connections p99 within 1.5x of 64's; beside the hostile clients at least 0.8x of the\n"
+      "honest clients' rate without them.\n"
+      "A p99 in ms means something only on a quiet machine: see the load averages.\n"
       "load average at the end: %s\n",
       loadAverage().c_str());
   cluster.reset();

@@ -457,31 +457,41 @@ void SqliteStore::writerLoop() {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) return;  // stopping, and every job has been answered
-      while (!queue_.empty() && batch.size() < maxBatch_) {
-        batch.push_back(std::move(queue_.front()));
-        queue_.pop_front();
-      }
     }
     bool committed = false;
     batchSince_.store(steadyMs());
-    for (Job& job : batch) {
-      stages::mark(job.times, stages::kBatched);
-      if (job.times) job.times->batch = static_cast<std::uint32_t>(batch.size());
-    }
     try {
       step(*writer_, "BEGIN IMMEDIATE");
-      for (Job& job : batch) {
-        step(*writer_, "SAVEPOINT job");
-        SqliteTx tx(*writer_);
-        bool keep = false;
-        try {
-          keep = job.work(tx);
-        } catch (const StoreError&) {
-          job.storageOk = false;
+      // Whatever waits is taken; then, while the last batch's sync is still on the disk, what
+      // arrives joins this transaction too, as it could not be made durable any sooner.
+      for (std::size_t ran = 0;;) {
+        {
+          std::unique_lock lock(mutex_);
+          if (ran > 0) {
+            wake_.wait(lock, [&] { return !syncing_ || stopping_ || !queue_.empty(); });
+            if (!syncing_ || stopping_) break;
+          }
+          while (!queue_.empty() && batch.size() < maxBatch_) {
+            batch.push_back(std::move(queue_.front()));
+            queue_.pop_front();
+            stages::mark(batch.back().times, stages::kBatched);
+          }
         }
-        if (!keep) step(*writer_, "ROLLBACK TO job");
-        step(*writer_, "RELEASE job");
-        stages::mark(job.times, stages::kRan);
+        for (; ran < batch.size(); ++ran) {
+          Job& job = batch[ran];
+          step(*writer_, "SAVEPOINT job");
+          SqliteTx tx(*writer_);
+          bool keep = false;
+          try {
+            keep = job.work(tx);
+          } catch (const StoreError&) {
+            job.storageOk = false;
+          }
+          if (!keep) step(*writer_, "ROLLBACK TO job");
+          step(*writer_, "RELEASE job");
+          stages::mark(job.times, stages::kRan);
+        }
+        if (batch.size() >= maxBatch_) break;
       }
       const std::int64_t begun = stages::enabled() ? stages::now() : 0;
       step(*writer_, "COMMIT");
@@ -491,10 +501,16 @@ void SqliteStore::writerLoop() {
       sqlite3_exec(writer_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     batchSince_.store(0);
+    for (Job& job : batch) {
+      if (job.times) job.times->batch = static_cast<std::uint32_t>(batch.size());
+    }
     if (committed) {
       {
-        std::lock_guard lock(syncMutex_);
+        // The same order of the two locks as the syncer's.
+        std::lock_guard syncLock(syncMutex_);
         for (Job& job : batch) unsynced_.push_back(std::move(job));
+        std::lock_guard lock(mutex_);
+        syncing_ = true;
       }
       syncWake_.notify_one();
     } else {
@@ -524,6 +540,14 @@ void SqliteStore::syncLoop() {
     }
     synced.clear();
     lock.lock();
+    if (unsynced_.empty()) {
+      // The disk is free: the writer commits what it holds at once.
+      {
+        std::lock_guard writerLock(mutex_);
+        syncing_ = false;
+      }
+      wake_.notify_one();
+    }
   }
 }
 

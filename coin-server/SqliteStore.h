@@ -20,8 +20,8 @@ namespace coin {
 // in its own savepoint), so a batch grows with the load rather than with a timer. A batch's
 // commit writes the WAL without waiting for the disk; a syncer thread then makes everything
 // written so far durable with one fdatasync of the WAL, and only then are its requests
-// answered. The writer runs the next batch meanwhile, so the disk's time and the batches'
-// overlap, and one sync serves every batch committed while the last one was on the disk.
+// answered. The writer runs the next batch meanwhile, taking in what arrives until the disk is
+// free for the next sync, so the disk's time and the batches' overlap.
 class SqliteStore final : public Store {
  public:
   // Opens (creating when needed) the database; throws StoreError when it cannot.
@@ -76,6 +76,8 @@ class SqliteStore final : public Store {
   std::condition_variable wake_;
   std::deque<Job> queue_;
   bool stopping_ = false;
+  // A committed batch is waiting for its sync or in it (guarded by mutex_).
+  bool syncing_ = false;
   std::thread thread_;
   // Committed batches' jobs, oldest first, until the syncer has made them durable.
   std::mutex syncMutex_;
