@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +20,10 @@ namespace {
 
 // What may wait to be written before lines are dropped: about 20,000 lines.
 constexpr std::size_t kMostWaiting = 4 * 1024 * 1024;
+// The writer wakes this often and writes what came meanwhile, so that a busy server's lines
+// cost one write and one wake for many, not one each; a large backlog wakes it early.
+constexpr auto kWriteEvery = std::chrono::milliseconds(20);
+constexpr std::size_t kWakeEarlyAt = 256 * 1024;
 
 class Sink {
  public:
@@ -42,7 +47,8 @@ class Sink {
         dropped_.fetch_add(1, std::memory_order_relaxed);
         return;
       }
-      wake = waiting_.empty();
+      wake = waiting_.empty() ||
+             (waiting_.size() < kWakeEarlyAt && waiting_.size() + line.size() >= kWakeEarlyAt);
       waiting_ += line;
     }
     if (wake) wake_.notify_one();
@@ -62,6 +68,8 @@ class Sink {
     while (true) {
       wake_.wait(lock, [&] { return stop_ || !waiting_.empty(); });
       if (waiting_.empty()) return;  // stopping, and everything is written
+      // A moment for the lines that follow the first.
+      wake_.wait_for(lock, kWriteEvery, [&] { return stop_ || waiting_.size() >= kWakeEarlyAt; });
       out.swap(waiting_);
       writing_ = true;
       lock.unlock();
