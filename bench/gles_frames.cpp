@@ -93,7 +93,8 @@ constexpr const char* kUsage =
     "process's CPU (llvmpipe rasterises on its own threads) and the wall time, GL ES split into\n"
     "building the batches and glFinish; the fragments written per frame as a multiple of the\n"
     "surface's pixels, beside the old path's (goal 1.15); GL ES process CPU over the old path's\n"
-    "(goal 0.5) and over SDL's.\n";
+    "(goal 0.5) and over SDL's; and what the scene's first command alone (the background\n"
+    "picture, magnified and filtered over the whole surface) costs, as a share of the old path.\n";
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -158,7 +159,9 @@ int main(int argc, char** argv) {
   if (!sdlRenderer) return 1;
   auto sdl = std::make_unique<engine::SdlRenderer>(sdlRenderer);
   engine::Director& director = e.director();
-  Totals glesBatches, glesFinish, glesAll, oldAll, sdlAll;
+  Totals glesBatches, glesFinish, glesAll, oldAll, sdlAll, backdropAll;
+  engine::RenderQueue backdropOnly;
+  engine::GlesRenderer backdropPath;
   std::size_t drawCalls = 0, commands = 0, uploads = 0;
   double fragments = 0, oldFragments = 0;
   for (int frame = 0; frame < g_frames; ++frame) {
@@ -185,6 +188,14 @@ int main(int argc, char** argv) {
     oldPath.drawFrame(queue, transform, background);
     glFinish();
     oldAll.add(old);
+
+    // The floor under any frame that draws the background picture every frame.
+    backdropOnly.clear();
+    if (!queue.commands().empty()) backdropOnly.add(queue.commands().front());
+    const Stopwatch backdrop;
+    backdropPath.drawFrame(backdropOnly, transform, background);
+    glFinish();
+    backdropAll.add(backdrop);
     oldFragments += oldPath.lastFrameStats().fragments;
 
     const Stopwatch sdlStart;
@@ -210,6 +221,10 @@ int main(int argc, char** argv) {
               glesAll.process / g_frames * 1e3, oldAll.process / g_frames * 1e3,
               glesAll.process / oldAll.process);
   std::printf("GL ES / SDL, process CPU: %.2f\n", glesAll.process / sdlAll.process);
+  std::printf(
+      "GL ES, the background picture alone over the surface: process CPU %.2f ms a frame, %.2f "
+      "of the old path's whole frame\n",
+      backdropAll.process / g_frames * 1e3, backdropAll.process / oldAll.process);
 
   director.end();
   sdl.reset();
