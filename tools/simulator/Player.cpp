@@ -1,5 +1,6 @@
 #include "tools/simulator/Player.h"
 
+#include <algorithm>
 #include <random>
 
 #include "core/GameManager.h"
@@ -47,17 +48,14 @@ class Life {
         dice_(seed ^ UINT64_C(0xB5AD4ECEDA1CE2A9)) {}
 
   LifeResult run() {
-    const bool installed = model_.kind == PlayerModel::Kind::Reborn
-                               ? game_.install([](engine::SettingsStore& s) {
-                                   s.setBool(SaveKeys::kExpDoubled, true);
-                                 })
-                               : game_.install();
+    const bool installed = game_.install([this](engine::SettingsStore& s) { prepare(s); });
     if (!installed) {
       result_.started = false;
       return result_;
     }
     installedAt_ = game_.wallClock();
-    result_.path.push_back(1);
+    stage_ = std::max(settings_.startStage, 1);
+    result_.path.push_back(stage_);
     sessionLeft_ = drawSession();
     // The main scene's first frames run before the player's first look at it.
     game_.play(1);
@@ -70,6 +68,10 @@ class Life {
         break;
       }
       trackStage();
+      if (settings_.stopPastStage > 0 && stage_ > settings_.stopPastStage) {
+        result_.ended = true;
+        break;
+      }
       if (act(*s)) break;
       game_.play(1);
       ++playSeconds_;
@@ -84,6 +86,33 @@ class Life {
 
  private:
   int stageSaved() { return game_.store().getInt(SaveKeys::kStage); }
+
+  void prepare(engine::SettingsStore& s) {
+    const int start = settings_.startStage;
+    if (start > 1) {
+      s.setInt(SaveKeys::kStage, start);
+      for (int n = 1; n <= start; ++n) {
+        s.setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, n), true);
+        if (n < start) s.setBool(SaveKeys::numbered(SaveKeys::kStoryStartedPrefix, n), true);
+      }
+      if (model_.kind != PlayerModel::Kind::Charged) {
+        const auto usedAt = static_cast<double>(game_.wallClock() - 30 * 60);
+        for (int j = 0; j < SaveKeys::kExpUpCharges; ++j) {
+          s.setDouble(SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, j),
+                      usedAt + 3600.0 * (j + 1));
+        }
+        s.setDouble(SaveKeys::kExpUpLatest, usedAt + 3600.0 * SaveKeys::kExpUpCharges);
+      }
+    }
+    if (model_.kind == PlayerModel::Kind::Reborn || model_.kind == PlayerModel::Kind::Veteran) {
+      s.setBool(SaveKeys::kExpDoubled, true);
+    }
+    if (model_.kind == PlayerModel::Kind::Veteran) {
+      for (int n = 1; n <= kStages; ++n) {
+        s.setBool(SaveKeys::numbered(SaveKeys::kStageReachedPrefix, n), true);
+      }
+    }
+  }
 
   std::array<int, 3> branchEaten() {
     std::array<int, 3> eaten{};
@@ -103,7 +132,7 @@ class Life {
       return;
     }
     closeStage();
-    if (stage_ == 1 && result_.path.size() == 1)
+    if (stage_ == 1 && result_.path.size() == 1 && settings_.startStage <= 1)
       result_.firstEvolutionMinutes = playSeconds_ / 60.0;
     stage_ = stage;
     stageStart_ = playSeconds_;
@@ -170,6 +199,12 @@ class Life {
     }
     onScreen_ = 0;
     if (!isPlaying(s) || !s.isMenuEnabled()) return false;
+    if (model_.kind == PlayerModel::Kind::Charged && stage_ == 6 && !rested_ &&
+        settings_.startStage < 6) {
+      rested_ = true;
+      restUntilCharged();
+      return false;
+    }
     const bool holdsCharges = model_.kind == PlayerModel::Kind::Charged && stage_ == 1;
     if (!holdsCharges && s.isExpUpReady() && s.character()->isPrey()) {
       const double before = game_.store().getDouble(SaveKeys::kExpUpLatest);
@@ -223,6 +258,24 @@ class Life {
     if (game_.store().getFloat(SaveKeys::kExp) > before) ++result_.bites;
   }
 
+  // The game closed until every EXP-up charge is ready again.
+  void restUntilCharged() {
+    std::int64_t latest = 0;
+    for (int j = 0; j < SaveKeys::kExpUpCharges; ++j) {
+      latest = std::max(latest, static_cast<std::int64_t>(game_.store().getDouble(
+                                    SaveKeys::numbered(SaveKeys::kExpUpReadyPrefix, j))));
+    }
+    game_.wait(std::max<std::int64_t>(latest - game_.wallClock() + 60, 60));
+    if (!game_.restart()) {
+      result_.started = false;
+      playSeconds_ = settings_.maxPlayMinutes * 60;
+      return;
+    }
+    ++result_.sessions;
+    game_.play(1);
+    ++playSeconds_;
+  }
+
   // A few sessions a day: 5 to 10 minutes each, three to five hours apart, a night after the
   // fourth.
   int drawSession() { return std::uniform_int_distribution<int>(5 * 60, 10 * 60)(dice_); }
@@ -258,6 +311,7 @@ class Life {
   int onScreen_ = 0;
   int sessionLeft_ = 0;
   int sessionOfDay_ = 0;
+  bool rested_ = false;
 };
 
 }  // namespace
@@ -271,6 +325,8 @@ bool PlayerModel::parse(const std::string& name, PlayerModel& out) {
     out = {name, Kind::Charged, 0};
   } else if (name == "reborn") {
     out = {name, Kind::Reborn, 0};
+  } else if (name == "veteran") {
+    out = {name, Kind::Veteran, 0};
   } else if (name.size() == 7 && name.starts_with("favour") && name[6] >= '1' && name[6] <= '3') {
     out = {name, Kind::Favour, name[6] - '0'};
   } else {

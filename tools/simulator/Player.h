@@ -14,14 +14,23 @@ struct PlayerModel {
     Diligent,  // plays on without a break, eats whatever comes, uses every EXP-up
     Sessions,  // the same, in a few short sessions a day with the game closed between
     Favour,    // diligent, goes for the branch food of `branch` first and leaves the others
-    Charged,   // diligent, but keeps the EXP-up charges through stage 1: all three ready in stage 2
-    Reborn,    // diligent in a life after a rebirth, every gain doubled
+    // Diligent, but comes to each branch stage with all three EXP-up charges ready: keeps them
+    // through stage 1, and takes a break of a few hours on reaching stage 6.
+    Charged,
+    // Diligent with every gain doubled, as after a rebirth, on a save where no branch of a
+    // branch stage has been seen yet (so all three branch foods are offered twice).
+    Reborn,
+    // Diligent in a life after rebirths that have seen every stage: every gain doubled, and each
+    // branch food offered once (the game withholds one leading to a stage seen before while some
+    // branch of the stage is unseen, and offers every branch once more when all have been seen).
+    Veteran,
   };
   std::string name;
   Kind kind = Kind::Diligent;
   int branch = 0;
 
-  // "diligent", "sessions", "charged", "reborn", "favour1" … "favour3"; false for any other.
+  // "diligent", "sessions", "charged", "reborn", "veteran", "favour1" … "favour3"; false for
+  // any other.
   static bool parse(const std::string& name, PlayerModel& out);
 };
 
@@ -30,6 +39,13 @@ struct SimSettings {
   double frameStep = 1.0 / 60.0;
   // A life that has not ended after this much play is given up (and reported as such).
   int maxPlayMinutes = 8 * 60;
+  // When above 0, a life stops once it has gone past this stage (the branches of the stages up
+  // to it are all decided by then), and counts as ended there.
+  int stopPastStage = 0;
+  // When above 1, a life starts at the beginning of this stage from a prepared save, as a first
+  // life arrives there: the stages before it reached and their stories read, and (unless the
+  // player keeps them for it) the EXP-up charges used half an hour before.
+  int startStage = 1;
 };
 
 inline constexpr int kStages = 12;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -176,6 +177,63 @@ std::string tableOf(const std::vector<ModelRun>& runs) {
       out << "  " << key << ": " << fmt("%3.0f%%", share(countEnding(run, key), lives));
     }
     out << "\n";
+  }
+  return out.str();
+}
+
+std::string bandTableOf(const std::vector<ModelRun>& runs, const std::vector<int>& branchStages,
+                        const Band& band, bool& inside) {
+  inside = true;
+  std::ostringstream out;
+  out << fmt("branch shares (%% of the lives that left the stage) against the band %.0f +- %.0f %%",
+             band.centre, band.half)
+      << fmt("; a favouring player at least %.0f %% to its branch", band.favoured) << "\n";
+  for (int stage : branchStages) {
+    const auto split = std::find_if(splits().begin(), splits().end(),
+                                    [&](const Split& sp) { return sp.from == stage; });
+    if (split == splits().end() || split->to.size() != 3) {
+      out << "  stage " << stage << " branches by food, but no split of the report follows it: "
+          << "OUTSIDE\n";
+      inside = false;
+      continue;
+    }
+    out << "  stage " << stage << " ->";
+    for (int to : split->to) out << "   " << to;
+    out << "\n";
+    for (const ModelRun& run : runs) {
+      const Counts c = countSplit(run, *split);
+      char name[32];
+      std::snprintf(name, sizeof name, "    %-10s", run.model.name.c_str());
+      out << name;
+      for (int k : c.of) out << fmt(" %3.0f%%", share(k, c.lives));
+      out << "   (of " << c.lives << " lives)";
+      const bool favour = run.model.kind == PlayerModel::Kind::Favour;
+      if (favour && c.lives == 0) {
+        out << "  not reached (the branch taken earlier leads elsewhere)\n";
+        continue;
+      }
+      bool ok = c.lives >= band.fewest;
+      if (!ok) {
+        out << "  too few lives to judge: OUTSIDE\n";
+        inside = false;
+        continue;
+      }
+      if (favour) {
+        ok = share(c.of[static_cast<std::size_t>(run.model.branch - 1)], c.lives) >= band.favoured;
+      } else {
+        for (int k : c.of) {
+          const double v = share(k, c.lives);
+          ok = ok && v >= band.centre - band.half && v <= band.centre + band.half;
+        }
+      }
+      // The spread a share of this many lives has by chance alone (one standard error).
+      if (!favour) {
+        const double p = band.centre / 100.0;
+        out << fmt("  +-%.1f by chance", 100.0 * std::sqrt(p * (1 - p) / c.lives));
+      }
+      out << (ok ? "  inside" : "  OUTSIDE") << "\n";
+      inside = inside && ok;
+    }
   }
   return out.str();
 }

@@ -40,7 +40,7 @@ class SimGame {
   void play(int seconds);
   // Time passes while the game is closed.
   void wait(std::int64_t seconds) { clock_->advance(seconds); }
-  std::int64_t wallClock() const { return clock_->nowSeconds(); }
+  std::int64_t wallClock() const { return clock_ ? clock_->nowSeconds() : now_; }
 
   void tap(engine::Vec2 point);
   engine::SettingsStore& store();

@@ -8,13 +8,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/Tables.h"
 #include "engine/base/Log.h"
+#include "engine/content/Plist.h"
 #include "tools/simulator/Player.h"
 #include "tools/simulator/Report.h"
 
@@ -26,6 +29,16 @@ namespace {
 
 using balance::LifeResult;
 
+// The stages whose "Next" branches by the food eaten most, read from the shipped stage table.
+std::vector<int> branchStages(const std::filesystem::path& dataRoot) {
+  const engine::PlistValue table = engine::loadPlistFile(dataRoot / "Images/Lists/Storys.plist");
+  std::vector<int> stages;
+  for (int n = 1; n <= balance::kStages; ++n) {
+    if (Tables::intOf(Tables::stageRecord(table, n), "Next") == 1) stages.push_back(n);
+  }
+  return stages;
+}
+
 int failedLives = 0;
 
 struct Options {
@@ -35,17 +48,29 @@ struct Options {
   std::vector<balance::PlayerModel> models;
   std::string svg = "balance.svg";
   balance::SimSettings settings;
+  bool checkBand = false;
+  balance::Band band;
 };
 
 void usage() {
   std::cout
       << "usage: balance_sim [--lives N] [--seed S] [--jobs J] [--models a,b,...]\n"
          "                   [--svg FILE] [--data-dir DIR] [--fps F] [--max-minutes M]\n"
-         "models: diligent, sessions, charged, reborn, favour1, favour2, favour3 (default: all)\n";
+         "                   [--band [CENTRE:HALF]] [--start-stage STAGE] [--stop-past STAGE]\n"
+         "models: diligent, sessions, charged, reborn, veteran, favour1, favour2, favour3 "
+         "(default:\n"
+         "        all)\n"
+         "--band: also print every branch stage's shares beside the band (default 33:7, per\n"
+         "        cent) and fail when one lies outside it\n"
+         "--start-stage: begin each life at STAGE from a prepared save, as a first life comes\n"
+         "        there (the stages before reached, the EXP-up charges used half an hour before\n"
+         "        unless the player keeps them)\n"
+         "--stop-past: end each life once it has gone past STAGE (quicker, when only the\n"
+         "        branches up to it matter)\n";
 }
 
 bool parse(int argc, char** argv, Options& o) {
-  std::string models = "diligent,sessions,charged,reborn,favour1,favour2,favour3";
+  std::string models = "diligent,sessions,charged,reborn,veteran,favour1,favour2,favour3";
   o.settings.dataRoot = LUMETIDE_DATA_ROOT;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -66,7 +91,23 @@ bool parse(int argc, char** argv, Options& o) {
       o.settings.frameStep = 1.0 / std::atof(value().c_str());
     else if (a == "--max-minutes")
       o.settings.maxPlayMinutes = std::atoi(value().c_str());
-    else {
+    else if (a == "--start-stage")
+      o.settings.startStage = std::atoi(value().c_str());
+    else if (a == "--stop-past")
+      o.settings.stopPastStage = std::atoi(value().c_str());
+    else if (a == "--band") {
+      o.checkBand = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') {
+        const std::string band = value();
+        const auto colon = band.find(':');
+        if (colon == std::string::npos) {
+          usage();
+          return false;
+        }
+        o.band.centre = std::atof(band.substr(0, colon).c_str());
+        o.band.half = std::atof(band.substr(colon + 1).c_str());
+      }
+    } else {
       usage();
       return a == "--help";
     }
@@ -207,6 +248,23 @@ int main(int argc, char** argv) {
     std::ofstream(o.svg) << balance::svgOf(runs);
     std::cout << "chart: " << o.svg << "\n";
   }
+  bool inside = true;
+  if (o.checkBand) {
+    // Only the branch stages these lives play through are judged.
+    std::vector<int> stages;
+    for (int stage : branchStages(o.settings.dataRoot)) {
+      if (stage >= o.settings.startStage &&
+          (o.settings.stopPastStage <= 0 || stage <= o.settings.stopPastStage)) {
+        stages.push_back(stage);
+      }
+    }
+    std::cout << balance::bandTableOf(runs, stages, o.band, inside);
+    if (stages.empty()) {
+      std::cout << "no stage that branches by food lies among the stages played\n";
+      inside = false;
+    }
+    std::cout << (inside ? "every share inside the band\n" : "a share lies outside the band\n");
+  }
   // A life cut short by --max-minutes is reported in the table; one that crashed is a failure.
-  return failedLives == 0 ? 0 : 1;
+  return failedLives == 0 && inside ? 0 : 1;
 }

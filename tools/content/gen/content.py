@@ -64,24 +64,27 @@ def _item(food, param=0, tap=1):
 # (the validator checks it), so an evolution always brings a change of music.
 # "Next": 0 next stage, 1 branch by the food eaten most, 2 question, 3 ending
 # with the white fade, 4 ending without it.
-# The two branch stages list their ordinary foods and each branch food twice. With one entry
-# each the fifteen slots were exactly full, so every slot kept its food and a player who eats
-# what comes ate every branch food equally often: a tie, which goes to the first branch. The
-# repeats leave room in the slots, so each respawn draws afresh, and give the branch foods two
-# slots each, so the counts grow large enough that ties are rare (the balance simulator,
-# tools/simulator, measures both). Stage 2 is the one a life can cross quickly (all three
-# EXP-up charges kept for it, or every gain doubled after a rebirth): it has only two ordinary
-# foods, a modest EXP-up and a goal of 120 bites, so even such a life eats about ten of each
-# branch food and ties stay too few to tilt it towards stage 3.
+# The two branch stages list their foods several times. A food slot draws its next food when
+# it comes back, among the entries not yet at their cap (one slot for a branch entry, the rest
+# shared by the ordinary ones); when the caps add up to exactly fifteen, every slot keeps its
+# food for the whole stage, a player who eats what comes eats every branch food equally often,
+# and the tie goes to the first branch. So neither the ordinary entries nor, once the game
+# offers each branch food only once (every branch seen before), ordinary entries beside three
+# branch entries may split fifteen slots evenly: five ordinary entries leave room either way.
+# Ties, which still go to the lower branch, grow rare only when each branch food is eaten a few
+# dozen times, and stage 2 is the one a life can cross quickly (all three EXP-up charges kept
+# for it, or every gain doubled after a rebirth): it lists each branch food four times and asks
+# 150 bites, so even a doubled life eats about seventeen of each (the balance simulator,
+# tools/simulator, measures every kind of life).
 STAGES = {
     1: dict(Character=1, Exp=20, Small=1.0, Big=3.0, Background="haikei1.jpg",
             Bgm="bgm_beach.mp3", Se="se_paku.mp3", Next=0,
             Items=[_item(1, tap=2), _item(2), _item(3)],
             Title="しずくの[name]", EvolutionTitle="[name]、誕生！", Icon="icon_dancho.png"),
-    2: dict(Character=2, Exp=240, Small=2.0, Big=12, Background="haikei2.jpg",
+    2: dict(Character=2, Exp=300, Small=2.0, Big=12, Background="haikei2.jpg",
             Bgm="bgm_shore.mp3", Se="se_paku.mp3", Next=1,
-            Items=[_item(2), _item(5), _item(6, 1), _item(7, 2, tap=2), _item(8, 3),
-                   _item(6, 1), _item(7, 2, tap=2), _item(8, 3)],
+            Items=[_item(2), _item(5), _item(2), _item(5), _item(2)]
+            + [_item(6, 1), _item(7, 2, tap=2), _item(8, 3)] * 4,
             Title="ちびひれ[name]", EvolutionTitle="ひれと足がはえた！", Icon=""),
     3: dict(Character=3, Exp=430, Small=3.0, Big=36.0, Background="haikei3.jpg",
             Bgm="bgm_sea.mp3", Se="se_puku.mp3", Next=2,
