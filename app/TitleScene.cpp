@@ -189,6 +189,14 @@ void TitleScene::onExit() {
   engine::Layer::onExit();
 }
 
+void TitleScene::openHelp() {
+  // The help's pages come with the main screen's first pictures on a page still receiving them.
+  std::weak_ptr<TitleScene> weak = std::static_pointer_cast<TitleScene>(shared_from_this());
+  LateFiles::whenNeeded(0, [weak] {
+    if (weak.lock()) post(Notifications::kOpenHelp);
+  });
+}
+
 void TitleScene::observerAppStart() {
   scheduleOnce([this] { AppStart(); }, kStepDelay, "AppStart");
 }
@@ -199,7 +207,7 @@ void TitleScene::AppStart() {
   } else if (openingFlags_ & kNameBit) {
     ShowNameInputView();
   } else if (openingFlags_ & kHelpBit) {
-    post(Notifications::kOpenHelp);
+    openHelp();
   } else if (!isStarting_) {
     // A tap may already have started the game; the prompt would only flash during the fade.
     showTouchStart();
@@ -246,7 +254,7 @@ void TitleScene::observerCloseNarration() {
   if (openingFlags_ & kNameBit) {
     ShowNameInputView();
   } else if (openingFlags_ & kHelpBit) {
-    post(Notifications::kOpenHelp);
+    openHelp();
   } else {
     ShowAppLaunchPlacement();
   }
@@ -260,7 +268,7 @@ void TitleScene::observerCloseInput(const std::optional<std::string>& name) {
   }
   flushStore();
   if (openingFlags_ & kHelpBit) {
-    post(Notifications::kOpenHelp);
+    openHelp();
   } else {
     ShowAppLaunchPlacement();
   }

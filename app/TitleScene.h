@@ -67,6 +67,7 @@ class TitleScene : public engine::Layer {
   // Runs `start` once the main screen's pictures are in (at once on a host that has them all),
   // while this scene still lives.
   void whenGameReady(std::function<void()> start);
+  void openHelp();
   // Clears an opening bit and saves the rest; nothing is written when it was already clear.
   void finishStep(int bit);
 

@@ -5,6 +5,7 @@
 
 #include "bridge/NativeBridge.h"
 #include "core/GameManager.h"
+#include "core/LateFiles.h"
 #include "core/Notifications.h"
 #include "core/SoundManager.h"
 #include "engine/actions/Actions.h"
@@ -49,9 +50,12 @@ void HelpLayer::init() {
     auto frame = engine::Sprite::createWithSpriteFrameName(Popup::kLargeFrame);
     frame->setPosition(at);
     pageStrip_->addChild(frame);
-    auto picture = engine::Sprite::create(pagePicture(i + 1));
+    const std::string file = pagePicture(i + 1);
+    auto picture =
+        LateFiles::isPending(file) ? engine::Sprite::create() : engine::Sprite::create(file);
     picture->setPosition(at);
     pageStrip_->addChild(picture);
+    pictures_[static_cast<std::size_t>(i)] = picture;
   }
   auto close =
       Popup::frameButton(this, Popup::kCloseFrame,
@@ -67,6 +71,11 @@ void HelpLayer::init() {
 }
 
 void HelpLayer::observerOpenHelp() {
+  for (std::size_t i = 0; i < pictures_.size(); ++i) {
+    if (!pictures_[i]->getTexture()) {
+      Popup::showPicture(*pictures_[i], pagePicture(static_cast<int>(i) + 1));
+    }
+  }
   auto* bridge = AppBase::NativeBridge::sharedInstance();
   bridge->ShowBanner(false);
   bridge->ShowNative(false);

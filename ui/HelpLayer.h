@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "engine/nodes/Layer.h"
 #include "engine/nodes/Menu.h"
+#include "engine/nodes/Sprite.h"
 #include "ui/PopupLayer.h"
 
 // The help: four pages of instructions side by side on a strip the player drags; the strip
@@ -47,4 +49,6 @@ class HelpLayer : public PopupLayer {
   float restOffset_ = 0;
   std::shared_ptr<engine::Layer> pageStrip_;
   std::shared_ptr<engine::Menu> closeMenu_;
+  // Drawn once their pictures are in: a page still receiving them opens the help only then.
+  std::array<std::shared_ptr<engine::Sprite>, kPages> pictures_;
 };

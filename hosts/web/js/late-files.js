@@ -1,7 +1,6 @@
 // Runs inside game.js before main(): the pictures that are not in game.data, fetched once the
 // title's first frame is on screen (WebLateFiles), one package after another in the order the
-// game needs them, each handed whole to the game, which checks it and writes its files. A package
-// that fails is asked for again a few times before the game hears it could not come.
+// game needs them, each handed whole to the game, which checks it and writes its files.
 Module.lumetideLate = {done: 0, total: 0, startedAt: undefined, doneAt: undefined};
 Module.lumetideFetchLate = function(list) {
   const late = Module.lumetideLate;
@@ -43,29 +42,40 @@ Module.lumetideFetchLate = function(list) {
       _free(memory);
     }
   };
-  const next = async (index) => {
+  // Asked for a few times before the game hears the package could not come.
+  const download = async (index) => {
+    const name = packages[index].name;
+    for (let tries = 0; ; ++tries) {
+      try {
+        return await receive(name);
+      } catch (error) {
+        console.warn("lumetide: " + name + ": " + error);
+        if (tries >= 3) return null;
+        await new Promise((resolve) => setTimeout(resolve, 2000 * (tries + 1)));
+      }
+    }
+  };
+  // The next package is asked for as soon as one has come, before the game takes the one in,
+  // so that the connection never waits on it.
+  const next = async (index, coming) => {
     if (index >= packages.length) {
       late.doneAt = performance.now();
       return;
     }
-    const name = packages[index].name;
-    for (let tries = 0; ; ++tries) {
+    const bytes = await coming;
+    const following = index + 1 < packages.length ? download(index + 1) : null;
+    if (bytes) {
       try {
-        hand(index, await receive(name));
-        break;
+        hand(index, bytes);
       } catch (error) {
-        console.warn("lumetide: " + name + ": " + error + (error && error.stack ? "\n" + error.stack : ""));
-        if (tries >= 3) {
-          console.warn("lumetide: " + name + " could not be fetched: " + error);
-          Module._lumetide_late_package_failed(index);
-          break;
-        }
-        Module._lumetide_late_receiving(0);
-        await new Promise((resolve) => setTimeout(resolve, 2000 * (tries + 1)));
+        console.warn("lumetide: " + packages[index].name + " could not be taken in: " + error);
       }
+    } else {
+      console.warn("lumetide: " + packages[index].name + " could not be fetched");
+      Module._lumetide_late_package_failed(index);
     }
     late.done = index + 1;
-    next(index + 1);
+    next(index + 1, following);
   };
-  next(0);
+  if (packages.length > 0) next(0, download(0));
 };

@@ -44,6 +44,21 @@
   // serves them (app.js).
   requestAnimationFrame(() => setTimeout(() => {
     Promise.resolve(window.lumetideApp && window.lumetideApp.beforeGame).then(() => {
+      // The WebAssembly, the larger part of the first download, is asked for beside game.js
+      // rather than once game.js has come and run.
+      const wasm = fetch("game.wasm", {credentials: "same-origin"});
+      Module.instantiateWasm = function(imports, receive) {
+        const instantiated = (result) => receive(result.instance, result.module);
+        WebAssembly.instantiateStreaming(wasm, imports).then(instantiated, (error) => {
+          // A host that sends it with another type: compiled from its bytes instead.
+          console.warn("lumetide: game.wasm could not be compiled as it came: " + error);
+          fetch("game.wasm", {credentials: "same-origin"})
+            .then((response) => response.arrayBuffer())
+            .then((bytes) => WebAssembly.instantiate(bytes, imports))
+            .then(instantiated, (failure) => Module.onAbort(failure));
+        });
+        return {};
+      };
       const game = document.createElement("script");
       game.src = "game.js";
       document.body.appendChild(game);

@@ -17,11 +17,13 @@
 #include "core/SaveKeys.h"
 #include "engine/base/MessageBox.h"
 #include "engine/content/FileUtils.h"
+#include "engine/nodes/Sprite.h"
 #include "engine/text/Label.h"
 #include "story/EvolutionLayer.h"
 #include "tests/game/story/StoryTestSupport.h"
 #include "tests/game/support/GameFixture.h"
 #include "tests/support/TestFiles.h"
+#include "ui/HelpLayer.h"
 
 using testing_support::GameFixture;
 using testing_support::ScratchFolder;
@@ -206,4 +208,35 @@ TEST_F(LateFilesTest, AMissingOrDamagedLatePictureStopsTheGameBeforeTheSaveChang
     game.h().reopenSettings();
     EXPECT_EQ(readFile(save), before) << "the saved game changed";
   }
+}
+
+TEST_F(LateFilesTest, TheOpeningsHelpOpensOnceItsPagesAreIn) {
+  std::vector<std::string> pages;
+  for (int page = 1; page <= HelpLayer::kPages; ++page) {
+    pages.push_back("help/help_" + std::to_string(page) + ".png");
+  }
+  LateContent content(pages);
+  GameFixture game;
+  engine::fileUtils().setDataRoot(content.root());
+  game.finishOpening();
+  game.h().settings().setInt(SaveKeys::kOpeningFlags, TitleScene::kHelpBit);
+  ASSERT_TRUE(game.h().settings().flush());
+  game.launchToTitle();
+  TitleScene* title = game.titleScene();
+  ASSERT_NE(title, nullptr);
+  title->AppStart();
+  game.h().advanceFrames(60);
+  EXPECT_FALSE(title->helpLayer()->isVisible()) << "no help without its pages";
+
+  content.arrive();
+  game.h().advanceFrames(60);
+  ASSERT_TRUE(title->helpLayer()->isVisible());
+  std::vector<std::string> shown;
+  for (const auto& child : title->helpLayer()->pageStrip()->getChildren()) {
+    const auto* sprite = dynamic_cast<const engine::Sprite*>(child.get());
+    if (sprite && sprite->getTexture() && sprite->getTexture()->key().starts_with("help/")) {
+      shown.push_back(sprite->getTexture()->key());
+    }
+  }
+  EXPECT_EQ(shown, pages) << "every page drawn with its picture";
 }
