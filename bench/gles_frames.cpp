@@ -94,7 +94,8 @@ constexpr const char* kUsage =
     "building the batches and glFinish; the fragments written per frame as a multiple of the\n"
     "surface's pixels, beside the old path's (goal 1.15); GL ES process CPU over the old path's\n"
     "(goal 0.5) and over SDL's; and what the scene's first command alone (the background\n"
-    "picture, magnified and filtered over the whole surface) costs, as a share of the old path.\n";
+    "picture, magnified and filtered over the whole surface every frame, without the copy the\n"
+    "renderer keeps of it) costs, as a share of the old path.\n";
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -162,6 +163,7 @@ int main(int argc, char** argv) {
   Totals glesBatches, glesFinish, glesAll, oldAll, sdlAll, backdropAll;
   engine::RenderQueue backdropOnly;
   engine::GlesRenderer backdropPath;
+  backdropPath.setDrawsLeast(false);  // drawn whole and filtered every frame
   std::size_t drawCalls = 0, commands = 0, uploads = 0;
   double fragments = 0, oldFragments = 0;
   for (int frame = 0; frame < g_frames; ++frame) {
@@ -222,8 +224,9 @@ int main(int argc, char** argv) {
               glesAll.process / oldAll.process);
   std::printf("GL ES / SDL, process CPU: %.2f\n", glesAll.process / sdlAll.process);
   std::printf(
-      "GL ES, the background picture alone over the surface: process CPU %.2f ms a frame, %.2f "
-      "of the old path's whole frame\n",
+      "GL ES, the background picture alone magnified and filtered over the surface every frame "
+      "(drawn whole, no copy): process CPU %.2f ms a frame, %.2f of the old path's whole "
+      "frame\n",
       backdropAll.process / g_frames * 1e3, backdropAll.process / oldAll.process);
 
   director.end();

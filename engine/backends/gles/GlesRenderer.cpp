@@ -140,6 +140,7 @@ void GlesRenderer::deleteGpuObjects() {
   if (white_) glDeleteTextures(1, &white_);
   if (target_) glDeleteTextures(1, &target_);
   if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+  if (backdropCopy_) glDeleteTextures(1, &backdropCopy_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   if (program_) glDeleteProgram(program_);
   if (plainProgram_) glDeleteProgram(plainProgram_);
@@ -156,6 +157,7 @@ void GlesRenderer::surfaceRecreated() {
   for (auto& [id, uploaded] : textures_) dropTexture(uploaded.name);
   dropTexture(white_);
   dropTexture(target_);
+  dropTexture(backdropCopy_);
   if (framebuffer_ && glIsFramebuffer(framebuffer_) == GL_TRUE) {
     glDeleteFramebuffers(1, &framebuffer_);
   }
@@ -168,6 +170,9 @@ void GlesRenderer::surfaceRecreated() {
 void GlesRenderer::forgetGpuObjects() {
   textures_.clear();
   white_ = target_ = framebuffer_ = indexBuffer_ = program_ = plainProgram_ = 0;
+  backdropCopy_ = 0;
+  backdropCopyWidth_ = backdropCopyHeight_ = 0;
+  lastBackdrop_ = copiedBackdrop_ = {};
   targetWidth_ = targetHeight_ = 0;
   programFailed_ = false;
   batch_.clear();
@@ -379,12 +384,13 @@ void GlesRenderer::drawCommands(const RenderQueue& queue, Color3B background) {
   if (backdrop && trims_) {
     // What opaque sprites later hide of the backdrop is left out of it: they set those pixels
     // whatever is under them.
+    // And a backdrop that stays from frame to frame is copied from a picture of itself at the
+    // output's size, taken once: a filtered magnification costs a CPU rasteriser a quarter more
+    // than a copy.
     const std::vector<ClipStack::PixelRect> hidden = hiddenUnderOpaque(commands);
-    if (!hidden.empty()) {
-      ++stats_.commands;
-      drawAround(commands.front(), hidden);
-      first = 1;
-    }
+    ++stats_.commands;
+    drawAround(commands.front(), hidden);
+    first = 1;
   }
   for (std::size_t i = first; i < commands.size(); ++i) {
     const DrawCommand& cmd = commands[i];
@@ -609,6 +615,97 @@ std::vector<ClipStack::PixelRect> GlesRenderer::hiddenUnderOpaque(
 
 void GlesRenderer::drawAround(const DrawCommand& cmd,
                               const std::vector<ClipStack::PixelRect>& hidden) {
+  std::vector<ClipStack::PixelRect> around;
+  if (hidden.empty()) {
+    around.push_back({0, 0, outputWidth_, outputHeight_});
+  } else {
+    around = spansAround(hidden);
+  }
+  const Backdrop from =
+      cmd.kind == DrawCommand::Kind::TexturedQuad ? cachesBackdrop(cmd) : Backdrop::Direct;
+  if (from == Backdrop::Drawn) return;
+  if (from == Backdrop::FromCopy) {
+    // The copy, pixel for pixel: the output's own quad, its texels at the pixels' centres.
+    DrawCommand copy;
+    copy.kind = DrawCommand::Kind::TexturedQuad;
+    copy.size = Size(static_cast<float>(outputWidth_), static_cast<float>(outputHeight_));
+    copy.color = {255, 255, 255, 255};
+    const AffineTransform toPixels = toPixels_;
+    toPixels_ = AffineTransform::identity();
+    for (const auto& r : around) {
+      if (!r.isEmpty()) addQuad(copy, backdropCopy_, false, 0, 0, 1, 1, &r);
+    }
+    flush();
+    toPixels_ = toPixels;
+    return;
+  }
+  drawAround(cmd, around, 0);
+}
+
+GlesRenderer::Backdrop GlesRenderer::cachesBackdrop(const DrawCommand& cmd) {
+  const Uploaded* uploaded = textureFor(*cmd.texture);
+  if (!uploaded) return Backdrop::Direct;
+  const AffineTransform t = toPixels_ * cmd.transform;
+  // Drawn one to one already, a copy would cost as much as the picture.
+  if (std::fabs(std::fabs(t.a) - 1) < kAxisEpsilon &&
+      std::fabs(std::fabs(t.d) - 1) < kAxisEpsilon) {
+    return Backdrop::Direct;
+  }
+  const BackdropKey key{cmd.texture->id(),
+                        {cmd.textureRect.minX(), cmd.textureRect.minY(), cmd.textureRect.size.width,
+                         cmd.textureRect.size.height, cmd.size.width, cmd.size.height, t.a, t.b,
+                         t.c, t.d, t.tx, t.ty},
+                        cmd.color,
+                        cmd.flipX,
+                        cmd.flipY,
+                        outputWidth_,
+                        outputHeight_};
+  if (backdropCopy_ && key == copiedBackdrop_) return Backdrop::FromCopy;
+  // A backdrop that changes every frame is drawn as it is: only one that stays is copied.
+  const bool stays = key == lastBackdrop_;
+  lastBackdrop_ = key;
+  if (!stays) return Backdrop::Direct;
+  if (!backdropCopy_ || backdropCopyWidth_ != outputWidth_ ||
+      backdropCopyHeight_ != outputHeight_) {
+    if (backdropCopy_) glDeleteTextures(1, &backdropCopy_);
+    backdropCopy_ = makeTexture(outputWidth_, outputHeight_, nullptr, GL_NEAREST);
+    backdropCopyWidth_ = outputWidth_;
+    backdropCopyHeight_ = outputHeight_;
+  }
+  // Drawn whole onto the output, then copied from it: what the output shows, to the bit (drawn
+  // into a texture of its own it could round differently).
+  drawAround(cmd, {{0, 0, outputWidth_, outputHeight_}}, 0);
+  flush();
+  glBindTexture(GL_TEXTURE_2D, backdropCopy_);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, outputWidth_, outputHeight_);
+  copiedBackdrop_ = key;
+  return Backdrop::Drawn;
+}
+
+void GlesRenderer::drawAround(const DrawCommand& cmd,
+                              const std::vector<ClipStack::PixelRect>& around, int) {
+  unsigned int texture = white_;
+  float u0 = 0.5f, v0 = 0.5f, u1 = 0.5f, v1 = 0.5f;
+  if (cmd.kind == DrawCommand::Kind::TexturedQuad) {
+    const Uploaded* uploaded = textureFor(*cmd.texture);
+    const Rect& tr = cmd.textureRect;
+    const auto w = static_cast<float>(uploaded->width);
+    const auto h = static_cast<float>(uploaded->height);
+    texture = uploaded->name;
+    u0 = tr.minX() / w;
+    u1 = tr.maxX() / w;
+    v0 = tr.maxY() / h;
+    v1 = tr.minY() / h;
+    if (cmd.flipX) std::swap(u0, u1);
+    if (cmd.flipY) std::swap(v0, v1);
+  }
+  for (const auto& r : around) {
+    if (!r.isEmpty()) addQuad(cmd, texture, false, u0, v0, u1, v1, &r);
+  }
+}
+
+std::vector<ClipStack::PixelRect> GlesRenderer::spansAround(
+    const std::vector<ClipStack::PixelRect>& hidden) const {
   // The output's rows split where a hidden rectangle starts or ends; in each band, the spans
   // between the rectangles crossing it.
   std::vector<int> rows{0, outputHeight_};
@@ -654,24 +751,7 @@ void GlesRenderer::drawAround(const DrawCommand& cmd,
     open = std::move(next);
   }
   done.insert(done.end(), open.begin(), open.end());
-  unsigned int texture = white_;
-  float u0 = 0.5f, v0 = 0.5f, u1 = 0.5f, v1 = 0.5f;
-  if (cmd.kind == DrawCommand::Kind::TexturedQuad) {
-    const Uploaded* uploaded = textureFor(*cmd.texture);
-    const Rect& tr = cmd.textureRect;
-    const auto w = static_cast<float>(uploaded->width);
-    const auto h = static_cast<float>(uploaded->height);
-    texture = uploaded->name;
-    u0 = tr.minX() / w;
-    u1 = tr.maxX() / w;
-    v0 = tr.maxY() / h;
-    v1 = tr.minY() / h;
-    if (cmd.flipX) std::swap(u0, u1);
-    if (cmd.flipY) std::swap(v0, v1);
-  }
-  for (const auto& r : done) {
-    if (!r.isEmpty()) addQuad(cmd, texture, false, u0, v0, u1, v1, &r);
-  }
+  return done;
 }
 
 void GlesRenderer::drawFrame(const RenderQueue& queue, const FrameTransform& frame,

@@ -21,9 +21,11 @@ namespace engine {
 //
 // On a CPU rasteriser every pixel of every quad costs, so there the renderer draws only what
 // shows: a mostly transparent sprite through scissors around the part of it that is not (a few
-// rectangles for a large one), and the backdrop around what opaque sprites later cover; and
-// untinted quads with a program that skips the multiply by white. Scissors leave the quads and
-// their texture coordinates as they were, so the pixels are the same to the bit; a GPU, where
+// rectangles for a large one), and the backdrop around what opaque sprites later cover; untinted
+// quads with a program that skips the multiply by white; and a backdrop that stays from frame to
+// frame from a copy of the output taken once it is drawn (an output-sized texture, 8 MB at
+// 1080 x 1920), as an unfiltered copy costs less than a filtered magnification. Scissors and the
+// copy leave what each pixel gets as it was, so the pixels are the same to the bit; a GPU, where
 // fragments are cheap and draws are not, draws the quads whole with one program.
 //
 // Needs a current GL ES 2 context on the calling thread for everything but construction and
@@ -107,7 +109,16 @@ class GlesRenderer {
   ClipStack::PixelRect pixelsOf(const DrawCommand& cmd, const TexelRect& texels,
                                 float inset = 0) const;
   std::vector<ClipStack::PixelRect> hiddenUnderOpaque(const std::vector<DrawCommand>& commands);
+  // The backdrop but for `hidden`, from its copy when it has one.
   void drawAround(const DrawCommand& cmd, const std::vector<ClipStack::PixelRect>& hidden);
+  // The backdrop itself through each of `around`.
+  void drawAround(const DrawCommand& cmd, const std::vector<ClipStack::PixelRect>& around, int);
+  std::vector<ClipStack::PixelRect> spansAround(
+      const std::vector<ClipStack::PixelRect>& hidden) const;
+  // Whether the backdrop has a copy to draw from; one that stayed since last frame is drawn
+  // whole now and copied.
+  enum class Backdrop { Direct, FromCopy, Drawn };
+  Backdrop cachesBackdrop(const DrawCommand& cmd);
   void addQuad(const DrawCommand& cmd, unsigned int texture, bool blend, float u0, float v0,
                float u1, float v1, const ClipStack::PixelRect* scissor = nullptr);
   void flush();
@@ -136,6 +147,21 @@ class GlesRenderer {
   int outputWidth_ = 0;
   int outputHeight_ = 0;
   AffineTransform toPixels_;  // design units to framebuffer pixels (y up, as GL counts rows)
+
+  // What a backdrop drawn is: its copy is good while this stays.
+  struct BackdropKey {
+    std::uint64_t texture = 0;
+    float geometry[12] = {};
+    Color4B color;
+    bool flipX = false, flipY = false;
+    int width = 0, height = 0;
+    bool operator==(const BackdropKey&) const = default;
+  };
+  BackdropKey lastBackdrop_;
+  BackdropKey copiedBackdrop_;
+  unsigned int backdropCopy_ = 0;  // the backdrop as the output showed it, drawn unfiltered
+  int backdropCopyWidth_ = 0;
+  int backdropCopyHeight_ = 0;
 
   std::unordered_map<std::uint64_t, Uploaded> textures_;
   std::uint64_t destroyListener_ = 0;

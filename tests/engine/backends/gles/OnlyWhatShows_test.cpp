@@ -6,9 +6,11 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,22 +91,27 @@ Pixels frameOf(GlesRenderer& renderer) {
   return px;
 }
 
-// How many pixels differ, and the first of them.
+// How many pixels differ, where, and by how much at most.
 std::string differences(const Pixels& a, const Pixels& b, int width) {
   if (a.size() != b.size()) return "sizes differ";
   std::size_t count = 0;
-  std::string first;
+  int x0 = width, y0 = 1 << 30, x1 = -1, y1 = -1, most = 0;
   for (std::size_t i = 0; i < a.size(); i += 4) {
-    if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2] && a[i + 3] == b[i + 3]) {
-      continue;
-    }
-    if (count++ == 0) {
-      const std::size_t p = i / 4;
-      first = " first at " + std::to_string(p % static_cast<std::size_t>(width)) + "," +
-              std::to_string(p / static_cast<std::size_t>(width));
-    }
+    int worst = 0;
+    for (std::size_t k = 0; k < 4; ++k) worst = std::max(worst, std::abs(a[i + k] - b[i + k]));
+    if (worst == 0) continue;
+    ++count;
+    most = std::max(most, worst);
+    const int p = static_cast<int>(i / 4);
+    x0 = std::min(x0, p % width);
+    x1 = std::max(x1, p % width);
+    y0 = std::min(y0, p / width);
+    y1 = std::max(y1, p / width);
   }
-  return count == 0 ? "" : std::to_string(count) + " pixels differ," + first;
+  if (count == 0) return "";
+  return std::to_string(count) + " pixels differ, by " + std::to_string(most) +
+         " at most, within " + std::to_string(x0) + "," + std::to_string(y0) + " - " +
+         std::to_string(x1) + "," + std::to_string(y1);
 }
 
 bool holds(const DrawnArea& area, int x, int y) {
@@ -129,14 +136,16 @@ class OnlyWhatShows : public ::testing::TestWithParam<Shape> {
     whole_.setDrawsLeast(false);
   }
 
-  // The same list drawn both ways; the pixels must be the same.
+  // The same list drawn both ways; the pixels must be the same. Three frames: the first draws
+  // the backdrop itself, the second takes a copy of it (it stayed) and the third draws the copy.
   void expectSamePixels(const RenderQueue& queue) {
     const FrameTransform frame = h_.director().getFrameTransform();
     whole_.drawFrame(queue, frame, {10, 20, 30});
     const Pixels expected = frameOf(whole_);
-    trimmed_.drawFrame(queue, frame, {10, 20, 30});
-    const Pixels got = frameOf(trimmed_);
-    EXPECT_EQ(differences(got, expected, GetParam().width), "");
+    for (int i = 0; i < 3; ++i) {
+      trimmed_.drawFrame(queue, frame, {10, 20, 30});
+      EXPECT_EQ(differences(frameOf(trimmed_), expected, GetParam().width), "") << "frame " << i;
+    }
   }
 
   EglOffscreenContext context_{GetParam().width, GetParam().height};
@@ -269,6 +278,10 @@ TEST_P(OnlyWhatShows, SpritesDrawTheSamePixelsTrimmedAsWhole) {
   view->getContainer()->addChild(clipped);
   scene->addChild(view);
   h_.runScene(scene);
+  h_.advanceFrames(1);
+  expectSamePixels(h_.director().lastFrame());
+  // The backdrop moved: its copy is taken again.
+  backdrop->setPosition(431, 566);
   h_.advanceFrames(1);
   expectSamePixels(h_.director().lastFrame());
   // Drawing less is the point: the margins and what the opaque cores hide are not shaded.
