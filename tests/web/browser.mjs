@@ -38,11 +38,15 @@ export async function launchChromium(extraArgs = []) {
 }
 
 // The coin server on a free loopback port, serving the build at `site`; it says where once it
-// listens. Its log (a line per request) goes to `logFile`, if given.
-export async function startCoinServer(binary, site, logFile) {
+// listens. Its log (a line per request) goes to `logFile`, if given. Options: `db` (the
+// server's --db, "memory:" by default) and `config` (a configuration file of the test's own;
+// the default one holds the development store key, so the server runs with --development).
+export async function startCoinServer(binary, site, logFile, options = {}) {
   const log = logFile ? openSync(logFile, "w") : "ignore";
-  const server = spawn(binary, ["--listen", "127.0.0.1:0", "--db", "memory:", "--development",
-                                "--web-root", site], {stdio: ["ignore", "pipe", log]});
+  const args = ["--listen", "127.0.0.1:0", "--db", options.db || "memory:", "--web-root", site];
+  if (options.config) args.push("--config", options.config);
+  else args.push("--development");
+  const server = spawn(binary, args, {stdio: ["ignore", "pipe", log]});
   const lines = createInterface({input: server.stdout});
   const address = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("the coin server did not start")), 20000);
