@@ -25,14 +25,24 @@ const check = (ok, what) => {
   if (!ok) failures.push(what);
 };
 
+// The game opened again. A tab just closed lets go of its hold on the save a moment later (its
+// process ends first): until then the new one is a second tab, which a player reloads.
 async function open(context) {
-  const page = await context.newPage();
-  const log = [];
-  page.on("console", (message) => log.push(message.text()));
-  await page.setViewport({width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
-  await page.goto(url);
-  await page.waitForFunction(() => window.lumetideFirstFrameAt !== undefined, {timeout: 60000});
-  return {page, log};
+  for (let attempt = 0; ; ++attempt) {
+    const page = await context.newPage();
+    const log = [];
+    page.on("console", (message) => log.push(message.text()));
+    await page.setViewport({width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
+    await page.goto(url);
+    await page.waitForFunction(
+      () => window.lumetideFirstFrameAt !== undefined || !document.getElementById("stop").hidden,
+      {timeout: 60000});
+    if (await page.evaluate(() => Module.lumetideHoldsSave === true) || attempt >= 10) {
+      return {page, log};
+    }
+    await page.close();
+    await sleep(500);
+  }
 }
 
 const read = (page) => page.evaluate((count) => {
