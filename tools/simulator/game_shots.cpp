@@ -215,12 +215,36 @@ int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[2]) == "shop") return shootShopScreens(out) ? 0 : 1;
   if (argc > 2 && std::string(argv[2]) == "side") return shootSideScreens(out) ? 0 : 1;
   if (argc > 2 && std::string(argv[2]) == "stages") {
-    // Every stage's main screen with food walking about, to look at forms and foods in place.
-    for (int stage = 1; stage <= 12; ++stage) {
+    // Every stage's main screen with food walking about, at its first EXP and one short of
+    // evolving, and the bonus feeding, in both window shapes: to look at forms and foods in place.
+    const struct {
+      const char* name;
+      engine::Size frame;
+    } shapes[] = {{"3x4", {639, 852}}, {"tall", {540, 1170}}};
+    const auto never = [](GameScene&) { return false; };
+    for (const auto& shape : shapes) {
+      const std::string tail = std::string("_") + shape.name + ".png";
+      for (int stage = 1; stage <= 12; ++stage) {
+        const std::string name = "screen_stage_" + std::to_string(stage);
+        const auto nearlyFull = [](balance::SimGame& g) {
+          serverAnswered(g, 150);
+          g.store().setFloat(SaveKeys::kExp, static_cast<float>(g.scene()->getMaxExp() - 1));
+        };
+        if (!shoot(
+                out / (name + "_start" + tail), standingIn(stage, 1), 14, never,
+                [](balance::SimGame& g) { serverAnswered(g, 150); }, shape.frame) ||
+            !shoot(out / (name + "_end" + tail), standingIn(stage, 1), 14, never, nearlyFull,
+                   shape.frame)) {
+          return 1;
+        }
+      }
+      const Prepare bonus = [](engine::SettingsStore& s) {
+        standingIn(4, 180)(s);
+        s.setBool(SaveKeys::kBonusPending, true);
+      };
       if (!shoot(
-              out / ("screen_stage_" + std::to_string(stage) + ".png"), standingIn(stage, 1), 14,
-              [](GameScene&) { return false; }, [](balance::SimGame& g) { serverAnswered(g, 150); },
-              {540, 1170})) {
+              out / ("screen_stage_bonus" + tail), bonus, 9, never,
+              [](balance::SimGame& g) { serverAnswered(g, 50); }, shape.frame)) {
         return 1;
       }
     }
