@@ -963,17 +963,32 @@ def ending_9_2() -> Canvas:
 def ending_10_1() -> Canvas:
     cv = background("haikei10.jpg")
     ctx = cv.ctx
-    # the constellation of the whale
-    pts = [(190, 300), (290, 240), (420, 230), (540, 270), (600, 200), (660, 150), (640, 270), (700, 330),
-           (560, 360), (400, 380), (260, 360)]
-    for i in range(len(pts) - 1):
-        ctx.move_to(*pts[i])
-        ctx.line_to(*pts[i + 1])
-    ctx.move_to(*pts[-1])
-    ctx.line_to(*pts[0])
+    # the constellation of the whale as it now is: upright, its fins raised like wings, its tail
+    # curled round to the right and the stardust fountain over its blowhole (drawn in the
+    # creature's own coordinates and laid over the sky above the horizon)
+    def sky(x, y):
+        return 426 + (x - 130) * 1.6, 100 + (y - 70) * 1.6
+
+    body = [(130, 70), (178, 98), (190, 158), (168, 208), (130, 224), (92, 208), (70, 158), (82, 98)]
+    lines = [body + [body[0]],
+             [(70, 158), (20, 118), (34, 166), (70, 158)],
+             [(190, 158), (240, 118), (226, 166), (190, 158)],
+             [(168, 208), (200, 240), (232, 226), (226, 198)],
+             [(232, 226), (262, 212)],
+             [(130, 70), (110, 42)],
+             [(130, 70), (130, 32)],
+             [(130, 70), (150, 42)]]
+    for line in lines:
+        ctx.move_to(*sky(*line[0]))
+        for p in line[1:]:
+            ctx.line_to(*sky(*p))
     stroke(ctx, rgba(MOON, 0.5), 2.5)
-    for (x, y) in pts:
-        sparkle(ctx, x, y, 14, MOON)
+    bright = {(130, 70), (190, 158), (70, 158), (130, 224), (20, 118), (240, 118), (262, 212), (130, 32)}
+    stars = {p for line in lines for p in line}
+    for p in sorted(stars):
+        sparkle(ctx, *sky(*p), 14 if p in bright else 10, MOON)
+    # the eye: one star of its own, not joined to the figure
+    sparkle(ctx, *sky(108, 142), 12, GOLD)
     _character(cv, 10, 426, 800, 1.9)
     band(cv, 1010, 8, 5, "#141a44", points=5, bottom=1050)
     glow(ctx, 426, 1010, 80, GOLD, 0.5)

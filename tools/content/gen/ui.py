@@ -693,7 +693,14 @@ def _art3(cv):
     for c, x in ((3, 100), (4, 200), (5, 300)):
         _help_char(cv, c, x, 430, 0.48)
     draw_text(cv, "？", 200, 180, 40, color=darker(CORAL_D, 0.25), stroke_width=4, stroke_color=WHITE, bold=2)
-    cv.draw_canvas(share_button(), 330, 200, 0.55)
+    # the button as the player meets it: the game lays its countdown digits on the clock face
+    # (tens 70 and units 25 points left of the centre, 20 above it), here at 0 and 7 seconds
+    btn = share_button()
+    cx, cy = btn.w / 2, btn.h / 2 - 20
+    for d, dx in ((0, -70), (7, -25)):
+        pic = digit(d)
+        btn.draw_canvas(pic, cx + dx - pic.w / 2, cy - pic.h / 2, 1.0)
+    cv.draw_canvas(btn, 330, 200, 0.55)
 
 
 def _art4(cv):
