@@ -82,26 +82,62 @@ WebGame::~WebGame() = default;
 bool WebGame::start(WebApplicationFactory makeApplication) {
   if (g_game != nullptr) return true;
   engine::setLogSink(logToConsole);
-  // The saved game: this tab holds the save, or another tab of the game does (js/startup.js).
-  auto store = std::make_unique<engine::SettingsStore>(saveFolder());
-  if (store->heldByAnotherGame()) {
-    lumetide_show_stop(
-        "ルメタイドは別のタブで開いています。\nそのタブで遊ぶか、閉じてからこのページを読み込み直し"
-        "てください。");
-    return false;
-  }
-  engine::installUserSettings(std::move(store));
   // Never destroyed: the page calls in until it is closed.
   g_game = new WebGame;
-  if (!g_game->launch(std::move(makeApplication))) {
-    lumetide_show_stop("ゲームを始められませんでした。ページを読み込み直してください。");
-    return false;
-  }
-  emscripten_set_main_loop([] { g_game->frame(); }, 0, false);
+  g_game->makeApplication_ = std::move(makeApplication);
+  g_game->nextStartStep();
   return true;
 }
 
-bool WebGame::launch(WebApplicationFactory makeApplication) {
+void WebGame::nextStartStep() {
+  // Each step of the start is a task of its own: the page paints and takes input between them
+  // instead of waiting for the whole start at once.
+  emscripten_async_call([](void*) { g_game->startStep(); }, nullptr, 0);
+}
+
+void WebGame::startStep() {
+  constexpr const char* kCannotStart =
+      "ゲームを始められませんでした。ページを読み込み直してください。";
+  switch (startStep_++) {
+    case 0:
+      if (!makeContext()) {
+        lumetide_show_stop(kCannotStart);
+        return;
+      }
+      break;
+    case 1: {
+      // The saved game: this tab holds the save, or another tab of the game does
+      // (js/startup.js).
+      auto store = std::make_unique<engine::SettingsStore>(saveFolder());
+      if (store->heldByAnotherGame()) {
+        lumetide_show_stop(
+            "ルメタイドは別のタブで開いています。\nそのタブで遊ぶか、閉じてからこのページを読み込"
+            "み直してください。");
+        return;
+      }
+      engine::installUserSettings(std::move(store));
+      break;
+    }
+    case 2:
+      if (!openShell()) {
+        lumetide_show_stop(kCannotStart);
+        return;
+      }
+      break;
+    default:
+      if (!shell_->launch(canvasWidth_, canvasHeight_)) {
+        engine::log(engine::LogLevel::Error, kTag, "the game could not start");
+        lumetide_show_stop(kCannotStart);
+        return;
+      }
+      installInput();
+      emscripten_set_main_loop([] { g_game->frame(); }, 0, false);
+      return;
+  }
+  nextStartStep();
+}
+
+bool WebGame::makeContext() {
   EmscriptenWebGLContextAttributes attributes;
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.majorVersion = 1;
@@ -119,7 +155,10 @@ bool WebGame::launch(WebApplicationFactory makeApplication) {
   }
   emscripten_webgl_make_context_current(context_);
   surface_ = std::make_unique<WebSurface>();
+  return true;
+}
 
+bool WebGame::openShell() {
   shell::ShellSetup setup;
   setup.dataRoot = kDataRoot;
   // The operator's coin server, or the one that serves the page (lumetide_page_origin).
@@ -132,15 +171,10 @@ bool WebGame::launch(WebApplicationFactory makeApplication) {
     return audio;
   };
   setup.renderer = surface_.get();
-  setup.makeApplication = std::move(makeApplication);
+  setup.makeApplication = std::move(makeApplication_);
   shell_ = std::make_unique<shell::GameShell>(std::move(setup));
   resizeCanvas();
-  if (!shell_->start(canvasWidth_, canvasHeight_)) {
-    engine::log(engine::LogLevel::Error, kTag, "the game could not start");
-    return false;
-  }
-  installInput();
-  return true;
+  return shell_->open();
 }
 
 void WebGame::resizeCanvas() {

@@ -31,7 +31,8 @@ using WebApplicationFactory =
 // runs on the page's main thread.
 class WebGame {
  public:
-  // Starts the game once; false (said in the page) when it cannot.
+  // Starts the game once, in steps that each return to the browser (the context, the saved
+  // game, the shell, the launch), then the frame loop; a step that fails says so in the page.
   static bool start(WebApplicationFactory makeApplication);
 
   ~WebGame();
@@ -51,7 +52,10 @@ class WebGame {
 
  private:
   WebGame();
-  bool launch(WebApplicationFactory makeApplication);
+  void nextStartStep();
+  void startStep();
+  bool makeContext();
+  bool openShell();
   void frame();
   void resizeCanvas();
   void installInput();
@@ -61,6 +65,8 @@ class WebGame {
   std::unique_ptr<shell::GameShell> shell_;
   WebAudioEngine* audio_ = nullptr;  // owned by the shell
   std::function<bool()> backKeyFilter_;
+  WebApplicationFactory makeApplication_;
+  int startStep_ = 0;
   int context_ = 0;
   int canvasWidth_ = 0;
   int canvasHeight_ = 0;

@@ -12,7 +12,8 @@ int main() {
   engine::Font::setFallbackFile("/data/Images/fonts/HanaMinA-wide.ttf");
   // Most pictures come after the first frame; the game's content check and scenes wait for them.
   web::expectLateFiles();
-  // The frame loop belongs to the browser from here on; main returns and the page keeps running.
+  // The start and the frame loop belong to the browser from here on; main returns and the page
+  // keeps running.
   const bool started = web::WebGame::start(
       [](shell::GameShell& shell) { return std::make_unique<web::WebApplication>(shell); });
   return started ? 0 : 1;
