@@ -26,6 +26,11 @@ class TextureCache {
   void removeTextureForKey(std::string_view name);
   void removeAll();
   std::size_t size() const { return textures_.size(); }
+  // Every cached texture, in name order.
+  template <typename Visit>
+  void forEach(Visit&& visit) const {
+    for (const auto& entry : textures_) visit(entry.second);
+  }
 
  private:
   Loader loader_;

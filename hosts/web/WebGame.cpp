@@ -16,6 +16,7 @@
 #include "engine/notifications/NotificationCenter.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/storage/UserSettings.h"
+#include "engine/textures/TextureCache.h"
 #include "engine/touch/TouchDispatcher.h"
 #include "hosts/shell/GameShell.h"
 #include "hosts/web/WebAudioEngine.h"
@@ -124,13 +125,26 @@ void WebGame::startStep() {
         return;
       }
       break;
-    default:
+    case 3:
       if (!shell_->launch(canvasWidth_, canvasHeight_)) {
         engine::log(engine::LogLevel::Error, kTag, "the game could not start");
         lumetide_show_stop(kCannotStart);
         return;
       }
       installInput();
+      // The pictures the title has asked for are decoded one to a task before its first frame,
+      // rather than all in that frame.
+      shell_->engine().textureCache().forEach([this](const engine::TexturePtr& texture) {
+        if (texture && !texture->isDecoded()) undecoded_.push_back(texture);
+      });
+      break;
+    default:
+      if (!undecoded_.empty()) {
+        const std::weak_ptr<engine::Texture2D> next = undecoded_.back();
+        undecoded_.pop_back();
+        if (const engine::TexturePtr texture = next.lock()) texture->pixels();
+        break;
+      }
       emscripten_set_main_loop([] { g_game->frame(); }, 0, false);
       return;
   }

@@ -3,13 +3,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/base/Application.h"
 #include "engine/base/Geometry.h"
 
 namespace engine {
 class GlesRenderer;
-}
+class Texture2D;
+}  // namespace engine
 namespace shell {
 class GameShell;
 }
@@ -32,7 +34,8 @@ using WebApplicationFactory =
 class WebGame {
  public:
   // Starts the game once, in steps that each return to the browser (the context, the saved
-  // game, the shell, the launch), then the frame loop; a step that fails says so in the page.
+  // game, the shell, the launch, each of the title's pictures decoded), then the frame loop; a
+  // step that fails says so in the page.
   static bool start(WebApplicationFactory makeApplication);
 
   ~WebGame();
@@ -67,6 +70,7 @@ class WebGame {
   std::function<bool()> backKeyFilter_;
   WebApplicationFactory makeApplication_;
   int startStep_ = 0;
+  std::vector<std::weak_ptr<engine::Texture2D>> undecoded_;
   int context_ = 0;
   int canvasWidth_ = 0;
   int canvasHeight_ = 0;
