@@ -152,6 +152,10 @@ async function feed(page) {
   }, 40000, 500);
 }
 const cacheNames = (page) => page.evaluate(() => caches.keys());
+// The music a build's cache holds (cached as it is first played).
+const cachedMusic = (page, name) => page.evaluate(async (cacheName) =>
+  (await (await caches.open(cacheName)).keys()).map((request) => new URL(request.url).pathname)
+    .filter((path) => path.includes("/Sounds/bgm/")), name);
 
 let {server, address} = await startServer("127.0.0.1:0");
 const url = "http://" + address + "/";
@@ -210,13 +214,18 @@ try {
   await sleep(2500);
   check(await feed(page), "back online, the main scene plays (a food is eaten)");
 
-  // A new build served while the game plays.
+  // A new build served while the game plays (its music the same).
+  const music = await cachedMusic(page, "lumetide-" + versionOf());
   appendFileSync(join(site, "page.js"), "\nwindow.lumetideTestBuild = 2;\n");
   stamp();
   const v2 = versionOf();
   await page.evaluate(() => window.lumetideApp.registration.update());
   check(await waitFor(() => page.evaluate(() => window.lumetideApp.registration.waiting !== null), 60000),
         "the new build (lumetide-" + v2 + ") is fetched whole in the background");
+  const carried = await cachedMusic(page, "lumetide-" + v2);
+  check(music.length > 0 && music.every((path) => carried.includes(path)),
+        "the music the old build cached is in the new build's cache before it runs " +
+          JSON.stringify({old: music, now: carried}));
   check(await page.evaluate(() => window.lumetideTestBuild === undefined) && await feed(page),
         "the game plays on in the old build meanwhile");
   // Another page of the game opened now starts on the old build too: the game in play keeps it.
