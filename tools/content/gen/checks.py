@@ -4,6 +4,9 @@ and by the tests (`python3 -m gen.checks`, from tools/content) on the generator'
 The ground band: in every stage's background, and the bonus feeding's, the ground must hold the
 band where food and the creature walk, so nothing walks on the sea or the sky.
 
+The button row: nothing lying on a background's ground (a pool, a shell, a rock) may sit behind
+the main screen's buttons, where a player would see only its rim.
+
 The help pages' words: the pages are pictures, so the game's label contrast test cannot see
 their text; the generator knows every text it draws there, and each must read at 4.5:1 against
 the pixels around its letters (its outline, or the page and the popup frame behind it), as a
@@ -79,6 +82,26 @@ def ground_problems(name, cv):
         problems.append(f"{name}: in column {left + col} the ground does not reach rows "
                         f"{top + rows.min()} to {top + rows.max()}; feet land from row {top} "
                         f"to {bottom}")
+    return problems
+
+
+# The main screen's button row (scene/GameScene.cpp), in the background picture's rows and
+# columns: four 132-point buttons 200 points up from the bottom at 240 and 80 points either side
+# of the middle, the video button 152 points high, the EXP-up button's charge marks above it.
+# The buttons stand at the same place on the picture on every screen shape.
+BUTTON_ROW = (DESIGN_W / 2 - 306, DESIGN_H - 276, DESIGN_W / 2 + 306, DESIGN_H - 124)
+
+
+def prop_problems(name, cv):
+    """The things lying on a drawn background's ground (pools, shells, rocks, as the scenes
+    module recorded them) that the button row would hide, wholly or in part."""
+    x0, y0, x1, y1 = BUTTON_ROW
+    problems = []
+    for (a, b, c_, d) in getattr(cv, "props", None) or []:
+        if a < x1 and c_ > x0 and b < y1 and d > y0:
+            problems.append(f"{name}: something on the ground at columns {a:.0f} to {c_:.0f}, rows "
+                            f"{b:.0f} to {d:.0f} lies behind the button row (columns {x0:.0f} to "
+                            f"{x1:.0f}, rows {y0:.0f} to {y1:.0f})")
     return problems
 
 
@@ -175,6 +198,24 @@ def _refuses_a_low_shore():
             and ground_problems("high shore", beach(top - 20)) == [])
 
 
+def _refuses_hidden_props():
+    """The check itself: a shell lying between two buttons must fail, one above the row pass,
+    and the bare drawing must leave it out."""
+    from . import scenes
+    from .art import Canvas
+
+    def beach(y, bare=False):
+        cv = Canvas(DESIGN_W, DESIGN_H)
+        cv.bare = bare
+        scenes.shell(cv, DESIGN_W / 2, y, 1.0)
+        return cv
+
+    row = BUTTON_ROW[1] + 40
+    return (prop_problems("shell", beach(row)) != [] and prop_problems("shell", beach(700)) == []
+            and not (getattr(beach(row, bare=True), "props", None) or [])
+            and np.asarray(beach(row, bare=True).to_pil())[..., 3].max() == 0)
+
+
 def _refuses_faint_words():
     """The check itself: white words on a pale panel must fail, outlined in ink they must pass."""
     from .art import INK, Canvas, draw_text, recording_texts
@@ -196,13 +237,17 @@ def main():
         print("the ground check passes a beach whose sand starts below the walking band",
               file=sys.stderr)
         return 1
+    if not _refuses_hidden_props():
+        print("the button row's check passes a shell lying behind the buttons", file=sys.stderr)
+        return 1
     if not _refuses_faint_words():
         print("the help pages' check passes white words on a pale panel", file=sys.stderr)
         return 1
     problems = []
     for name in background_names():
-        found = ground_problems(name, scenes.background(name))
-        print(f"{name}: {'ground holds the band' if not found else 'FAILS'}")
+        cv = scenes.background(name)
+        found = ground_problems(name, cv) + prop_problems(name, cv)
+        print(f"{name}: {'ground holds the band, nothing behind the buttons' if not found else 'FAILS'}")
         problems += found
     found = help_problems()
     print(f"help pages: {'every text reads' if not found else 'FAIL'}")

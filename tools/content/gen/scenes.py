@@ -34,6 +34,25 @@ BLEED = 178
 # ---------------------------------------------------------------- elements
 
 
+def prop(cv, x0, y0, x1, y1):
+    """Records a thing lying on the ground (a pool, a shell, a rock) by its box, for the check
+    that keeps such things out from behind the button row; False when the background is drawn
+    bare, without them, as the rows added below a tall screen's picture are (mirrored from the
+    bare ground, so no shell or pool shows twice)."""
+    if getattr(cv, "bare", False):
+        return False
+    if getattr(cv, "props", None) is None:
+        cv.props = []
+    cv.props.append((x0, y0, x1, y1))
+    return True
+
+
+def framing(cv):
+    """False for the bare drawing: coral, kelp and stepping stones that frame the picture's
+    bottom edge, left out of the rows mirrored below it."""
+    return not getattr(cv, "bare", False)
+
+
 def mark_ground(cv, trace):
     """Records the region `trace` draws as ground a creature can stand on (a band of sand, a
     pier's deck, the cloud sea), in a mask beside the picture that the ground-band check reads."""
@@ -167,6 +186,8 @@ def reflection(cv, x, y0, y1, col, seed, width=110):
 
 
 def shell(cv, x, y, s, col=PINK_L, rot=0.0):
+    if not prop(cv, x - 20 * s, y - 20 * s, x + 20 * s, y + 20 * s):
+        return
     ctx = cv.ctx
     ctx.save()
     ctx.translate(x, y)
@@ -187,6 +208,8 @@ def shell(cv, x, y, s, col=PINK_L, rot=0.0):
 
 
 def starfish(cv, x, y, s, col=CORAL, rot=0.0):
+    if not prop(cv, x - 19 * s, y - 19 * s, x + 19 * s, y + 19 * s):
+        return
     ctx = cv.ctx
     ctx.save()
     ctx.translate(x, y)
@@ -202,6 +225,8 @@ def starfish(cv, x, y, s, col=CORAL, rot=0.0):
 
 
 def rock(cv, x, y, w, h, col, seed=0):
+    if not prop(cv, x - w * 0.56, y - h * 1.12, x + w * 0.56, y + 2):
+        return
     r = rng(seed)
     ctx = cv.ctx
     pts = []
@@ -330,6 +355,8 @@ def top_shade(cv, alpha=0.22, col=NAVY, y1=200):
 
 
 def tide_pool(cv, x, y, rx, ry, col=AQUA, glowing=False):
+    if not prop(cv, x - rx - 6, y - ry - 4, x + rx + 6, y + ry + 4):
+        return
     ctx = cv.ctx
     if glowing:
         glow(ctx, x, y, rx * 1.6, AQUA, 0.45)
@@ -355,11 +382,11 @@ def bg_beach_night(cv, seed=1):
     band(cv, 390, 5, seed + 4, rgba(WHITE, 0.5), points=8)
     band(cv, 397, 6, seed + 5, linear(0, 390, 0, H, [(0, "#a79cc4"), (0.4, "#c9b7c9"), (1, "#8e82ab")]), points=8,
          ground=True)
-    tide_pool(cv, 120, 880, 90, 26)
-    tide_pool(cv, 740, 640, 70, 20)
+    tide_pool(cv, 200, 800, 80, 22)
+    tide_pool(cv, 660, 650, 70, 20)
     for (x, y, s, r) in ((90, 560, 1.1, 0.3), (770, 860, 1.2, -0.4), (300, 1040, 1.0, 0.1)):
         shell(cv, x, y, s, PINK_L, r)
-    starfish(cv, 640, 1000, 1.2, CORAL, 0.3)
+    starfish(cv, 640, 1078, 1.2, CORAL, 0.3)
     starfish(cv, 180, 720, 0.9, SUN, -0.2)
     bottom_shade(cv, 0.3)
 
@@ -379,7 +406,7 @@ def bg_beach_morning(cv, seed=2):
     wave_lines(cv, 328, 388, seed + 1, rgba(WHITE, 0.45), n=16, width=2.5)
     band(cv, 389, 5, seed + 2, rgba(WHITE, 0.85), points=8)
     band(cv, 397, 6, seed + 3, linear(0, 390, 0, H, [(0, "#fbe6bd"), (1, "#eac58c")]), points=8, ground=True)
-    for (x, y, s, r) in ((110, 600, 1.2, 0.2), (740, 760, 1.3, -0.3), (250, 980, 1.1, 0.4), (620, 1040, 1.0, 0)):
+    for (x, y, s, r) in ((110, 600, 1.2, 0.2), (740, 760, 1.3, -0.3), (250, 1064, 1.1, 0.4), (620, 1040, 1.0, 0)):
         shell(cv, x, y, s, PINK_L if x % 20 else CREAM, r)
     starfish(cv, 760, 560, 1.0, CORAL, 0.5)
     bottom_shade(cv, 0.18, BROWN_D)
@@ -407,9 +434,14 @@ def bg_lagoon(cv, seed=3):
     band(cv, 760, 30, seed + 1, linear(0, 720, 0, H, [(0, "#e8d7a2"), (1, "#b79c6a")]), points=7, ground=True)
     ctx = cv.ctx
     for (x, col) in ((60, CORAL), (790, "#ff9fc4"), (130, "#ffb46a"), (720, LAV)):
-        for k in range(5):
-            ctx.move_to(x, 1136)
-            ctx.curve_to(x + (k - 2) * 10, 1000, x + (k - 2) * 30, 960, x + (k - 2) * 40, 900 - k * 6)
+        if framing(cv):
+            for k in range(5):
+                ctx.move_to(x, 1136)
+                ctx.curve_to(x + (k - 2) * 10, 1000, x + (k - 2) * 30, 960, x + (k - 2) * 40, 900 - k * 6)
+        else:
+            # below the picture's edge, where the strands meet, each coral goes on as its stem
+            ctx.move_to(x, 1136 - BLEED)
+            ctx.line_to(x, 1136)
         stroke(ctx, rgba(col, 0.95), 14)
     for (x, ph) in ((200, 0), (660, 1.3), (40, 2.0), (820, 0.6)):
         pts = [(x + math.sin(ph + k * 0.9) * 14, 1136 - k * 70) for k in range(6)]
@@ -419,7 +451,7 @@ def bg_lagoon(cv, seed=3):
     bubbles(cv, 40, 80, 900, seed + 2, 0.55)
     rock(cv, 700, 820, 160, 70, "#6a86a8", seed)
     rock(cv, 140, 850, 120, 50, "#6f8bb0", seed + 3)
-    for (x, y) in ((300, 1010), (560, 980)):
+    for (x, y) in ((300, 1070), (560, 1056)):
         shell(cv, x, y, 1.2, PINK_L)
     bottom_shade(cv, 0.3, NAVY)
 
@@ -447,6 +479,13 @@ def bg_meadow(cv, seed=4):
     bottom_shade(cv, 0.2, LEAF_D)
 
 
+# The pool lies out in the field, where the creature and the food wander through its steam; a
+# player's eye finds it above the buttons on every screen shape.
+HOT_POOL = (572, 760, 150, 54)
+HOT_ROCKS = ((436, 784, 76, 34, 11), (704, 784, 76, 34, 12), (540, 838, 60, 24, 13))
+KETTLE = (200, 560)
+
+
 def bg_hot_spring(cv, seed=5):
     sky(cv, [(0, "#5a4d9a"), (0.5, "#d982a6"), (1, "#ffc58a")], 0, 380)
     stars(cv, 30, 0, 160, seed, big=0.1)
@@ -461,28 +500,32 @@ def bg_hot_spring(cv, seed=5):
         s = 0.6 + (y - 430) / 700
         ellipse(ctx, x, y, 26 * s, 10 * s)
         fill(ctx, rgba("#a08c84", 0.7))
-    # the pool, bottom right
-    ellipse(ctx, 690, 1010, 240, 90)
-    fill(ctx, "#7f6c6a")
-    ellipse(ctx, 690, 1010, 220, 76)
-    fill_source(ctx, linear(0, 930, 0, 1090, [(0, "#a8ecf0"), (1, "#5cc2cf")]))
-    for (x, y, w, h, s) in ((470, 960, 90, 40, 11), (900, 960, 90, 40, 12), (540, 1090, 70, 30, 13)):
+    # the pool, out on the right of the field, its steam rising over the stones
+    px, py, prx, pry = HOT_POOL
+    if prop(cv, px - prx, py - pry, px + prx, py + pry):
+        ellipse(ctx, px, py, prx, pry)
+        fill(ctx, "#7f6c6a")
+        ellipse(ctx, px, py, prx - 20, pry - 14)
+        fill_source(ctx, linear(0, py - pry + 14, 0, py + pry - 14, [(0, "#a8ecf0"), (1, "#5cc2cf")]))
+        for k in range(5):
+            x = px - 100 + k * 50
+            ctx.move_to(x, py - 20)
+            ctx.curve_to(x - 16, py - 64, x + 16, py - 90, x, py - 130)
+            stroke(ctx, rgba(WHITE, 0.35), 9)
+    for (x, y, w, h, s) in HOT_ROCKS:
         rock(cv, x, y, w, h, "#8e7b78", s)
-    for k in range(6):
-        x = 560 + k * 50
-        ctx.move_to(x, 980)
-        ctx.curve_to(x - 20, 930, x + 20, 900, x, 850)
-        stroke(ctx, rgba(WHITE, 0.35), 10)
     # a kettle for the tea
-    ellipse(ctx, 110, 560, 36, 28)
-    fill(ctx, "#6b6f86", preserve=True)
-    stroke(ctx, rgba(INK, 0.7), 2.5)
-    ctx.move_to(80, 550)
-    ctx.line_to(56, 530)
-    stroke(ctx, "#6b6f86", 8)
-    ctx.new_path()
-    ctx.arc(110, 540, 22, math.pi, 2 * math.pi)
-    stroke(ctx, rgba(INK, 0.7), 3)
+    kx, ky = KETTLE
+    if prop(cv, kx - 56, ky - 52, kx + 38, ky + 30):
+        ellipse(ctx, kx, ky, 36, 28)
+        fill(ctx, "#6b6f86", preserve=True)
+        stroke(ctx, rgba(INK, 0.7), 2.5)
+        ctx.move_to(kx - 30, ky - 10)
+        ctx.line_to(kx - 54, ky - 30)
+        stroke(ctx, "#6b6f86", 8)
+        ctx.new_path()
+        ctx.arc(kx, ky - 20, 22, math.pi, 2 * math.pi)
+        stroke(ctx, rgba(INK, 0.7), 3)
     bottom_shade(cv, 0.22, "#4a3050")
 
 
@@ -591,11 +634,13 @@ def bg_above_clouds(cv, seed=8):
     r = rng(seed)
     for row in range(6):
         y = 400 + row * 130
+        # The nearest row crosses the picture's bottom edge: mirrored below it, its shading would
+        # meet its own reflection in points, so the rows below carry on its clouds unshaded.
+        shade = None if row == 5 and not framing(cv) else mix("#d8e0ff", "#bdb2ec", row / 5)
         for k in range(7):
             x = k * 150 + (row % 2) * 75 + r.uniform(-30, 30)
             top = mix(WHITE, "#f1eeff", row / 5)
-            cloud(cv, x, y + r.uniform(-20, 20), 1.3 + row * 0.25, top, 1.0, mix("#d8e0ff", "#bdb2ec", row / 5),
-                  ground=True)
+            cloud(cv, x, y + r.uniform(-20, 20), 1.3 + row * 0.25, top, 1.0, shade, ground=True)
     bottom_shade(cv, 0.18, LAV_D)
 
 
@@ -620,10 +665,10 @@ def bg_cape_night(cv, seed=9):
     # grassy cape
     band(cv, 392, 10, seed + 3, linear(0, 380, 0, H, [(0, "#4f7a6a"), (1, "#2f4f4a")]), points=7, ground=True)
     grass_tufts(cv, 420, 1120, seed + 4, rgba("#8fbf9a", 0.35), n=70)
-    for (x, y, w, h, s) in ((80, 640, 120, 60, 1), (780, 760, 140, 70, 2), (640, 1050, 110, 50, 3)):
+    for (x, y, w, h, s) in ((170, 640, 120, 60, 1), (780, 760, 140, 70, 2), (660, 1094, 110, 44, 3)):
         rock(cv, x, y, w, h, "#6b7590", s)
     # a path of stepping stones
-    for k in range(6):
+    for k in range(6 if framing(cv) else 0):
         ellipse(ctx, 430 + math.sin(k) * 40, 1100 - k * 110, 40 - k * 4, 12 - k)
         fill(ctx, rgba("#b8b4a0", 0.55))
     flowers(cv, 500, 1100, seed + 5, [rgba(WHITE, 0.8), rgba(MOON, 0.8)], n=30)
@@ -698,7 +743,7 @@ def bg_open_sea(cv, seed=11):
         x, y = r.uniform(0, W), r.uniform(440, 1120)
         ellipse(ctx, x, y, r.uniform(10, 30), r.uniform(4, 9))
         fill(ctx, rgba("#3a4262", 0.45))
-    tide_pool(cv, 150, 940, 100, 30, "#5fc8e0")
+    tide_pool(cv, 230, 1080, 90, 26, "#5fc8e0")
     tide_pool(cv, 700, 760, 80, 24, "#5fc8e0")
     for (x, y) in ((660, 1040), (90, 700)):
         starfish(cv, x, y, 1.1, CORAL, 0.4)
@@ -716,8 +761,8 @@ def bg_full_moon(cv, seed=12):
     band(cv, 388, 7, seed + 2, rgba(AQUA_L, 0.8), points=8)
     band(cv, 396, 8, seed + 3, linear(0, 390, 0, H, [(0, "#b8d8e0"), (0.5, "#9fc0d8"), (1, "#6f8fb8")]), points=8,
          ground=True)
-    tide_pool(cv, 130, 700, 90, 26, "#7ff0f8", glowing=True)
-    tide_pool(cv, 720, 960, 110, 32, "#7ff0f8", glowing=True)
+    tide_pool(cv, 210, 690, 90, 26, "#7ff0f8", glowing=True)
+    tide_pool(cv, 600, 800, 100, 28, "#7ff0f8", glowing=True)
     tide_pool(cv, 300, 1060, 70, 20, "#7ff0f8", glowing=True)
     r = rng(seed + 4)
     for _ in range(28):
@@ -803,19 +848,24 @@ BACKGROUNDS = {
 }
 
 
-def background(name) -> Canvas:
+def background(name, bare=False) -> Canvas:
+    """The background `name`; `bare` leaves out the things lying on its ground and the framing
+    at its bottom edge."""
     cv = Canvas(W, H, background="#000000")
+    cv.bare = bare
     BACKGROUNDS[name](cv)
     return cv
 
 
-def with_bleed(img, name):
+def with_bleed(img, name, bare=None):
     """The design picture with BLEED rows of art added above and below; its own rows unchanged.
 
     Above: the sky's top colour carried on, with a few faint stars where it is dark. Next to the
     design's edge each column keeps that edge's own colour (a glow or a gradient crossing it goes
-    on without a seam), fading into one even sky colour further out. Below: the ground's last rows
-    mirrored, so sand, grass and their shells go on past the design's edge.
+    on without a seam), fading into one even sky colour further out. Below: the last rows of
+    `bare` (the same picture drawn without what lies on its ground and the framing at its bottom
+    edge) mirrored, so sand and grass go on past the design's edge and no shell, pool or coral
+    shows twice, the mirror image under the original.
     """
     rgb = np.asarray(img.convert("RGB"), np.uint8)
     h, w, _ = rgb.shape
@@ -847,7 +897,8 @@ def with_bleed(img, name):
             a = r.uniform(0.3, 0.9)
             size = 2 if r.random() < 0.15 else 1
             top[y:y + size, x:x + size] = top[y:y + size, x:x + size] * (1 - a) + 255 * a
-    bottom = rgb[h - BLEED:][::-1]
+    ground = rgb if bare is None else np.asarray(bare.convert("RGB"), np.uint8)
+    bottom = ground[h - BLEED:][::-1]
     out = np.concatenate([np.clip(top, 0, 255).astype(np.uint8), rgb, bottom], axis=0)
     return Image.fromarray(out, "RGB")
 
