@@ -97,6 +97,9 @@ try {
                                Module.lumetideLate.doneAt !== undefined, {timeout: 300000});
     const late = await page.evaluate(() => ({
       doneAt: Module.lumetideLate.doneAt,
+      // What a player of stage 1 waits for: the main screen's pictures.
+      firstStageAt: Math.max(Module.lumetideLate.takenAt["late-common.data"] || NaN,
+                             Module.lumetideLate.takenAt["late-stage-01.data"] || NaN),
       all: Module._lumetide_late_all_arrived(),
       served: performance.getEntriesByType("resource").filter((e) => /\/late-[^/]*\.data$/.test(e.name))
         .reduce((sum, entry) => sum + entry.encodedBodySize, 0),
@@ -114,6 +117,7 @@ try {
     console.log(`   downloaded before the first frame: ${mb(before.raw)} raw, ${mb(before.served)} as served, ` +
                 `${before.count} files (goal: <= 4 MB compressed)`);
     console.log(`   page load to first frame ${webMs.toFixed(0)} ms (goal: <= 3000 ms)   beside ${desktop}`);
+    console.log(`   stage 1's main screen pictures in ${(late.firstStageAt - webMs).toFixed(0)} ms after the first frame`);
     console.log(`   late pictures all in ${late.doneAt.toFixed(0)} ms after page load, ` +
                 `${(late.doneAt - webMs).toFixed(0)} ms after the first frame (${mb(late.served)} as served` +
                 `${late.all ? "" : ", NOT all delivered"})`);

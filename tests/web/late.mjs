@@ -1,10 +1,11 @@
 // The pictures that come after the title's first frame, over a slow connection: a returning
 // player taps through the title before the main screen's pictures are in; the game waits with
 // the busy wheel and a progress line over the title (never a black or half-drawn screen), then
-// shows the main screen of the saved game, which plays on as before.
+// shows the main screen of the saved game, which plays on as before. A package damaged on its
+// way stops the game with the message of missing content, naming the file.
 //
-//   node tests/web/late.mjs SITE_DIR COIN_SERVER [--shots DIR]
-import {mkdirSync} from "node:fs";
+//   node tests/web/late.mjs SITE_DIR COIN_SERVER [--shots DIR] [--viewport NAME]
+import {mkdirSync, readFileSync} from "node:fs";
 import {join} from "node:path";
 
 import {launchChromium, sleep, startCoinServer} from "./browser.mjs";
@@ -21,7 +22,8 @@ if (shots) mkdirSync(shots, {recursive: true});
 // Slow enough that the main screen's pictures take seconds after the first frame.
 const kSlow = {offline: false, latency: 40, downloadThroughput: 4e6 / 8, uploadThroughput: 4e6 / 8};
 
-const viewport = viewports[0];
+const viewportAt = rest.indexOf("--viewport");
+const viewport = viewports.find((v) => viewportAt >= 0 && v.name === rest[viewportAt + 1]) || viewports[0];
 const failures = [];
 const check = (ok, what) => {
   const line = (ok ? "ok   " : "FAIL ") + "late pictures: " + what;
@@ -116,6 +118,36 @@ try {
           "every late picture comes in the end");
   }
   await context.close();
+
+  // A package whose bytes were changed on the way (a broken proxy, a cut-off copy on a host).
+  {
+    const damaged = await browser.createBrowserContext();
+    const page = await damaged.newPage();
+    // (the page's own request, not the service worker's copy)
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setBypassServiceWorker", {bypass: true});
+    await page.setRequestInterception(true);
+    page.on("request", (request) => {
+      if (!request.url().endsWith("/late-stage-05.data")) return request.continue();
+      const bytes = readFileSync(join(site, "late-stage-05.data"));
+      bytes[100] ^= 0xff;  // inside its first file, the stage's background
+      return request.respond({status: 200, contentType: "application/octet-stream", body: bytes});
+    });
+    // The game says it in the canvas (the content's problem screen under the host's message box,
+    // as for content missing at launch) and in its log.
+    const log = [];
+    page.on("console", (message) => log.push(message.text()));
+    await page.setViewport({width: viewport.width, height: viewport.height,
+                            deviceScaleFactor: viewport.scale, isMobile: true, hasTouch: true});
+    await page.goto(url);
+    const told = await waitFor(async () => log.some((line) => /content cannot be read/.test(line)), 60000);
+    const named = log.find((line) => /^background\/haikei5\.jpg: is damaged/m.test(line)) || "";
+    check(told && named !== "", `a damaged package stops the game, naming its file ("${named}")`);
+    await sleep(1500);
+    if (shots) await page.screenshot({path: join(shots, "late-damaged.png")});
+    await damaged.close();
+  }
 } finally {
   await browser.close();
   server.kill("SIGTERM");

@@ -1,7 +1,8 @@
 // Runs inside game.js before main(): the pictures that are not in game.data, fetched once the
 // title's first frame is on screen (WebLateFiles), one package after another in the order the
 // game needs them, each handed whole to the game, which checks it and writes its files.
-Module.lumetideLate = {done: 0, total: 0, startedAt: undefined, doneAt: undefined};
+// (For the tests and the benchmark: how far it has come, and when each package was taken in.)
+Module.lumetideLate = {done: 0, total: 0, startedAt: undefined, doneAt: undefined, takenAt: {}};
 Module.lumetideFetchLate = function(list) {
   const late = Module.lumetideLate;
   const packages = list.split("\n").filter((line) => line).map((line) => {
@@ -75,6 +76,7 @@ Module.lumetideFetchLate = function(list) {
       Module._lumetide_late_package_failed(index);
     }
     late.done = index + 1;
+    late.takenAt[packages[index].name] = performance.now();
     next(index + 1, following);
   };
   if (packages.length > 0) next(0, download(0));
