@@ -94,7 +94,8 @@ BUTTON_ROW = (DESIGN_W / 2 - 306, DESIGN_H - 276, DESIGN_W / 2 + 306, DESIGN_H -
 
 def prop_problems(name, cv):
     """The things lying on a drawn background's ground (pools, shells, rocks, as the scenes
-    module recorded them) that the button row would hide, wholly or in part."""
+    module recorded them) that the button row would hide, wholly or in part, or that cross the
+    picture's bottom edge."""
     x0, y0, x1, y1 = BUTTON_ROW
     problems = []
     for (a, b, c_, d) in getattr(cv, "props", None) or []:
@@ -102,6 +103,10 @@ def prop_problems(name, cv):
             problems.append(f"{name}: something on the ground at columns {a:.0f} to {c_:.0f}, rows "
                             f"{b:.0f} to {d:.0f} lies behind the button row (columns {x0:.0f} to "
                             f"{x1:.0f}, rows {y0:.0f} to {y1:.0f})")
+        if d > DESIGN_H:
+            # the rows mirrored below come from the bare drawing, which would cut it off there
+            problems.append(f"{name}: something on the ground at columns {a:.0f} to {c_:.0f} lies "
+                            f"across the picture's bottom edge (down to row {d:.0f})")
     return problems
 
 

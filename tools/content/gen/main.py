@@ -129,7 +129,7 @@ def job_background(name):
         problems = checks.prop_problems(name, cv)
         if problems:
             raise SystemExit("\n".join(problems))
-    bare = None if name == "title.jpg" else scenes.background(name, bare=True).to_pil()
+    bare = (scenes.title(bare=True) if name == "title.jpg" else scenes.background(name, bare=True)).to_pil()
     _save_jpg(scenes.with_bleed(cv.to_pil(), name, bare), IMAGES / "background" / name)
     return name
 

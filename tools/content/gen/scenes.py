@@ -355,11 +355,13 @@ def top_shade(cv, alpha=0.22, col=NAVY, y1=200):
 
 
 def tide_pool(cv, x, y, rx, ry, col=AQUA, glowing=False):
-    if not prop(cv, x - rx - 6, y - ry - 4, x + rx + 6, y + ry + 4):
-        return
     ctx = cv.ctx
+    # the glow is light on the sand round the pool, and stays in the bare drawing so the rows
+    # mirrored below the picture carry it on without a seam
     if glowing:
         glow(ctx, x, y, rx * 1.6, AQUA, 0.45)
+    if not prop(cv, x - rx - 6, y - ry - 4, x + rx + 6, y + ry + 4):
+        return
     ellipse(ctx, x, y, rx + 6, ry + 4)
     fill(ctx, rgba(SAND_D, 0.8))
     ellipse(ctx, x, y, rx, ry)
@@ -921,8 +923,10 @@ def logo(cv, x, y):
     draw_text(cv, "〜 月と潮のいきもの 〜", x, y + 176, 30, color=AQUA_L, stroke_width=4, stroke_color=NAVY, bold=1)
 
 
-def title() -> Canvas:
+def title(bare=False) -> Canvas:
+    """The title; `bare` leaves out the drop and what lies on the sand, as background() does."""
     cv = Canvas(W, H, background="#000000")
+    cv.bare = bare
     sky(cv, [(0, "#0e1440"), (0.5, "#2a3a86"), (1, "#4a6ab0")], 0, 700)
     stars(cv, 220, 0, 640, 21, big=0.07)
     moon(cv, 426, 560, 190, halo=1.9)
@@ -932,8 +936,9 @@ def title() -> Canvas:
     band(cv, 850, 10, 24, rgba(WHITE, 0.6), points=8)
     band(cv, 860, 12, 25, linear(0, 850, 0, H, [(0, "#a79cc4"), (1, "#6f6a9a")]), points=8)
     tide_pool(cv, 426, 960, 150, 40, AQUA, glowing=True)
-    drop = creatures.render(1, "stand")[0]
-    cv.draw_canvas(drop, 426 - 130 * 1.15, 960 - 238 * 1.15 + 18, 1.15)
+    if not bare:
+        drop = creatures.render(1, "stand")[0]
+        cv.draw_canvas(drop, 426 - 130 * 1.15, 960 - 238 * 1.15 + 18, 1.15)
     shell(cv, 160, 1040, 1.4, PINK_L, 0.3)
     starfish(cv, 700, 1060, 1.4, CORAL, 0.2)
     logo(cv, 426, 250)
