@@ -590,7 +590,8 @@ def bg_cliff_sunset(cv, seed=7):
     glow(cv.ctx, 560, 352, 180, "#fff0b0", 0.8)
     circle(cv.ctx, 560, 352, 50)
     fill(cv.ctx, "#fff3c8")
-    cloud(cv, 200, 140, 0.9, "#ffd6e0", 0.8)
+    # clear of the EXP gauge and its figures at the top left
+    cloud(cv, 410, 150, 0.9, "#ffd6e0", 0.8)
     cloud(cv, 700, 210, 0.6, "#ffd6e0", 0.7)
     for (x, y, s) in ((300, 260, 1.0), (340, 240, 0.7), (380, 270, 0.8)):
         seagull(cv, x, y, s, "#4a3a6a")
