@@ -14,7 +14,7 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kTag = "render";
-// Quads per draw call: their vertices stay within 16-bit indices.
+// Quads per upload: their vertices stay within 16-bit indices.
 constexpr std::size_t kMaxBatchQuads = 8192;
 
 constexpr const char* kVertexShader = R"(
@@ -142,6 +142,7 @@ void GlesRenderer::deleteGpuObjects() {
   if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
   if (backdropCopy_) glDeleteTextures(1, &backdropCopy_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
+  if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (program_) glDeleteProgram(program_);
   if (plainProgram_) glDeleteProgram(plainProgram_);
   forgetGpuObjects();
@@ -162,6 +163,7 @@ void GlesRenderer::surfaceRecreated() {
     glDeleteFramebuffers(1, &framebuffer_);
   }
   if (indexBuffer_ && glIsBuffer(indexBuffer_) == GL_TRUE) glDeleteBuffers(1, &indexBuffer_);
+  if (vertexBuffer_ && glIsBuffer(vertexBuffer_) == GL_TRUE) glDeleteBuffers(1, &vertexBuffer_);
   if (program_ && glIsProgram(program_) == GL_TRUE) glDeleteProgram(program_);
   if (plainProgram_ && glIsProgram(plainProgram_) == GL_TRUE) glDeleteProgram(plainProgram_);
   forgetGpuObjects();
@@ -169,13 +171,16 @@ void GlesRenderer::surfaceRecreated() {
 
 void GlesRenderer::forgetGpuObjects() {
   textures_.clear();
-  white_ = target_ = framebuffer_ = indexBuffer_ = program_ = plainProgram_ = 0;
+  white_ = target_ = framebuffer_ = indexBuffer_ = vertexBuffer_ = program_ = plainProgram_ = 0;
+  scaledWidth_ = scaledHeight_ = 0;
   backdropCopy_ = 0;
   backdropCopyWidth_ = backdropCopyHeight_ = 0;
   lastBackdrop_ = copiedBackdrop_ = {};
   targetWidth_ = targetHeight_ = 0;
   programFailed_ = false;
   batch_.clear();
+  batches_.clear();
+  batchFirst_ = 0;
   drawnFramebuffer_ = 0;
   outputWidth_ = outputHeight_ = 0;
 }
@@ -244,6 +249,8 @@ bool GlesRenderer::ensureProgram() {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
                indices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &vertexBuffer_);
+  scaledWidth_ = scaledHeight_ = 0;
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = makeTexture(1, 1, white, GL_NEAREST);
@@ -301,6 +308,7 @@ GlesRenderer::Uploaded* GlesRenderer::textureFor(const Texture2D& texture) {
       uploaded.width = w;
       uploaded.height = h;
       uploaded.opaque = true;
+      uploaded.key = texture.key();
       const auto& px = texture.pixels();
       for (std::size_t i = 3; i < px.size() && uploaded.opaque; i += 4)
         uploaded.opaque = px[i] == 255;
@@ -327,19 +335,29 @@ void GlesRenderer::begin(unsigned int framebuffer, int width, int height) {
   batchScissored_ = false;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  for (int k = 1; k >= 0; --k) {
-    glUseProgram(k == 0 ? program_ : plainProgram_);
-    glUniform2f(scaleLocations_[k], 2.0f / static_cast<float>(width),
-                2.0f / static_cast<float>(height));
+  // Set again only when the output's size changes: the uniform stays with its program.
+  if (width != scaledWidth_ || height != scaledHeight_) {
+    for (int k = 1; k >= 0; --k) {
+      glUseProgram(k == 0 ? program_ : plainProgram_);
+      glUniform2f(scaleLocations_[k], 2.0f / static_cast<float>(width),
+                  2.0f / static_cast<float>(height));
+    }
+    scaledWidth_ = width;
+    scaledHeight_ = height;
+  } else {
+    glUseProgram(program_);
   }
   usedProgram_ = program_;
   batchPlain_ = false;
   glActiveTexture(GL_TEXTURE0);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_BLEND);
+  glBlend_ = false;
   batchBlend_ = false;
   batchTexture_ = 0;
   batch_.clear();
+  batches_.clear();
+  batchFirst_ = 0;
   clips_.clear();
   drawnFramebuffer_ = framebuffer;
   outputWidth_ = width;
@@ -420,7 +438,7 @@ void GlesRenderer::drawCommands(const RenderQueue& queue, Color3B background) {
     }
     addTexturedQuad(cmd, *uploaded);
   }
-  flush();
+  submit();
   applyScissor(nullptr);
 }
 
@@ -675,7 +693,7 @@ GlesRenderer::Backdrop GlesRenderer::cachesBackdrop(const DrawCommand& cmd) {
   // Drawn whole onto the output, then copied from it: what the output shows, to the bit (drawn
   // into a texture of its own it could round differently).
   drawAround(cmd, {{0, 0, outputWidth_, outputHeight_}}, 0);
-  flush();
+  submit();
   glBindTexture(GL_TEXTURE_2D, backdropCopy_);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, outputWidth_, outputHeight_);
   copiedBackdrop_ = key;
@@ -757,6 +775,7 @@ std::vector<ClipStack::PixelRect> GlesRenderer::spansAround(
 void GlesRenderer::drawFrame(const RenderQueue& queue, const FrameTransform& frame,
                              Color3B background, unsigned int framebuffer) {
   stats_ = {};
+  recorded_.clear();
   if (!ensureProgram()) return;
   freeDeadTextures();
   const int width = std::max(1, frame.outputWidth);
@@ -789,7 +808,7 @@ void GlesRenderer::drawFrame(const RenderQueue& queue, const FrameTransform& fra
   batch_.push_back(Vertex{0, 1, 0, 1, 255, 255, 255, 255});
   batchTexture_ = target_;
   batchBlend_ = false;
-  flush();
+  submit();
   stats_ = drawn;
   stats_.fragments += static_cast<double>(width) * static_cast<double>(height);
   outputWidth_ = width;
@@ -819,6 +838,7 @@ void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool bl
       (scissored && !(scissor->x == batchScissor_.x && scissor->y == batchScissor_.y &&
                       scissor->w == batchScissor_.w && scissor->h == batchScissor_.h)) ||
       batch_.size() >= kMaxBatchQuads * 4) {
+    if (batch_.size() >= kMaxBatchQuads * 4) submit();
     flush();
     batchTexture_ = texture;
     batchBlend_ = blend;
@@ -871,35 +891,85 @@ void GlesRenderer::addQuad(const DrawCommand& cmd, unsigned int texture, bool bl
 }
 
 void GlesRenderer::flush() {
-  if (batch_.empty()) return;
-  applyScissor(batchScissored_ ? &batchScissor_ : nullptr);
-  if (const unsigned int program = batchPlain_ ? plainProgram_ : program_;
-      program != usedProgram_) {
-    glUseProgram(program);
-    usedProgram_ = program;
-  }
-  if (batchBlend_) {
-    glEnable(GL_BLEND);
-  } else {
-    glDisable(GL_BLEND);
-  }
-  glBindTexture(GL_TEXTURE_2D, batchTexture_);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  if (batch_.size() == batchFirst_) return;
+  batches_.push_back(Batch{batchTexture_, batchBlend_, batchScissored_, batchPlain_, batchScissor_,
+                           batchFirst_ / 4, (batch_.size() - batchFirst_) / 4});
+  batchFirst_ = batch_.size();
+}
+
+void GlesRenderer::submit() {
+  flush();
+  if (batches_.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Vertex)),
+               batch_.data(), GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  const auto* base = reinterpret_cast<const std::uint8_t*>(batch_.data());
   glEnableVertexAttribArray(kPosition);
   glEnableVertexAttribArray(kTexCoord);
   glEnableVertexAttribArray(kColor);
-  glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        base + offsetof(Vertex, x));
-  glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        base + offsetof(Vertex, u));
+  const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
+  glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
+  glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
   glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                        base + offsetof(Vertex, r));
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch_.size() / 4 * 6), GL_UNSIGNED_SHORT,
-                 nullptr);
-  ++stats_.drawCalls;
+                        at(offsetof(Vertex, r)));
+  // Textures are bound by uploads between submits: the first batch binds its own.
+  unsigned int boundTexture = 0;
+  for (const Batch& batch : batches_) {
+    applyScissor(batch.scissored ? &batch.scissor : nullptr);
+    if (const unsigned int program = batch.plain ? plainProgram_ : program_;
+        program != usedProgram_) {
+      glUseProgram(program);
+      usedProgram_ = program;
+    }
+    if (batch.blend != glBlend_) {
+      if (batch.blend) {
+        glEnable(GL_BLEND);
+      } else {
+        glDisable(GL_BLEND);
+      }
+      glBlend_ = batch.blend;
+    }
+    if (batch.texture != boundTexture) {
+      glBindTexture(GL_TEXTURE_2D, batch.texture);
+      boundTexture = batch.texture;
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quads * 6), GL_UNSIGNED_SHORT,
+                   at(batch.firstQuad * 6 * sizeof(GLushort)));
+    ++stats_.drawCalls;
+    if (recordsDraws_) record(batch);
+  }
   batch_.clear();
+  batches_.clear();
+  batchFirst_ = 0;
+}
+
+void GlesRenderer::record(const Batch& batch) {
+  RecordedDraw& draw = recorded_.emplace_back();
+  for (const auto& [id, uploaded] : textures_) {
+    if (uploaded.name == batch.texture) {
+      draw.texture = uploaded.key;
+      draw.textureWidth = uploaded.width;
+      draw.textureHeight = uploaded.height;
+    }
+  }
+  if (batch.texture == white_) {
+    draw.textureWidth = draw.textureHeight = 1;
+  } else if (batch.texture == backdropCopy_) {
+    draw.textureWidth = backdropCopyWidth_;
+    draw.textureHeight = backdropCopyHeight_;
+  } else if (batch.texture == target_) {
+    draw.textureWidth = targetWidth_;
+    draw.textureHeight = targetHeight_;
+  }
+  draw.blend = batch.blend;
+  draw.scissored = batch.scissored;
+  draw.scissor = batch.scissor;
+  for (std::size_t i = batch.firstQuad * 4; i < (batch.firstQuad + batch.quads) * 4; ++i) {
+    const Vertex& v = batch_[i];
+    draw.vertices.insert(draw.vertices.end(),
+                         {v.x, v.y, v.u, v.v, static_cast<float>(v.r), static_cast<float>(v.g),
+                          static_cast<float>(v.b), static_cast<float>(v.a)});
+  }
 }
 
 void GlesRenderer::pushClip(const Rect& world) {

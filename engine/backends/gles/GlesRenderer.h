@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace engine {
 // size, through the frame's design-to-pixels transform, as the SDL renderer does: no design-size
 // framebuffer in between and no scaling pass. Axis-aligned edges land on whole pixels and keep
 // one pixel at least, so thin rules survive any scale. Quads that share a texture, a blend state
-// and a scissor go to the GPU in one draw call. GL ES 2 only (WebGL 1 runs the same code).
+// and a scissor go to the GPU in one draw call, and a frame's vertices in one buffer upload (in
+// a browser every GL call crosses into the page's WebGL, so the fewer the better). GL ES 2 only
+// (WebGL 1 runs the same code).
 //
 // On a CPU rasteriser every pixel of every quad costs, so there the renderer draws only what
 // shows: a mostly transparent sprite through scissors around the part of it that is not (a few
@@ -40,6 +43,18 @@ class GlesRenderer {
     std::size_t skipped = 0;  // textures with no pixels, clipped-away commands
     std::size_t drawCalls = 0;
     double fragments = 0;  // pixels written, clears included
+  };
+
+  // A draw call as it went to GL, kept for a benchmark that draws the same with bare GL calls.
+  struct RecordedDraw {
+    std::string texture;  // the picture's key; empty for the renderer's own textures
+    int textureWidth = 0;
+    int textureHeight = 0;
+    bool blend = false;
+    bool scissored = false;
+    ClipStack::PixelRect scissor{};
+    // Four per quad: x, y in output pixels (y up), u, v, then r, g, b, a from 0 to 255.
+    std::vector<float> vertices;
   };
 
   GlesRenderer();
@@ -78,6 +93,12 @@ class GlesRenderer {
   int outputHeight() const { return outputHeight_; }
   std::size_t uploadedTextureCount() const { return textures_.size(); }
   const Stats& lastFrameStats() const { return stats_; }
+  // Keeps each frame's draw calls (from the next frame on), or stops.
+  void setRecordsDraws(bool on) {
+    recordsDraws_ = on;
+    recorded_.clear();
+  }
+  const std::vector<RecordedDraw>& lastFrameDraws() const { return recorded_; }
 
  private:
   struct Uploaded {
@@ -85,6 +106,7 @@ class GlesRenderer {
     int width = 0;
     int height = 0;
     bool opaque = false;  // every pixel's alpha is 255
+    std::string key;
     // What shows of each frame drawn so far, keyed by the frame's texel rectangle.
     std::unordered_map<std::uint64_t, DrawnArea> drawn;
   };
@@ -121,7 +143,10 @@ class GlesRenderer {
   Backdrop cachesBackdrop(const DrawCommand& cmd);
   void addQuad(const DrawCommand& cmd, unsigned int texture, bool blend, float u0, float v0,
                float u1, float v1, const ClipStack::PixelRect* scissor = nullptr);
+  // Ends the batch being filled; its quads are drawn at the next submit.
   void flush();
+  // Every batch ended so far drawn: the frame's vertices uploaded once, then one draw per batch.
+  void submit();
   void applyScissor(const ClipStack::PixelRect* rect);
   void pushClip(const Rect& world);
   void popClip();
@@ -131,6 +156,9 @@ class GlesRenderer {
   int scaleLocations_[2] = {-1, -1};
   unsigned int usedProgram_ = 0;
   unsigned int indexBuffer_ = 0;
+  unsigned int vertexBuffer_ = 0;
+  int scaledWidth_ = 0;  // the output size the programs' u_scale was set for
+  int scaledHeight_ = 0;
   unsigned int white_ = 0;  // 1 x 1 white: solid quads share the textured path
   unsigned int framebuffer_ = 0;
   unsigned int target_ = 0;
@@ -168,16 +196,33 @@ class GlesRenderer {
   std::mutex deadMutex_;
   std::vector<std::uint64_t> dead_;
 
+  // The vertices of every quad not yet drawn, and the batches they make (each a run of quads
+  // drawn with one state).
+  struct Batch {
+    unsigned int texture = 0;
+    bool blend = false;
+    bool scissored = false;
+    bool plain = false;
+    ClipStack::PixelRect scissor{};
+    std::size_t firstQuad = 0;
+    std::size_t quads = 0;
+  };
+  void record(const Batch& batch);
   std::vector<Vertex> batch_;
+  std::vector<Batch> batches_;
+  std::size_t batchFirst_ = 0;  // the vertex the batch being filled starts at
   unsigned int batchTexture_ = 0;
   bool batchBlend_ = false;
   bool batchScissored_ = false;  // the batch is drawn through batchScissor_
   bool batchPlain_ = false;      // untinted and opaque: the plain program
   ClipStack::PixelRect batchScissor_{};
-  bool glScissored_ = false;  // the scissor state GL has now
+  bool glScissored_ = false;  // the scissor and blend states GL has now
+  bool glBlend_ = false;
   ClipStack::PixelRect glScissor_{};
   ClipStack clips_;
   Stats stats_;
+  bool recordsDraws_ = false;
+  std::vector<RecordedDraw> recorded_;
 };
 
 }  // namespace engine
