@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -231,7 +232,38 @@ double WebGame::layout(int which) const {
 void WebGame::measure(bool on) {
   measuring_ = on;
   measuredMs_ = 0;
+  measuredIssueMs_ = 0;
   measuredFrames_ = 0;
+  surface_->renderer().setRecordsDraws(on);
+}
+
+std::string WebGame::measuredDraws() const {
+  std::string json = "[";
+  char number[32];
+  for (const engine::GlesRenderer::RecordedDraw& draw : surface_->renderer().lastFrameDraws()) {
+    if (json.size() > 1) json += ',';
+    json += "{\"texture\":\"";
+    for (char c : draw.texture) {
+      if (c == '"' || c == '\\') json += '\\';
+      if (static_cast<unsigned char>(c) >= 0x20) json += c;
+    }
+    json += "\",\"width\":" + std::to_string(draw.textureWidth) +
+            ",\"height\":" + std::to_string(draw.textureHeight) +
+            ",\"blend\":" + (draw.blend ? "true" : "false");
+    if (draw.scissored) {
+      json += ",\"scissor\":[" + std::to_string(draw.scissor.x) + ',' +
+              std::to_string(draw.scissor.y) + ',' + std::to_string(draw.scissor.w) + ',' +
+              std::to_string(draw.scissor.h) + ']';
+    }
+    json += ",\"vertices\":[";
+    for (std::size_t i = 0; i < draw.vertices.size(); ++i) {
+      std::snprintf(number, sizeof number, "%s%.9g", i ? "," : "",
+                    static_cast<double>(draw.vertices[i]));
+      json += number;
+    }
+    json += "]}";
+  }
+  return json + "]";
 }
 
 double WebGame::measured(int which) const {
@@ -245,6 +277,8 @@ double WebGame::measured(int which) const {
       return static_cast<double>(stats.commands);
     case 3:
       return static_cast<double>(stats.drawCalls);
+    case 4:
+      return measuredFrames_ > 0 ? measuredIssueMs_ / measuredFrames_ : 0;
     default:
       return 0;
   }
@@ -257,8 +291,11 @@ void WebGame::frame() {
   const double started = emscripten_get_now();
   shell_->frameAt(static_cast<std::int64_t>(started * 1e6));
   if (measuring_) {
-    // The frame's whole cost, the browser's GL work included.
-    glFinish();
+    measuredIssueMs_ += emscripten_get_now() - started;
+    // The frame's whole cost, the browser's GL work included: WebGL's finish only flushes, but
+    // a pixel read back waits until everything before it is drawn.
+    std::uint8_t pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     measuredMs_ += emscripten_get_now() - started;
     ++measuredFrames_;
   }
@@ -423,14 +460,23 @@ EMSCRIPTEN_KEEPALIVE int lumetide_probe_commit(int count, int value) {
   return store.flush() ? 1 : 0;
 }
 
-// Frame costs for the benchmark: measuring (on, from zero) or not; then 0: the mean CPU ms of a
-// frame measured (GL work finished), 1: frames measured, 2: draw commands and 3: draw calls of
-// the last frame.
+// Frame costs for the benchmark: measuring (on, from zero) or not; then 0: the mean ms of a
+// frame measured until its GL work is done, 1: frames measured, 2: draw commands and 3: draw
+// calls of the last frame, 4: the mean ms until the frame's GL calls are made (the page's own
+// thread, before the browser's GL process draws them).
 EMSCRIPTEN_KEEPALIVE void lumetide_probe_measure(int on) {
   if (web::g_game != nullptr) web::g_game->measure(on != 0);
 }
 EMSCRIPTEN_KEEPALIVE double lumetide_probe_measured(int which) {
   return web::g_game != nullptr ? web::g_game->measured(which) : 0;
+}
+// While measuring, the last frame's draw calls as JSON: [{texture (the picture's key), width,
+// height, blend, scissor ([x, y, w, h] when scissored), vertices (x, y, u, v, r, g, b, a each,
+// four a quad, in output pixels, y up)}].
+EMSCRIPTEN_KEEPALIVE const char* lumetide_probe_draws() {
+  static std::string json;
+  json = web::g_game != nullptr ? web::g_game->measuredDraws() : "[]";
+  return json.c_str();
 }
 
 // Whether the store's writes reach the disk (false in a second tab, whose store is held).

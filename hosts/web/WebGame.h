@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/base/Application.h"
@@ -49,6 +50,8 @@ class WebGame {
   // See lumetide_probe_measure.
   void measure(bool on);
   double measured(int which) const;
+  // The last measured frame's draw calls, as JSON (see lumetide_probe_draws).
+  std::string measuredDraws() const;
 
   // Before Escape goes to the game: true when the host took it.
   void setBackKeyFilter(std::function<bool()> filter) { backKeyFilter_ = std::move(filter); }
@@ -81,6 +84,7 @@ class WebGame {
   bool firstFrameShown_ = false;
   bool measuring_ = false;
   double measuredMs_ = 0;
+  double measuredIssueMs_ = 0;
   long measuredFrames_ = 0;
 };
 

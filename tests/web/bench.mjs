@@ -6,15 +6,18 @@
 //               40 ms), beside the desktop game's start to its first frame (headless); the bytes
 //               the page received before it (raw and as served, from the page's resource timing),
 //               and the time until the late pictures are all in
-//   frame CPU   the main screen's frames in Chromium (SwiftShader's GL, work finished) beside a
-//               bare WebGL page drawing the same pictures at the same size
+//   frame CPU   the main screen's frames in Chromium (SwiftShader's GL) beside a bare WebGL page
+//               drawing the game's own last frame's draw calls (the same pictures at the same
+//               sizes): each to its GL work done (the page's thread and the GL process's drawing,
+//               waited for with a pixel read back) and to its last GL call made (the page's
+//               thread alone)
 //   memory      WebAssembly memory and JS heap after some play (LUMETIDE_WEB_BENCH_PLAY_SECONDS,
 //               60 by default; the goal is set for 10 minutes of play)
 //
 //   node tests/web/bench.mjs SITE_DIR COIN_SERVER DATA_DIR [DESKTOP_GAME]
 // (DATA_DIR: the shipped data/Images, whose pictures the bare page draws.)
 import {spawnSync} from "node:child_process";
-import {existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync} from "node:fs";
+import {existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
 import {gzipSync} from "node:zlib";
@@ -136,37 +139,48 @@ try {
     await sleep(3000);
     await page.evaluate(() => Module._lumetide_probe_measure(1));
     await sleep(5000);
-    const [gameMs, gameFrames, commands, drawCalls] = await page.evaluate(
-      () => [0, 1, 2, 3].map((i) => Module._lumetide_probe_measured(i)));
+    const [gameMs, gameFrames, commands, drawCalls, gameIssueMs] = await page.evaluate(
+      () => [0, 1, 2, 3, 4].map((i) => Module._lumetide_probe_measured(i)));
+    const draws = await page.evaluate(() => UTF8ToString(Module._lumetide_probe_draws()));
+    if (process.env.LUMETIDE_WEB_BENCH_DRAWS) writeFileSync(process.env.LUMETIDE_WEB_BENCH_DRAWS, draws);
     await page.evaluate(() => Module._lumetide_probe_measure(0));
 
     const bare = await context.newPage();
     await bare.setViewport({width: phone.width, height: phone.height, deviceScaleFactor: phone.scale,
                             isMobile: true, hasTouch: true});
     await bare.setRequestInterception(true);
+    bare.on("pageerror", (error) => console.log("   (bare page: " + error.message + ")"));
     // The bare page and its pictures, as if the coin server had them under /bench/.
     bare.on("request", (request) => {
       const path = new URL(request.url()).pathname;
       if (path === "/bench/bare.html") {
         request.respond({contentType: "text/html", body: readFileSync(new URL("./bare.html", import.meta.url))});
+      } else if (path === "/bench/draws.json") {
+        request.respond({contentType: "application/json", body: draws});
       } else if (path.startsWith("/bench/Images/") && !path.includes("..")) {
-        const file = join(dataDir, path.slice("/bench/Images/".length));
-        request.respond({contentType: file.endsWith(".png") ? "image/png" : "image/jpeg",
-                         body: readFileSync(file)});
+        const file = join(dataDir, decodeURIComponent(path.slice("/bench/Images/".length)));
+        if (existsSync(file)) {
+          request.respond({contentType: file.endsWith(".png") ? "image/png" : "image/jpeg",
+                           body: readFileSync(file)});
+        } else {
+          request.respond({status: 404, body: ""});
+        }
       } else {
         request.continue();
       }
     });
-    await bare.goto(`${url}bench/bare.html?quads=${commands}&frames=300` +
-                    "&background=Images/background/haikei1.jpg&sheet=Images/image.png");
-    // (relative to /bench/: the pictures come from DATA_DIR)
+    await bare.goto(`${url}bench/bare.html?frames=300`);
     await bare.waitForFunction(() => window.bareResult !== undefined, {timeout: 120000});
     const baseline = await bare.evaluate(() => window.bareResult);
     await bare.close();
     console.log(`-- main screen frame CPU at ${phone.width}x${phone.height} DPR ${phone.scale} (SwiftShader)`);
-    console.log(`   game ${gameMs.toFixed(2)} ms/frame over ${gameFrames} frames (${commands} draw commands, ${drawCalls} draw calls)`);
-    console.log(`   bare WebGL ${baseline.meanMs.toFixed(2)} ms/frame over ${baseline.frames} frames (${commands} quads, 2 draw calls)`);
-    console.log(`   ratio ${(gameMs / baseline.meanMs).toFixed(2)} (goal: <= 1.5)`);
+    console.log(`   game ${gameMs.toFixed(2)} ms/frame to its GL work done, ${gameIssueMs.toFixed(2)} ms to its last GL call, ` +
+                `over ${gameFrames} frames (${commands} draw commands, ${drawCalls} draw calls)`);
+    console.log(`   bare WebGL ${baseline.meanMs.toFixed(2)} ms/frame to its GL work done, ${baseline.issueMs.toFixed(2)} ms to ` +
+                `its last GL call, over ${baseline.frames} frames (${baseline.quads} quads, ${baseline.draws} draw calls, ` +
+                `${baseline.width}x${baseline.height})`);
+    console.log(`   ratio ${(gameMs / baseline.meanMs).toFixed(2)} to the work done (goal: <= 1.5), ` +
+                `${(gameIssueMs / baseline.issueMs).toFixed(2)} on the page's thread`);
 
     // --- memory after play: foods tapped over the field, as a player does.
     const end = Date.now() + playSeconds * 1000;
