@@ -78,12 +78,14 @@ std::string report() {
     std::vector<double> d;
     double slowSum = 0;
     std::size_t slowCount = 0;
+    std::size_t named = s - 1;
     for (std::size_t i = 0; i < requests.size(); ++i) {
       // A stage a request skipped (no transaction) counts from the last it reached.
       const Times& t = requests[i];
       if (!t.at[s]) continue;
       std::size_t from = s - 1;
       while (from > 0 && !t.at[from]) --from;
+      if (d.empty()) named = from;
       const double v = ms(t.at[s] - t.at[from]);
       d.push_back(v);
       if (i >= slowest) {
@@ -93,7 +95,7 @@ std::string report() {
     }
     if (d.empty()) continue;
     std::snprintf(line, sizeof line,
-                  "    %-8s -> %-8s p50 %7.3f  p99 %7.3f  slowest 1%%: %7.3f ms\n", kNames[s - 1],
+                  "    %-8s -> %-8s p50 %7.3f  p99 %7.3f  slowest 1%%: %7.3f ms\n", kNames[named],
                   kNames[s], percentile(d, 0.5), percentile(d, 0.99),
                   slowCount ? slowSum / static_cast<double>(slowCount) : 0.0);
     out += line;
