@@ -124,7 +124,7 @@ bool expectLateFiles() {
 }
 
 void fetchLateFiles() {
-  if (g_packages.empty()) return;
+  // (an empty list too: the page's other fetches wait for the first packages)
   std::string list;
   for (const Package& p : g_packages) list += p.name + " " + std::to_string(p.bytes) + "\n";
   lumetide_fetch_late_packages(list.c_str());

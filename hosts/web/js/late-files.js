@@ -3,6 +3,11 @@
 // game needs them, each handed whole to the game, which checks it and writes its files.
 // (For the tests and the benchmark: how far it has come, and when each package was taken in.)
 Module.lumetideLate = {done: 0, total: 0, startedAt: undefined, doneAt: undefined, takenAt: {}};
+// Resolved once the main screen's first pictures (the common package and stage 1's) are in, or
+// could not come: the wide font waits for them (startup.js).
+let lumetideFirstPicturesIn;
+Module.lumetideFirstPictures = new Promise((resolve) => { lumetideFirstPicturesIn = resolve; });
+const lumetideFirstPackages = ["late-common.data", "late-stage-01.data"];
 Module.lumetideFetchLate = function(list) {
   const late = Module.lumetideLate;
   const packages = list.split("\n").filter((line) => line).map((line) => {
@@ -77,7 +82,11 @@ Module.lumetideFetchLate = function(list) {
     }
     late.done = index + 1;
     late.takenAt[packages[index].name] = performance.now();
+    if (lumetideFirstPackages.every((name) => late.takenAt[name] || !packages.some((p) => p.name === name))) {
+      lumetideFirstPicturesIn();
+    }
     next(index + 1, following);
   };
   if (packages.length > 0) next(0, download(0));
+  else lumetideFirstPicturesIn();
 };

@@ -109,6 +109,8 @@ Module.lumetideWideFont = new Promise((resolve) => {
         }
       });
     };
-    attempt(0);
+    // Once the main screen's first pictures are in (late-files.js): beside them it would halve
+    // what a player waiting for them gets of the connection, and it is done no later after them.
+    Promise.resolve(Module.lumetideFirstPictures).then(() => attempt(0));
   });
 });
