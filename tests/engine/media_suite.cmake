@@ -45,9 +45,12 @@ find_program(LUMETIDE_XVFB Xvfb)
 find_program(LUMETIDE_XAUTH xauth)
 if(LUMETIDE_XVFB AND LUMETIDE_XAUTH AND TARGET engine_sdl_tests)
   set(_own_xvfb ${PROJECT_SOURCE_DIR}/tests/support/with-own-xvfb)
+  # Its own save folder and window size: a test run never opens, locks or resizes the saved game
+  # of whoever runs it.
   add_test(NAME lumetide_window_under_xvfb
     COMMAND ${_own_xvfb} 1280x1024x24
-      env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $<TARGET_FILE:lumetide> --frames 180 --mute)
+      env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $<TARGET_FILE:lumetide> --frames 180 --mute
+      --window 639x852 --save-dir ${CMAKE_CURRENT_BINARY_DIR}/window-under-xvfb-save)
   add_test(NAME sdl_click_under_xvfb
     COMMAND ${_own_xvfb} 1280x1024x24
       env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy $<TARGET_FILE:engine_sdl_tests>
