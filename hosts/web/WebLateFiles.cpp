@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,31 +83,63 @@ bool writeWhole(const std::string& path, const unsigned char* bytes, std::uint64
   return !error;
 }
 
-void deliverPackage(int index, const unsigned char* bytes, std::uint64_t size) {
-  if (index < 0 || static_cast<std::size_t>(index) >= g_packages.size()) return;
-  const Package& package = g_packages[static_cast<std::size_t>(index)];
+// A package come whole (or not at all), its files written a few at a time.
+struct Arrived {
+  std::size_t package = 0;
+  bool fetched = false;
+  std::vector<unsigned char> bytes;
+  std::size_t next = 0;  // the next of its files to write
+};
+
+std::deque<Arrived> g_arrived;
+
+// Why a package's file cannot be taken in; empty once it is written.
+std::string takeIn(const Package& package, const Arrived& arrived, const LateFile& f) {
+  if (!arrived.fetched) return "is missing (" + package.name + " could not be fetched)";
+  const std::uint64_t size = arrived.bytes.size();
+  if (size != package.bytes || f.offset > size || f.size > size - f.offset) {
+    return "is damaged (" + package.name + " holds " + std::to_string(size) + " bytes, not " +
+           std::to_string(package.bytes) + ")";
+  }
+  const unsigned char* start = arrived.bytes.data() + f.offset;
+  const auto crc =
+      static_cast<std::uint32_t>(crc32(crc32(0L, nullptr, 0), start, static_cast<uInt>(f.size)));
+  if (crc != f.crc) return "is damaged (its CRC-32 differs from the build's)";
+  if (!writeWhole(f.path, start, f.size)) return "is missing (it could not be written)";
+  return {};
+}
+
+// Files are written for a few milliseconds a task, so that a package never holds up a frame
+// for long; each slice's files are the game's as soon as they are written.
+constexpr double kSliceMs = 4;
+
+void writeSlice(void*) {
+  if (g_arrived.empty()) return;
+  Arrived& arrived = g_arrived.front();
+  const Package& package = g_packages[arrived.package];
+  const double started = emscripten_get_now();
   std::vector<LateFiles::Delivery> deliveries;
-  for (const LateFile& f : package.files) {
-    std::string fault;
-    if (bytes == nullptr) {
-      fault = "is missing (" + package.name + " could not be fetched)";
-    } else if (size != package.bytes || f.offset > size || f.size > size - f.offset) {
-      fault = "is damaged (" + package.name + " holds " + std::to_string(size) + " bytes, not " +
-              std::to_string(package.bytes) + ")";
-    } else {
-      const unsigned char* start = bytes + f.offset;
-      const auto crc = static_cast<std::uint32_t>(
-          crc32(crc32(0L, nullptr, 0), start, static_cast<uInt>(f.size)));
-      if (crc != f.crc) {
-        fault = "is damaged (its CRC-32 differs from the build's)";
-      } else if (!writeWhole(f.path, start, f.size)) {
-        fault = "is missing (it could not be written)";
-      }
-    }
+  while (arrived.next < package.files.size() &&
+         (deliveries.empty() || emscripten_get_now() - started < kSliceMs)) {
+    const LateFile& f = package.files[arrived.next++];
+    std::string fault = takeIn(package, arrived, f);
     if (!fault.empty()) engine::log(engine::LogLevel::Error, kTag, f.path + " " + fault);
     deliveries.push_back({f.path, std::move(fault)});
   }
+  if (arrived.next >= package.files.size()) g_arrived.pop_front();
   LateFiles::deliver(deliveries);
+  if (!g_arrived.empty()) emscripten_async_call(writeSlice, nullptr, 0);
+}
+
+void deliverPackage(int index, const unsigned char* bytes, std::uint64_t size) {
+  if (index < 0 || static_cast<std::size_t>(index) >= g_packages.size()) return;
+  Arrived arrived;
+  arrived.package = static_cast<std::size_t>(index);
+  arrived.fetched = bytes != nullptr;
+  // The page frees its copy once this returns.
+  if (bytes != nullptr) arrived.bytes.assign(bytes, bytes + size);
+  g_arrived.push_back(std::move(arrived));
+  if (g_arrived.size() == 1) emscripten_async_call(writeSlice, nullptr, 0);
 }
 
 }  // namespace
