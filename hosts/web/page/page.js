@@ -39,10 +39,26 @@
       stop.hidden = false;
     },
   };
-  // The game's large files are asked for once the loading screen has been painted, so that
-  // the first paint waits for none of them, and once the installed app has settled which build
-  // serves them (app.js).
-  requestAnimationFrame(() => setTimeout(() => {
+  // The game's large files are asked for once the loading screen is on the screen (the
+  // browser's report of its first paint, which comes once the frame is shown, not merely
+  // drawn), so that this paint, the page's largest, waits for none of them, and once the
+  // installed app has settled which build serves them (app.js).
+  const shown = new Promise((resolve) => {
+    const drawn = () => requestAnimationFrame(() => setTimeout(resolve, 0));
+    if (!window.PerformanceObserver || !(PerformanceObserver.supportedEntryTypes || []).includes("paint")) {
+      drawn();
+      return;
+    }
+    // A page that is not shown (a background tab) is never painted.
+    const late = setTimeout(drawn, 1000);
+    new PerformanceObserver((list, observer) => {
+      if (list.getEntriesByName("first-contentful-paint").length === 0) return;
+      observer.disconnect();
+      clearTimeout(late);
+      resolve();
+    }).observe({type: "paint", buffered: true});
+  });
+  shown.then(() => {
     Promise.resolve(window.lumetideApp && window.lumetideApp.beforeGame).then(() => {
       // The WebAssembly, the larger part of the first download, is asked for beside game.js
       // rather than once game.js has come and run.
@@ -63,7 +79,7 @@
       game.src = "game.js";
       document.body.appendChild(game);
     });
-  }, 0));
+  });
   window.addEventListener("error", function(event) {
     if (event.target && event.target.tagName === "SCRIPT") {
       text.textContent = "ゲームを読み込めませんでした。通信を確かめて、読み込み直してください。";
