@@ -187,6 +187,17 @@ TexturePtr decodeImage(std::span<const std::uint8_t> bytes, const std::string& k
   return std::make_shared<Texture2D>(key, d.width, d.height, std::move(d.pixels));
 }
 
+namespace {
+DecodedPixels& decodedPixels() {
+  static DecodedPixels pixels;
+  return pixels;
+}
+}  // namespace
+
+void setDecodedPixels(DecodedPixels pixels) {
+  decodedPixels() = std::move(pixels);
+}
+
 TexturePtr decodeImageWhenDrawn(std::string bytes, const std::string& key) {
   const auto view = [](const std::string& b) {
     return std::span(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
@@ -196,6 +207,10 @@ TexturePtr decodeImageWhenDrawn(std::string bytes, const std::string& key) {
   return std::make_shared<Texture2D>(
       key, header.width, header.height,
       [bytes = std::move(bytes), key, view, header]() -> std::vector<std::uint8_t> {
+        if (const DecodedPixels& decoded = decodedPixels()) {
+          std::vector<std::uint8_t> pixels = decoded(key, header.width, header.height);
+          if (!pixels.empty()) return pixels;
+        }
         Decoded d = decode(view(bytes), key, false);
         if (!d.ok) return {};
         if (d.width != header.width || d.height != header.height) {

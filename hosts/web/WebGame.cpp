@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "engine/backends/gles/GlesRenderer.h"
 #include "engine/base/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/media/ImageDecoder.h"
 #include "engine/notifications/NotificationCenter.h"
 #include "engine/storage/SettingsStore.h"
 #include "engine/storage/UserSettings.h"
@@ -38,6 +40,67 @@ EM_JS(void, lumetide_show_stop, (const char* text), {
 EM_JS(void, lumetide_first_frame, (), {
   if (Module.lumetideFirstFrame) Module.lumetideFirstFrame();
 });
+// The pictures game.data brought (the title's), handed to the page's picture worker to decode
+// while the game starts; a browser that cannot leaves them to the game's own decoders.
+EM_JS(void, lumetide_decode_ahead, (const char* list), {
+  const names = UTF8ToString(list).split("\n").filter((name) => name);
+  const decoded = Module.lumetideDecoded = new Map();
+  if (names.length === 0 || typeof Worker === "undefined" || typeof OffscreenCanvas === "undefined" ||
+      typeof createImageBitmap === "undefined") {
+    return;
+  }
+  let worker = window.lumetideApp && window.lumetideApp.pictureWorker;
+  try {
+    if (!worker) worker = new Worker("picture-worker.js");
+  } catch (error) {
+    return;
+  }
+  // What no texture has taken by then is let go (the game decodes it, should it be drawn later).
+  setTimeout(() => decoded.clear(), 60000);
+  let answered = 0;
+  const done = () => {
+    if (++answered >= names.length) worker.terminate();
+  };
+  worker.onmessage = (event) => {
+    const result = event.data;
+    if (result.error) {
+      console.warn("lumetide: " + result.name + " left to the game's decoder: " + result.error);
+      decoded.delete(result.name);
+    } else {
+      decoded.set(result.name, result);
+    }
+    done();
+  };
+  worker.onerror = (event) => {
+    console.warn("lumetide: the picture worker failed: " + (event.message || "?"));
+    decoded.clear();
+    worker.terminate();
+  };
+  for (const name of names) {
+    try {
+      const bytes = FS.readFile("/data/Images/" + name);
+      decoded.set(name, null);
+      worker.postMessage({name: name, bytes: bytes, type: name.endsWith(".png") ? "image/png" : "image/jpeg"},
+                         [bytes.buffer]);
+    } catch (error) {
+      done();
+    }
+  }
+});
+// 1: the browser's pixels copied to `to` (width x height RGBA); 0: none (the game decodes it);
+// -1: still being decoded.
+EM_JS(int, lumetide_take_decoded, (const char* key, int width, int height, unsigned char* to), {
+  const decoded = Module.lumetideDecoded;
+  const name = UTF8ToString(key);
+  if (!decoded || !decoded.has(name)) return 0;
+  const result = decoded.get(name);
+  if (result === null) return to ? 0 : -1;
+  if (!to) return 1;
+  decoded.delete(name);
+  if (result.width !== width || result.height !== height) return 0;
+  HEAPU8.set(result.pixels, to);
+  return 1;
+});
 // clang-format on
 
 namespace web {
@@ -51,6 +114,25 @@ constexpr const char* kDataRoot = "/data";
 constexpr const char* kComeToForeground = "event_come_to_foreground";
 
 WebGame* g_game = nullptr;
+
+// How long the start waits for the picture worker before the game decodes what it has not
+// answered itself.
+constexpr double kDecodeWaitMs = 600;
+
+// The pictures that came with game.data, as the texture cache names them.
+std::string firstPictures() {
+  std::string list;
+  const std::filesystem::path images = std::string(kDataRoot) + "/Images";
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(images, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string extension = it->path().extension().string();
+    if (extension != ".png" && extension != ".jpg" && extension != ".jpeg") continue;
+    list += it->path().lexically_relative(images).generic_string() + "\n";
+  }
+  return list;
+}
 
 // The browser's console gets every line (stderr is its warning stream).
 void logToConsole(engine::LogLevel level, std::string_view tag, std::string_view message) {
@@ -102,6 +184,14 @@ void WebGame::startStep() {
       "ゲームを始められませんでした。ページを読み込み直してください。";
   switch (startStep_++) {
     case 0:
+      lumetide_decode_ahead(firstPictures().c_str());
+      engine::setDecodedPixels(
+          [](const std::string& key, int width, int height) -> std::vector<std::uint8_t> {
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) *
+                                             static_cast<std::size_t>(height) * 4);
+            if (lumetide_take_decoded(key.c_str(), width, height, pixels.data()) != 1) return {};
+            return pixels;
+          });
       if (!makeContext()) {
         lumetide_show_stop(kCannotStart);
         return;
@@ -142,8 +232,18 @@ void WebGame::startStep() {
     default:
       if (!undecoded_.empty()) {
         const std::weak_ptr<engine::Texture2D> next = undecoded_.back();
+        const engine::TexturePtr texture = next.lock();
+        if (texture && !texture->isDecoded() &&
+            lumetide_take_decoded(texture->key().c_str(), 0, 0, nullptr) == -1) {
+          if (decodeWaitFrom_ == 0) decodeWaitFrom_ = emscripten_get_now();
+          if (emscripten_get_now() - decodeWaitFrom_ < kDecodeWaitMs) {
+            // The browser is still at it: asked again in a moment.
+            emscripten_async_call([](void*) { g_game->startStep(); }, nullptr, 5);
+            return;
+          }
+        }
         undecoded_.pop_back();
-        if (const engine::TexturePtr texture = next.lock()) texture->pixels();
+        if (texture) texture->pixels();
         break;
       }
       emscripten_set_main_loop([] { g_game->frame(); }, 0, false);

@@ -74,6 +74,7 @@ class WebGame {
   WebApplicationFactory makeApplication_;
   int startStep_ = 0;
   std::vector<std::weak_ptr<engine::Texture2D>> undecoded_;
+  double decodeWaitFrom_ = 0;
   int context_ = 0;
   int canvasWidth_ = 0;
   int canvasHeight_ = 0;

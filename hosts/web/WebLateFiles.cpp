@@ -19,6 +19,10 @@
 EM_JS(void, lumetide_fetch_late_packages, (const char* list), {
   if (Module.lumetideFetchLate) Module.lumetideFetchLate(UTF8ToString(list));
 });
+// Every package's files written (or found missing): the page's note of when.
+EM_JS(void, lumetide_late_packages_written, (), {
+  if (Module.lumetideLate) Module.lumetideLate.doneAt = performance.now();
+});
 // clang-format on
 
 namespace web {
@@ -126,8 +130,11 @@ void writeSlice(void*) {
     if (!fault.empty()) engine::log(engine::LogLevel::Error, kTag, f.path + " " + fault);
     deliveries.push_back({f.path, std::move(fault)});
   }
+  const bool last =
+      arrived.next >= package.files.size() && arrived.package + 1 == g_packages.size();
   if (arrived.next >= package.files.size()) g_arrived.pop_front();
   LateFiles::deliver(deliveries);
+  if (last) lumetide_late_packages_written();
   if (!g_arrived.empty()) emscripten_async_call(writeSlice, nullptr, 0);
 }
 

@@ -7,6 +7,17 @@
 // settles): handed the game, it serves this page's next load, and the page starts again on it
 // at once; kept (another page of the game is open) or silent, the game starts on the build
 // that served the page. The worker never changes a game in play.
+// The worker that decodes the title's pictures off the main thread (WebGame), started while
+// the game downloads so that it is ready when they come.
+(function() {
+  const app = window.lumetideApp = window.lumetideApp || {};
+  if (typeof Worker === "undefined" || typeof OffscreenCanvas === "undefined") return;
+  try {
+    app.pictureWorker = new Worker("picture-worker.js");
+    app.pictureWorker.postMessage({warm: true});
+  } catch (error) {}
+})();
+
 (function() {
   const app = window.lumetideApp = window.lumetideApp || {};
   if (!("serviceWorker" in navigator) || !window.isSecureContext) {

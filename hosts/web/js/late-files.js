@@ -64,10 +64,8 @@ Module.lumetideFetchLate = function(list) {
   // The next package is asked for as soon as one has come, before the game takes the one in,
   // so that the connection never waits on it.
   const next = async (index, coming) => {
-    if (index >= packages.length) {
-      late.doneAt = performance.now();
-      return;
-    }
+    // The game notes when the last one's files are written (doneAt).
+    if (index >= packages.length) return;
     const bytes = await coming;
     const following = index + 1 < packages.length ? download(index + 1) : null;
     if (bytes) {
