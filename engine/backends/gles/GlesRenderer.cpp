@@ -173,6 +173,7 @@ void GlesRenderer::forgetGpuObjects() {
   textures_.clear();
   white_ = target_ = framebuffer_ = indexBuffer_ = vertexBuffer_ = program_ = plainProgram_ = 0;
   scaledWidth_ = scaledHeight_ = 0;
+  glStateKnown_ = false;
   backdropCopy_ = 0;
   backdropCopyWidth_ = backdropCopyHeight_ = 0;
   lastBackdrop_ = copiedBackdrop_ = {};
@@ -254,6 +255,7 @@ bool GlesRenderer::ensureProgram() {
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = makeTexture(1, 1, white, GL_NEAREST);
+  glStateKnown_ = false;  // programs used and buffers bound here
   return true;
 }
 
@@ -277,6 +279,7 @@ void GlesRenderer::ensureTarget(int width, int height) {
   if (!framebuffer_) glGenFramebuffers(1, &framebuffer_);
   // Filtered when it is scaled onto the surface.
   target_ = makeTexture(width, height, nullptr, GL_LINEAR);
+  boundTexture_ = target_;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_, 0);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -305,6 +308,7 @@ GlesRenderer::Uploaded* GlesRenderer::textureFor(const Texture2D& texture) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (w <= maxSize && h <= maxSize) {
       uploaded.name = makeTexture(w, h, texture.pixels().data(), GL_LINEAR);
+      boundTexture_ = uploaded.name;
       uploaded.width = w;
       uploaded.height = h;
       uploaded.opaque = true;
@@ -328,13 +332,30 @@ GlesRenderer::Uploaded* GlesRenderer::textureFor(const Texture2D& texture) {
 }
 
 void GlesRenderer::begin(unsigned int framebuffer, int width, int height) {
+  // In a browser each GL call costs microseconds of the page's thread, so the state a frame
+  // leaves is kept for the next while no other renderer has drawn on this thread since; what
+  // a host may change between frames (the framebuffer, for a read back) is set every frame.
+  static thread_local const GlesRenderer* lastToDraw = nullptr;
+  if (lastToDraw != this) glStateKnown_ = false;
+  lastToDraw = this;
+  if (!glStateKnown_) {
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+    glScissored_ = false;
+    glBlend_ = false;
+    usedProgram_ = 0;
+    boundTexture_ = kUnknownName;
+    viewportWidth_ = viewportHeight_ = 0;
+    vertexArraysSet_ = false;
+    glStateKnown_ = true;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glViewport(0, 0, width, height);
-  glDisable(GL_SCISSOR_TEST);
-  glScissored_ = false;
+  setViewport(width, height);
   batchScissored_ = false;
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
   // Set again only when the output's size changes: the uniform stays with its program.
   if (width != scaledWidth_ || height != scaledHeight_) {
     for (int k = 1; k >= 0; --k) {
@@ -344,15 +365,9 @@ void GlesRenderer::begin(unsigned int framebuffer, int width, int height) {
     }
     scaledWidth_ = width;
     scaledHeight_ = height;
-  } else {
-    glUseProgram(program_);
+    usedProgram_ = program_;
   }
-  usedProgram_ = program_;
   batchPlain_ = false;
-  glActiveTexture(GL_TEXTURE0);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_BLEND);
-  glBlend_ = false;
   batchBlend_ = false;
   batchTexture_ = 0;
   batch_.clear();
@@ -695,6 +710,7 @@ GlesRenderer::Backdrop GlesRenderer::cachesBackdrop(const DrawCommand& cmd) {
   drawAround(cmd, {{0, 0, outputWidth_, outputHeight_}}, 0);
   submit();
   glBindTexture(GL_TEXTURE_2D, backdropCopy_);
+  boundTexture_ = backdropCopy_;
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, outputWidth_, outputHeight_);
   copiedBackdrop_ = key;
   return Backdrop::Drawn;
@@ -801,7 +817,7 @@ void GlesRenderer::drawFrame(const RenderQueue& queue, const FrameTransform& fra
   drawCommands(queue, background);
   const Stats drawn = stats_;
   begin(framebuffer, 1, 1);
-  glViewport(0, 0, width, height);
+  setViewport(width, height);
   batch_.push_back(Vertex{0, 0, 0, 0, 255, 255, 255, 255});
   batch_.push_back(Vertex{1, 0, 1, 0, 255, 255, 255, 255});
   batch_.push_back(Vertex{1, 1, 1, 1, 255, 255, 255, 255});
@@ -900,20 +916,24 @@ void GlesRenderer::flush() {
 void GlesRenderer::submit() {
   flush();
   if (batches_.empty()) return;
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
+  if (!vertexArraysSet_) {
+    // The same buffers and layout every frame; only the buffer's contents change.
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glEnableVertexAttribArray(kPosition);
+    glEnableVertexAttribArray(kTexCoord);
+    glEnableVertexAttribArray(kColor);
+    glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          at(offsetof(Vertex, x)));
+    glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          at(offsetof(Vertex, u)));
+    glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          at(offsetof(Vertex, r)));
+    vertexArraysSet_ = true;
+  }
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(Vertex)),
                batch_.data(), GL_STREAM_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glEnableVertexAttribArray(kPosition);
-  glEnableVertexAttribArray(kTexCoord);
-  glEnableVertexAttribArray(kColor);
-  const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
-  glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
-  glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
-  glVertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                        at(offsetof(Vertex, r)));
-  // Textures are bound by uploads between submits: the first batch binds its own.
-  unsigned int boundTexture = 0;
   for (const Batch& batch : batches_) {
     applyScissor(batch.scissored ? &batch.scissor : nullptr);
     if (const unsigned int program = batch.plain ? plainProgram_ : program_;
@@ -929,9 +949,9 @@ void GlesRenderer::submit() {
       }
       glBlend_ = batch.blend;
     }
-    if (batch.texture != boundTexture) {
+    if (batch.texture != boundTexture_) {
       glBindTexture(GL_TEXTURE_2D, batch.texture);
-      boundTexture = batch.texture;
+      boundTexture_ = batch.texture;
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quads * 6), GL_UNSIGNED_SHORT,
                    at(batch.firstQuad * 6 * sizeof(GLushort)));
@@ -970,6 +990,13 @@ void GlesRenderer::record(const Batch& batch) {
                          {v.x, v.y, v.u, v.v, static_cast<float>(v.r), static_cast<float>(v.g),
                           static_cast<float>(v.b), static_cast<float>(v.a)});
   }
+}
+
+void GlesRenderer::setViewport(int width, int height) {
+  if (width == viewportWidth_ && height == viewportHeight_) return;
+  glViewport(0, 0, width, height);
+  viewportWidth_ = width;
+  viewportHeight_ = height;
 }
 
 void GlesRenderer::pushClip(const Rect& world) {

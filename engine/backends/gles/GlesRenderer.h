@@ -148,6 +148,7 @@ class GlesRenderer {
   // Every batch ended so far drawn: the frame's vertices uploaded once, then one draw per batch.
   void submit();
   void applyScissor(const ClipStack::PixelRect* rect);
+  void setViewport(int width, int height);
   void pushClip(const Rect& world);
   void popClip();
 
@@ -216,8 +217,15 @@ class GlesRenderer {
   bool batchScissored_ = false;  // the batch is drawn through batchScissor_
   bool batchPlain_ = false;      // untinted and opaque: the plain program
   ClipStack::PixelRect batchScissor_{};
-  bool glScissored_ = false;  // the scissor and blend states GL has now
+  // The GL state this renderer left, while glStateKnown_.
+  static constexpr unsigned int kUnknownName = ~0u;
+  bool glStateKnown_ = false;
+  bool glScissored_ = false;
   bool glBlend_ = false;
+  unsigned int boundTexture_ = kUnknownName;
+  int viewportWidth_ = 0;
+  int viewportHeight_ = 0;
+  bool vertexArraysSet_ = false;
   ClipStack::PixelRect glScissor_{};
   ClipStack clips_;
   Stats stats_;
