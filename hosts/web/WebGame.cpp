@@ -36,6 +36,16 @@ EM_JS(char*, lumetide_page_origin, (), {
 EM_JS(void, lumetide_show_stop, (const char* text), {
   if (Module.lumetideShowStop) Module.lumetideShowStop(UTF8ToString(text));
 });
+// The canvas's CSS size and the device pixel ratio, read every frame: the page's canvas kept
+// rather than looked up by its selector each time, which cost as much as the reading.
+EM_JS(void, lumetide_canvas_css_size, (double* width, double* height, double* ratio), {
+  const canvas = Module.canvas || document.getElementById("canvas");
+  const box = canvas.getBoundingClientRect();
+  HEAPF64[width >> 3] = box.width;
+  HEAPF64[height >> 3] = box.height;
+  HEAPF64[ratio >> 3] = window.devicePixelRatio || 1;
+});
+
 // The first frame is drawn: the page takes its loading screen away.
 EM_JS(void, lumetide_first_frame, (), {
   if (Module.lumetideFirstFrame) Module.lumetideFirstFrame();
@@ -295,8 +305,9 @@ bool WebGame::openShell() {
 void WebGame::resizeCanvas() {
   double cssWidth = 0;
   double cssHeight = 0;
-  emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
-  pixelRatio_ = std::max(0.5, emscripten_get_device_pixel_ratio());
+  double ratio = 1;
+  lumetide_canvas_css_size(&cssWidth, &cssHeight, &ratio);
+  pixelRatio_ = std::max(0.5, ratio);
   const int width = std::max(1, static_cast<int>(std::lround(cssWidth * pixelRatio_)));
   const int height = std::max(1, static_cast<int>(std::lround(cssHeight * pixelRatio_)));
   if (width == canvasWidth_ && height == canvasHeight_) return;
@@ -386,9 +397,9 @@ double WebGame::measured(int which) const {
 
 void WebGame::frame() {
   if (contextLost_) return;
+  const double started = emscripten_get_now();
   // The canvas follows the page's layout (a resize, a rotation, a zoom).
   resizeCanvas();
-  const double started = emscripten_get_now();
   shell_->frameAt(static_cast<std::int64_t>(started * 1e6));
   if (measuring_) {
     measuredIssueMs_ += emscripten_get_now() - started;
