@@ -296,8 +296,8 @@ void TitleScene::StartGame() {
 }
 
 void TitleScene::whenGameReady(std::function<void()> start) {
-  // The main screen shows the saved stage and every stage before it (the diary): a page still
-  // receiving their pictures waits here, with the busy wheel.
+  // The main screen shows the saved stage: a page still receiving its pictures waits here, with
+  // the busy wheel.
   const int stage = SavedValues::stage(store().getInt(SaveKeys::kStage));
   std::weak_ptr<TitleScene> weak = std::static_pointer_cast<TitleScene>(shared_from_this());
   LateFiles::whenNeeded(stage, [weak, start = std::move(start)] {

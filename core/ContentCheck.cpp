@@ -23,9 +23,11 @@ constexpr const char* kEndings = "Lists/Endings.plist";
 constexpr const char* kOtherLists[] = {"Lists/News.plist", "Lists/Selects.plist",
                                        "Lists/Questions.plist", "Lists/Narrations.plist"};
 // Named by the scenes themselves rather than by a list.
+// (stage 1's background too: every main screen starts from it, and later ones take its size)
 constexpr const char* kFixedFiles[] = {
-    "background/title.jpg", "image.plist",           "image.png",
-    "item/item_bonus.png",  "item/item_bonus_2.png", "character/character_bonus.png"};
+    "background/title.jpg",  "image.plist",           "image.png",
+    "item/item_bonus.png",   "item/item_bonus_2.png", "character/character_bonus.png",
+    "background/haikei1.jpg"};
 constexpr int kCharacterFrames = 4;
 // The stage from which a picture is needed, for one the host brings in late: 0 is from the main
 // screen's first frame on.

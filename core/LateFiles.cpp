@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "engine/content/FileUtils.h"
@@ -11,16 +12,25 @@ namespace {
 
 struct Entry {
   std::uint64_t bytes = 0;
-  int need = 0;
+  // The stages that show it (0: every main screen); none noted: needed from the main screen.
+  std::set<int> stages;
   std::string namedBy;
-  bool noted = false;
   bool pending = true;
 };
 
 struct Waiter {
-  int stage = 0;
+  int first = 0;
+  int last = 0;
   std::function<void()> then;
 };
+
+// A stage-8 player's main screen needs the main screen's files and stage 8's, never the pictures
+// of the stages before it.
+bool neededBy(const Entry& entry, const Waiter& w) {
+  if (entry.stages.empty() || entry.stages.count(0) != 0) return true;
+  const auto from = entry.stages.lower_bound(w.first);
+  return from != entry.stages.end() && *from <= w.last;
+}
 
 struct State {
   std::map<std::string, Entry, std::less<>> files;
@@ -37,9 +47,9 @@ State& state() {
   return s;
 }
 
-bool ready(int stage) {
+bool ready(const Waiter& w) {
   for (const auto& [file, entry] : state().files) {
-    if (entry.pending && entry.need <= stage) return false;
+    if (entry.pending && neededBy(entry, w)) return false;
   }
   return true;
 }
@@ -48,12 +58,13 @@ bool ready(int stage) {
 // received counted too.
 double share() {
   State& s = state();
-  int stage = 0;
-  for (const Waiter& w : s.waiters) stage = std::max(stage, w.stage);
   std::uint64_t total = 0;
   std::uint64_t in = 0;
-  for (const auto& [file, entry] : s.files) {
-    if (entry.need > stage) continue;
+  for (const auto& named : s.files) {
+    const Entry& entry = named.second;
+    const bool awaited = std::any_of(s.waiters.begin(), s.waiters.end(),
+                                     [&](const Waiter& w) { return neededBy(entry, w); });
+    if (!awaited) continue;
     total += entry.bytes;
     if (!entry.pending) in += entry.bytes;
   }
@@ -75,7 +86,7 @@ void release() {
   State& s = state();
   std::vector<Waiter> due;
   std::vector<Waiter> waiting;
-  for (Waiter& w : s.waiters) (ready(w.stage) ? due : waiting).push_back(std::move(w));
+  for (Waiter& w : s.waiters) (ready(w) ? due : waiting).push_back(std::move(w));
   s.waiters = std::move(waiting);
   updateDisplay();
   for (Waiter& w : due) {
@@ -137,10 +148,8 @@ void noteNeed(const std::string& file, int stage, const std::string& namedBy) {
   const auto found = state().files.find(file);
   if (found == state().files.end()) return;
   Entry& entry = found->second;
-  // Named twice (a food of two stages): needed from the first.
-  if (!entry.noted || stage < entry.need) entry.need = stage;
-  if (!entry.noted) entry.namedBy = namedBy;
-  entry.noted = true;
+  if (entry.stages.empty()) entry.namedBy = namedBy;
+  entry.stages.insert(stage);
 }
 
 void setWaitingDisplay(WaitingDisplay display) {
@@ -152,13 +161,18 @@ void setProblemReport(ProblemReport report) {
 }
 
 void whenNeeded(int stage, std::function<void()> then) {
+  whenStagesNeeded(stage, stage, std::move(then));
+}
+
+void whenStagesNeeded(int first, int last, std::function<void()> then) {
   State& s = state();
   if (s.stopped) return;
-  if (ready(stage)) {
-    then();
+  Waiter w{first, last, std::move(then)};
+  if (ready(w)) {
+    w.then();
     return;
   }
-  s.waiters.push_back({stage, std::move(then)});
+  s.waiters.push_back(std::move(w));
   updateDisplay();
 }
 

@@ -31,7 +31,7 @@ struct Delivery {
 };
 
 // --- the host
-// Before the game launches: the files still to come, in the order they are fetched.
+// Before the game launches: the files still to come.
 void expect(std::vector<Expected> files);
 // Files written whole (an empty fault) or not brought in (the fault, for the log and the player).
 void deliver(const std::vector<Delivery>& deliveries);
@@ -41,8 +41,8 @@ void receiving(std::uint64_t bytes);
 // --- the content check
 // True while the file is expected and has not yet been delivered.
 bool isPending(const std::string& file);
-// The file is first needed at `stage` (0: as soon as the main screen shows); `namedBy` is the list
-// that names it, for the report.
+// The file is shown at `stage` (0: on every main screen), as often as stages name it; `namedBy`
+// is the first list that names it, for the report.
 void noteNeed(const std::string& file, int stage, const std::string& namedBy);
 
 // --- the game
@@ -52,9 +52,11 @@ void setWaitingDisplay(WaitingDisplay display);
 // Where a late file's problems go: the game stops there, as at launch.
 using ProblemReport = std::function<void(const std::vector<ContentCheck::Problem>& problems)>;
 void setProblemReport(ProblemReport report);
-// Runs `then` once every late file needed up to `stage` is in: at once when they are (always on a
-// host that expects none). Never runs once a late file's problem has stopped the game.
+// Runs `then` once the late files of the main screen and of `stage` are in: at once when they are
+// (always on a host that expects none). Never runs once a late file's problem has stopped the game.
 void whenNeeded(int stage, std::function<void()> then);
+// The same for every stage from `first` to `last` (a choice that may lead to any of them).
+void whenStagesNeeded(int first, int last, std::function<void()> then);
 // True when nothing is still expected.
 bool allArrived();
 

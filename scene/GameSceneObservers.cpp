@@ -36,11 +36,11 @@ void GameScene::registerObservers() {
     // The next stage's pictures (any stage, for an answer still to be chosen; the stage's own
     // ending): a page still receiving them waits here with the busy wheel.
     const int jump = nextMode_ == 1 ? GameManager::sharedInstance().GetMaxPrey() : 1;
-    const int needed = nextMode_ == 2   ? SaveKeys::kStages
-                       : nextMode_ <= 1 ? stageNo_ + jump
-                                        : stageNo_;
+    const int needed = nextMode_ <= 1 ? stageNo_ + jump : stageNo_;
+    const int first = nextMode_ == 2 ? 1 : needed;
+    const int last = nextMode_ == 2 ? SaveKeys::kStages : needed;
     std::weak_ptr<GameScene> weak = std::static_pointer_cast<GameScene>(shared_from_this());
-    LateFiles::whenNeeded(needed, [weak, jump] {
+    LateFiles::whenStagesNeeded(first, last, [weak, jump] {
       auto self = weak.lock();
       if (!self) return;
       switch (self->nextMode_) {

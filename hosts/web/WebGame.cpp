@@ -563,6 +563,13 @@ EMSCRIPTEN_KEEPALIVE const char* lumetide_probe_text(const char* key) {
   return text.c_str();
 }
 
+// A saved value set as a game of another moment holds it (a later stage), committed durably.
+EMSCRIPTEN_KEEPALIVE int lumetide_probe_set_int(const char* key, int value) {
+  engine::SettingsStore& store = engine::userSettings();
+  store.setInt(key, value);
+  return store.flush() ? 1 : 0;
+}
+
 // One durable commit of `count` values, all `value`, under keys of their own ("webprobe_<i>"):
 // what a test closes the tab in the middle of. True when the store committed it.
 EMSCRIPTEN_KEEPALIVE int lumetide_probe_commit(int count, int value) {

@@ -3,19 +3,25 @@
 #include <emscripten/emscripten.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/LateFiles.h"
+#include "core/SaveKeys.h"
+#include "core/SavedValues.h"
 #include "engine/base/Log.h"
+#include "engine/storage/UserSettings.h"
 
 // clang-format off
-// The packages, fetched in this order (js/late-files.js); "name bytes" a line.
+// The packages, fetched in this order (js/late-files.js), the first two the main screen's first
+// pictures; "name bytes" a line.
 EM_JS(void, lumetide_fetch_late_packages, (const char* list), {
   if (Module.lumetideFetchLate) Module.lumetideFetchLate(UTF8ToString(list));
 });
@@ -47,6 +53,18 @@ struct Package {
 };
 
 std::vector<Package> g_packages;
+
+// The stage of a stage's own package ("late-stage-08.data"), else 0.
+int stageOf(const std::string& name) {
+  constexpr std::string_view kPrefix = "late-stage-";
+  if (!name.starts_with(kPrefix)) return 0;
+  int stage = 0;
+  for (std::size_t i = kPrefix.size(); i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
+    stage = stage * 10 + (name[i] - '0');
+    if (stage > SaveKeys::kStages) return 0;
+  }
+  return stage;
+}
 
 // "package NAME BYTES" and, after it, its files: "file PATH OFFSET SIZE CRC32" (hex).
 bool readList(std::vector<Package>& packages) {
@@ -164,6 +182,17 @@ bool expectLateFiles() {
 }
 
 void fetchLateFiles() {
+  // In the order the saved game needs them: the main screen's, the saved stage's, the stages
+  // after it and the endings they lead to, then the stages before it (after a rebirth). The
+  // store is open before the first frame, so the saved stage is known here.
+  const int saved = SavedValues::stage(engine::userSettings().getInt(SaveKeys::kStage));
+  const auto rank = [saved](const Package& p) {
+    const int stage = stageOf(p.name);
+    if (stage == 0) return p.name.starts_with("late-endings") ? 100 : 0;
+    return stage >= saved ? stage - saved + 1 : 200 + stage;
+  };
+  std::stable_sort(g_packages.begin(), g_packages.end(),
+                   [&](const Package& a, const Package& b) { return rank(a) < rank(b); });
   // (an empty list too: the page's other fetches wait for the first packages)
   std::string list;
   for (const Package& p : g_packages) list += p.name + " " + std::to_string(p.bytes) + "\n";

@@ -1,7 +1,8 @@
 // The pictures that come after the title's first frame, over a slow connection: a returning
 // player taps through the title before the main screen's pictures are in; the game waits with
 // the busy wheel and a progress line over the title (never a black or half-drawn screen), then
-// shows the main screen of the saved game, which plays on as before. A package damaged on its
+// shows the main screen of the saved game, which plays on as before. A stage-8 save waits for the
+// main screen's pictures and stage 8's only, fetched first. A package damaged on its
 // way stops the game with the message of missing content, naming the file.
 //
 //   node tests/web/late.mjs SITE_DIR COIN_SERVER [--shots DIR] [--viewport NAME]
@@ -118,6 +119,60 @@ try {
           "every late picture comes in the end");
   }
   await context.close();
+
+  // A returning player at stage 8, back with nothing kept: the common package and stage 8's come
+  // first, and the main screen shows with only those in, the stages before it still to come.
+  {
+    const context = await browser.createBrowserContext();
+    const {page, shown} = await openGame(context, viewport, url);
+    const quiet = (ok, what) => ok || check(false, "stage 8: " + what);
+    if (quiet(shown, "the first visit's title is drawn") &&
+        (await toMainScreen(page, viewport, quiet, async () => {}))) {
+      await waitFor(() => page.evaluate(() => Module._lumetide_late_all_arrived() === 1), 60000);
+      await page.evaluate(() => Module.ccall("lumetide_probe_set_int", "number", ["string", "number"], ["O7ES", 8]));
+      await sleep(1000);
+      const builds = await probe.int(page, "NNNA");
+      const cdp = await page.createCDPSession();
+      await cdp.send("Network.enable");
+      await cdp.send("Network.setCacheDisabled", {cacheDisabled: true});
+      await cdp.send("Network.setBypassServiceWorker", {bypass: true});
+      await cdp.send("Network.emulateNetworkConditions", kSlow);
+      await page.reload();
+      await waitFor(() => page.evaluate(() => window.lumetideFirstFrameAt !== undefined), 120000);
+      // What had come when the main screen first counted itself, read in the same step.
+      let atEntry;
+      const entered = await waitFor(async () => {
+        const now = await page.evaluate(() => ({
+          builds: Module.ccall("lumetide_probe_int", "number", ["string"], ["NNNA"]),
+          taken: Object.keys(Module.lumetideLate.takenAt).sort(),
+          order: Module.lumetideLate.order || [],
+          busy: !document.getElementById("busy").hidden,
+        }));
+        if (now.builds > builds) {
+          atEntry = now;
+          return true;
+        }
+        if (!now.busy) await tap(page, viewport, {x: viewport.width / 2, y: viewport.height * 0.6});
+        return false;
+      }, 90000, 100);
+      check(entered, "a stage-8 save reaches its main screen over the slow connection");
+      if (atEntry) {
+        check(JSON.stringify(atEntry.order.slice(0, 3)) ===
+                JSON.stringify(["late-common.data", "late-stage-08.data", "late-stage-09.data"]),
+              `a stage-8 save asks for the common package, then stage 8's and the next (${atEntry.order.join(" ")})`);
+        check(JSON.stringify(atEntry.taken) === JSON.stringify(["late-common.data", "late-stage-08.data"]),
+              `a stage-8 save's main screen shows with only those in (${atEntry.taken.join(" ")})`);
+      }
+      check((await probe.int(page, "O7ES")) === 8, "the stage-8 save is the one shown");
+      // (past the entry's advertising stand-in, which closes by itself)
+      await sleep(6000);
+      const mainBlack = await blackShare(page, "stage8-main");
+      check(mainBlack < 0.2, `stage 8's main screen is drawn whole (${(mainBlack * 100).toFixed(1)}% black)`);
+      check(await waitFor(() => page.evaluate(() => Module._lumetide_late_all_arrived() === 1), 120000),
+            "the earlier stages' pictures come in the end");
+    }
+    await context.close();
+  }
 
   // A package whose bytes were changed on the way (a broken proxy, a cut-off copy on a host).
   {

@@ -1,13 +1,12 @@
 // Runs inside game.js before main(): the pictures that are not in game.data, fetched once the
 // title's first frame is on screen (WebLateFiles), one package after another in the order the
-// game needs them, each handed whole to the game, which checks it and writes its files.
+// saved game needs them, each handed whole to the game, which checks it and writes its files.
 // (For the tests and the benchmark: how far it has come, and when each package was taken in.)
 Module.lumetideLate = {done: 0, total: 0, startedAt: undefined, doneAt: undefined, takenAt: {}};
-// Resolved once the main screen's first pictures (the common package and stage 1's) are in, or
-// could not come: the wide font waits for them (startup.js).
+// Resolved once the main screen's first pictures (the first two packages: the common one and the
+// saved stage's) are in, or could not come: the wide font waits for them (startup.js).
 let lumetideFirstPicturesIn;
 Module.lumetideFirstPictures = new Promise((resolve) => { lumetideFirstPicturesIn = resolve; });
-const lumetideFirstPackages = ["late-common.data", "late-stage-01.data"];
 Module.lumetideFetchLate = function(list) {
   const late = Module.lumetideLate;
   const packages = list.split("\n").filter((line) => line).map((line) => {
@@ -15,6 +14,7 @@ Module.lumetideFetchLate = function(list) {
     return {name: name, bytes: Number(bytes)};
   });
   late.total = packages.length;
+  late.order = packages.map((p) => p.name);
   late.startedAt = performance.now();
   const receive = async (name) => {
     const response = await fetch(name);
@@ -80,7 +80,7 @@ Module.lumetideFetchLate = function(list) {
     }
     late.done = index + 1;
     late.takenAt[packages[index].name] = performance.now();
-    if (lumetideFirstPackages.every((name) => late.takenAt[name] || !packages.some((p) => p.name === name))) {
+    if (index + 1 === Math.min(2, packages.length)) {
       lumetideFirstPicturesIn();
     }
     next(index + 1, following);

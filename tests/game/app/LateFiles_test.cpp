@@ -64,9 +64,10 @@ class LateContent {
   const fs::path& root() const { return data_.path(); }
 
   // The host writes them whole and hands them over.
-  void arrive() {
+  void arrive() { arrive(late_); }
+  void arrive(const std::vector<std::string>& files) {
     std::vector<LateFiles::Delivery> deliveries;
-    for (const std::string& file : late_) {
+    for (const std::string& file : files) {
       fs::rename(away_ / file, data_ / "Images" / file);
       deliveries.push_back({file, ""});
     }
@@ -132,6 +133,33 @@ TEST_F(LateFilesTest, TheTitleWaitsWithTheBusyWheelUntilTheMainScreensPicturesAr
   EXPECT_GE(game.h().host().count("hideBusyIndicator"), 1u);
   EXPECT_TRUE(box.messages.empty());
   engine::installMessageBox(previous);
+}
+
+// A returning player at stage 8: the main screen waits for stage 8's pictures only, never for
+// those of the stages before it, still on their way.
+TEST_F(LateFilesTest, ASavedStagesMainScreenWaitsForThatStageOnly) {
+  std::vector<std::string> earlier;
+  for (int stage = 2; stage <= 7; ++stage) {
+    for (const std::string& file : stagePictures(stage)) earlier.push_back(file);
+  }
+  std::vector<std::string> late = earlier;
+  for (const std::string& file : stagePictures(8)) late.push_back(file);
+  LateContent content(late);
+  GameFixture game;
+  engine::fileUtils().setDataRoot(content.root());
+  game.finishOpening();
+  game.h().settings().setInt(SaveKeys::kStage, 8);
+  ASSERT_TRUE(game.h().settings().flush());
+  game.launchToTitle();
+  ASSERT_NE(game.titleScene(), nullptr);
+  game.titleScene()->StartGame();
+  game.h().advanceFrames(60);
+  EXPECT_EQ(game.gameScene(), nullptr) << "no stage-8 main screen without stage 8's pictures";
+
+  content.arrive(stagePictures(8));
+  game.h().advanceFrames(60);
+  EXPECT_NE(game.gameScene(), nullptr) << "the earlier stages' pictures are not waited for";
+  EXPECT_FALSE(LateFiles::allArrived());
 }
 
 TEST_F(LateFilesTest, TheEvolutionWaitsForTheNextStagesPictures) {
