@@ -23,7 +23,7 @@ import {join} from "node:path";
 import {gzipSync} from "node:zlib";
 
 import {launchChromium, sleep, startCoinServer} from "./browser.mjs";
-import {openGame, pagePoint, probe, tap, toMainScreen, viewports} from "./play.mjs";
+import {at, openGame, pagePoint, probe, tap, toMainScreen, viewports} from "./play.mjs";
 
 const [site, serverBinary, dataDir, desktopGame] = process.argv.slice(2);
 if (!site || !serverBinary || !dataDir) {
@@ -182,19 +182,43 @@ try {
     console.log(`   ratio ${(gameMs / baseline.meanMs).toFixed(2)} to the work done (goal: <= 1.5), ` +
                 `${(gameIssueMs / baseline.issueMs).toFixed(2)} on the page's thread`);
 
-    // --- memory after play: foods tapped over the field, as a player does.
+    // --- memory after play: the foods tapped where they walk, as a player does, and whatever
+    // comes over the field (the break, a story, the diary, an evolution's narration) closed.
     const end = Date.now() + playSeconds * 1000;
     const [width] = await probe.layout(page);
+    const startStage = await probe.int(page, "O7ES");
+    let exp = await probe.int(page, "OUIK");
+    let feeds = 0;
     while (Date.now() < end) {
-      for (let x = 100; x <= 540 && Date.now() < end; x += 110) {
-        await tap(page, phone, await pagePoint(page, {x: x * width / 639, y: 1136 - 500}));
-        await sleep(200);
+      const screen = await probe.screen(page);
+      if (/\d+\/\d+/.test(screen) && !screen.includes("ひとやすみ")) {
+        // The main screen: one sweep over the field where the foods walk.
+        for (let yUp = 370; yUp <= 770 && Date.now() < end; yUp += 60) {
+          for (let x = 100; x <= 540; x += 55) {
+            await tap(page, phone, await pagePoint(page, {x: x * width / 639, y: 1136 - yUp}));
+          }
+        }
+        const now = await probe.int(page, "OUIK");
+        if (now !== exp) ++feeds;
+        exp = now;
+        continue;
       }
+      const close = (await probe.button(page, "閉じる")) || (await probe.button(page, "OK"));
+      if (close) {
+        await tap(page, phone, await pagePoint(page, close));
+      } else {
+        for (const spot of [at.storyNext, at.storyClose, at.diaryClose]) {
+          await tap(page, phone, await pagePoint(page, spot));
+          await sleep(300);
+        }
+      }
+      await sleep(500);
     }
     const cdp = await page.createCDPSession();
     const heap = await cdp.send("Runtime.getHeapUsage");
     const wasm = await page.evaluate(() => Module.HEAP8.length);
-    console.log(`-- memory after ${playSeconds} s of play (EXP ${await probe.int(page, "OUIK")})`);
+    console.log(`-- memory after ${playSeconds} s of play: ${feeds} sweeps that fed, stage ${startStage} to ` +
+                `${await probe.int(page, "O7ES")}, EXP ${await probe.int(page, "OUIK")}`);
     console.log(`   WebAssembly ${mb(wasm)} + JS heap ${mb(heap.usedSize)} = ${mb(wasm + heap.usedSize)} (goal: <= 200 MB after 10 minutes)`);
   }
   await context.close();
