@@ -10,7 +10,7 @@ import {mkdirSync, readFileSync} from "node:fs";
 import {join} from "node:path";
 
 import {launchChromium, sleep, startCoinServer} from "./browser.mjs";
-import {openGame, probe, tap, toMainScreen, viewports, waitFor} from "./play.mjs";
+import {openGame, pagePoint, probe, tap, toMainScreen, viewports, waitFor} from "./play.mjs";
 
 const [site, serverBinary, ...rest] = process.argv.slice(2);
 if (!site || !serverBinary) {
@@ -129,7 +129,12 @@ try {
     if (quiet(shown, "the first visit's title is drawn") &&
         (await toMainScreen(page, viewport, quiet, async () => {}))) {
       await waitFor(() => page.evaluate(() => Module._lumetide_late_all_arrived() === 1), 60000);
-      await page.evaluate(() => Module.ccall("lumetide_probe_set_int", "number", ["string", "number"], ["O7ES", 8]));
+      // (stage 8's story already begun: its main screen, not its opening narration)
+      await page.evaluate(() => {
+        const set = (key, value) => Module.ccall("lumetide_probe_set_int", "number", ["string", "number"], [key, value]);
+        set("OR12_8", 1);
+        set("O7ES", 8);
+      });
       await sleep(1000);
       const builds = await probe.int(page, "NNNA");
       const cdp = await page.createCDPSession();
@@ -164,8 +169,14 @@ try {
               `a stage-8 save's main screen shows with only those in (${atEntry.taken.join(" ")})`);
       }
       check((await probe.int(page, "O7ES")) === 8, "the stage-8 save is the one shown");
-      // (past the entry's advertising stand-in, which closes by itself)
-      await sleep(6000);
+      // The advertising stand-in's break over the main screen closed, as a player closes it.
+      await waitFor(async () => {
+        const screen = await probe.screen(page);
+        const close = screen.includes("ひとやすみ") ? await probe.button(page, "閉じる") : null;
+        if (close) await tap(page, viewport, await pagePoint(page, close));
+        return /\d+\/\d+/.test(screen) && !screen.includes("ひとやすみ");
+      }, 20000, 500);
+      await sleep(1500);
       const mainBlack = await blackShare(page, "stage8-main");
       check(mainBlack < 0.2, `stage 8's main screen is drawn whole (${(mainBlack * 100).toFixed(1)}% black)`);
       check(await waitFor(() => page.evaluate(() => Module._lumetide_late_all_arrived() === 1), 120000),
