@@ -18,6 +18,7 @@
 
 #include "LaterStart.h"
 #include "MainScreenShape.h"
+#include "RunningGameScene.h"
 #include "app/GameApplication.h"
 #include "core/GameManager.h"
 #include "core/Tables.h"
@@ -37,24 +38,15 @@
 
 namespace {
 
+using bench::mainScene;
+using bench::visibleFoods;
+
 constexpr double kGoal = 10000;
 constexpr int kRounds = 5;
 constexpr int kRoundSeconds = 120;
 // The player taps only with this many foods about, and not more often than this.
 constexpr int kFoodsBeforeTapping = 5;
 constexpr int kSecondsBetweenTaps = 4;
-
-GameScene* mainScene() {
-  auto* scene = engine::Engine::current().director().getRunningScene();
-  if (!scene || scene->getChildren().empty()) return nullptr;
-  return dynamic_cast<GameScene*>(scene->getChildren().front().get());
-}
-
-int visibleFoods(GameScene& scene) {
-  int n = 0;
-  for (int i = 0; i < FoodLayer::kSlots; ++i) n += scene.food(i)->foodSprite()->isVisible() ? 1 : 0;
-  return n;
-}
 
 // Taps the first food on screen.
 void feed(GameScene& scene) {

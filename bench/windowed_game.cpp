@@ -10,6 +10,7 @@
 #include <string>
 
 #include "LaterStart.h"
+#include "RunningGameScene.h"
 #include "app/GameApplication.h"
 #include "core/GameManager.h"
 #include "engine/backends/headless/HeadlessBackend.h"
@@ -39,18 +40,6 @@ void quietLogs() {
                    message.data());
     }
   });
-}
-
-GameScene* mainScene() {
-  auto* scene = engine::Engine::current().director().getRunningScene();
-  if (!scene || scene->getChildren().empty()) return nullptr;
-  return dynamic_cast<GameScene*>(scene->getChildren().front().get());
-}
-
-int visibleFoods(GameScene& scene) {
-  int n = 0;
-  for (int i = 0; i < FoodLayer::kSlots; ++i) n += scene.food(i)->foodSprite()->isVisible() ? 1 : 0;
-  return n;
 }
 
 // What the last frame drew, one line a command, in window pixels (origin top-left):
